@@ -1,0 +1,36 @@
+// The project's one error type.
+//
+// ConvertError carries the file it concerns, where in that file (a record
+// index, a page and offset, or nothing) and the reason. what() is the whole
+// message as a user sees it, in the CLI on stderr and in the window's
+// message box: "path: position: reason". Raise it through fail() so there is
+// a single place to break on.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace zet {
+
+class ConvertError : public std::runtime_error {
+public:
+    ConvertError(std::string path, std::string position, std::string reason);
+
+    const std::string& path() const noexcept { return path_; }
+    const std::string& position() const noexcept { return position_; }
+    const std::string& reason() const noexcept { return reason_; }
+
+private:
+    std::string path_;
+    std::string position_;
+    std::string reason_;
+};
+
+// Throws ConvertError(path, position, reason). Either of path and position
+// may be empty; they are then left out of the message.
+[[noreturn]] void fail(std::string path, std::string position, std::string reason);
+
+// The text of errno value `errorNumber` ("No such file or directory").
+std::string systemErrorText(int errorNumber);
+
+}  // namespace zet
