@@ -1,0 +1,37 @@
+# Debian packages the project needs, and how they get installed.
+# Sourced by ./run and ./test; installs only what is missing.
+
+ZET_RUNTIME_PACKAGES=(
+  cmake g++ make pkg-config
+  libicu-dev
+  qt6-base-dev qt6-translations-l10n libgl-dev
+  fonts-dejavu-core
+)
+ZET_TEST_PACKAGES=(
+  "${ZET_RUNTIME_PACKAGES[@]}"
+  libgtest-dev libgmock-dev libbenchmark-dev
+  mdbtools nodejs npm
+  clang libclang-rt-14-dev
+)
+
+zet_install_packages() {
+  local missing=()
+  local package
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# The npm package mdb-reader, an independent reader of .mdb files for tests.
+zet_install_npm_readers() {
+  [ -f tests/readers/package.json ] || return 0
+  if [ ! -d tests/readers/node_modules/mdb-reader ]; then
+    (cd tests/readers && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}

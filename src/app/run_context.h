@@ -1,0 +1,79 @@
+// The state a conversion run shares with its stages, and the host it runs in.
+//
+// A run lives on one thread. Its stages (the reader and each writer) call
+// yield() at fixed points and test stopRequested() right after; the host's
+// yield() is where a window lets its events through (and its Stop handler
+// sets runState to kStopRequested) or where the CLI notices Ctrl-C. The
+// progress protocol: resetProgress() once per file before its first record,
+// advanceProgress() once per unit of work of every stage.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zet {
+
+struct OutputChoices {
+    bool olderRecorder = false;  // .6110
+    bool medco = false;          // .mdb
+    bool cerberus = false;       // .log
+    int count() const noexcept { return int(olderRecorder) + int(medco) + int(cerberus); }
+};
+
+// What the run needs of the program that drives it.
+class RunHost {
+public:
+    virtual ~RunHost() = default;
+    // Lets pending user events run; may set the context's runState.
+    virtual void yield() = 0;
+    // The output choices as the user has them now.
+    virtual OutputChoices currentOutputChoices() const = 0;
+    // The list of input files: how many there are now, and the path of one.
+    virtual std::size_t itemCount() const = 0;
+    virtual std::string itemPath(std::size_t item) const = 0;
+    // Shows `text` (UTF-8) in the result cell of list item `item`.
+    virtual void setItemText(std::size_t item, const std::string& text) = 0;
+};
+
+inline constexpr std::int32_t kStopRequested = 1;
+inline constexpr std::int32_t kRunning = 2;
+
+// Progress prefixes: the reader's has one blank, the writers' two.
+inline constexpr std::string_view kReadingPrefix = "Выполнено ";
+inline constexpr std::string_view kWritingPrefix = "Выполнено  ";
+
+class RunContext {
+public:
+    explicit RunContext(RunHost& host) : host_(host) {}
+
+    // 1: stop requested (also before any run), 2: running.
+    std::int32_t runState = kStopRequested;
+    // The list item of the file being converted; set before each file is read.
+    std::optional<std::size_t> currentItem;
+    double progressStep = 0.0;
+    double progressPercent = 0.0;
+
+    bool stopRequested() const noexcept { return runState == kStopRequested; }
+    void yield() { host_.yield(); }
+    RunHost& host() noexcept { return host_; }
+
+    // step = 100 / (records x (1 + boxes ticked now)), the product in
+    // unsigned 32-bit arithmetic; percent = 0.
+    void resetProgress(std::uint32_t recordCount);
+
+    // Adds one step and shows "<prefix><truncated percent>%" in the current
+    // item's cell (only when that text changes).
+    void advanceProgress(std::string_view prefix);
+
+private:
+    RunHost& host_;
+    // The text last shown, kept to set the cell only when it changes.
+    bool hasShown_ = false;
+    long long shownPercent_ = 0;
+    std::string shownPrefix_;
+};
+
+}  // namespace zet

@@ -1,0 +1,64 @@
+// Command-line parsing for zetconv; see cli_options.h.
+#include "cli/cli_options.h"
+
+namespace zet::cli {
+
+std::string usageText() {
+    return "Usage: zetconv [--6110] [--mdb] [--log] [--date-format STRFTIME] [--time-format STRFTIME] FILE.zet...\n"
+           "Converts ZET-6120 recordings; the outputs are written beside each input.\n"
+           "\n"
+           "  --6110               write the ZET 61-10 record file (.6110)\n"
+           "  --mdb                write the Medco Access database (.mdb)\n"
+           "  --log                write the Cerberus text log (.log, Windows-1251)\n"
+           "  --date-format FMT    strftime pattern of dates in the log (default: the LC_TIME locale's)\n"
+           "  --time-format FMT    strftime pattern of times in the log (default: the LC_TIME locale's)\n"
+           "  --help               show this text\n"
+           "  --version            show the version\n"
+           "\n"
+           "With no output option each file is read and summarised on one line.\n"
+           "Ctrl-C stops at the next safe point; a second Ctrl-C ends at once.\n"
+           "Exit status: 0 all files converted, 1 a file failed, 2 usage error.\n";
+}
+
+ParseResult parseOptions(const std::vector<std::string>& arguments) {
+    ParseResult result;
+    Options& options = result.options;
+    bool onlyFiles = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (onlyFiles || argument.empty() || argument[0] != '-' || argument == "-") {
+            options.files.push_back(argument);
+            continue;
+        }
+        const auto takeValue = [&](std::optional<std::string>& target) {
+            const std::size_t equals = argument.find('=');
+            if (equals != std::string::npos) {
+                target = argument.substr(equals + 1);
+                return true;
+            }
+            if (i + 1 >= arguments.size()) {
+                result.error = "option " + argument + " needs a value";
+                return false;
+            }
+            target = arguments[++i];
+            return true;
+        };
+        const std::string name = argument.substr(0, argument.find('='));
+        if (argument == "--") onlyFiles = true;
+        else if (argument == "--6110") options.outputs.olderRecorder = true;
+        else if (argument == "--mdb") options.outputs.medco = true;
+        else if (argument == "--log") options.outputs.cerberus = true;
+        else if (argument == "--help" || argument == "-h") options.help = true;
+        else if (argument == "--version") options.version = true;
+        else if (name == "--date-format") { if (!takeValue(options.dateFormat)) return result; }
+        else if (name == "--time-format") { if (!takeValue(options.timeFormat)) return result; }
+        else {
+            result.error = "unknown option " + argument;
+            return result;
+        }
+    }
+    if (!options.help && !options.version && options.files.empty()) result.error = "no input file given";
+    return result;
+}
+
+}  // namespace zet::cli

@@ -1,0 +1,37 @@
+// zetconv's command line.
+//
+//   zetconv [--6110] [--mdb] [--log] [--date-format STRFTIME]
+//           [--time-format STRFTIME] FILE.zet...
+//   zetconv --help | --version
+//
+// Parsing only: no file is touched. A usage error carries the message the
+// user sees (exit status 2).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/run_context.h"
+
+namespace zet::cli {
+
+struct Options {
+    OutputChoices outputs;
+    std::optional<std::string> dateFormat;
+    std::optional<std::string> timeFormat;
+    std::vector<std::string> files;
+    bool help = false;
+    bool version = false;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the line was understood
+};
+
+ParseResult parseOptions(const std::vector<std::string>& arguments);
+
+std::string usageText();
+
+}  // namespace zet::cli

@@ -1,0 +1,38 @@
+// summarizeRecording; see recording_summary.h.
+#include "cli/recording_summary.h"
+
+#include <cstdio>
+
+namespace zet::cli {
+
+namespace {
+std::string stampText(TTimeStamp stamp) {
+    if (!isValidTimeStamp(stamp))
+        return "invalid time stamp (" + std::to_string(stamp.Date) + "." + std::to_string(stamp.Time) + ")";
+    DateParts date;
+    TimeParts time;
+    splitSampleTime(stamp, date, time);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03d", unsigned{date.year},
+                  unsigned{date.month}, unsigned{date.day}, unsigned{time.hour}, unsigned{time.minute},
+                  unsigned{time.second}, stamp.Time % 1000);
+    return text;
+}
+}  // namespace
+
+std::string summarizeRecording(const std::string& path, const RecordingLayout& layout,
+                               const RecordingStore& store) {
+    char kind[16];
+    std::snprintf(kind, sizeof kind, "0x%08X", layout.kind);
+    std::string line = path + ": kind " + kind;
+    if (layout.kind == kNamedChannelsKind) line += " (channels by name)";
+    line += ", " + std::to_string(store.channelData.size()) + " channels, " +
+            std::to_string(store.sampleTimes.size()) + " records";
+    if (layout.recordsPresent < layout.recordCount)
+        line += " (cut short: " + std::to_string(layout.recordCount) + " announced)";
+    if (!store.sampleTimes.empty())
+        line += ", " + stampText(store.sampleTimes.front()) + " .. " + stampText(store.sampleTimes.back());
+    return line;
+}
+
+}  // namespace zet::cli

@@ -1,0 +1,18 @@
+// Writes the Cerberus comma-separated log (.log) of the loaded recording.
+//
+// A title line, then one line per sample: date, time and five values,
+// Windows-1251 bytes, CR LF after every line, no byte-order mark. A stop
+// leaves the file empty (0 bytes). The file belongs to the caller.
+#pragma once
+
+#include "app/run_context.h"
+#include "base/output_file.h"
+#include "export/date_time_format.h"
+#include "recording/recording_store.h"
+
+namespace zet {
+
+void writeCerberusLog(const RecordingStore& store, RunContext& run, OutputFile& out,
+                      const DateTimeFormats& formats);
+
+}  // namespace zet

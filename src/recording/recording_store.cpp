@@ -1,0 +1,48 @@
+// The recording store and channel-name normalisation; see recording_store.h.
+#include "recording/recording_store.h"
+
+#include <unicode/uchar.h>
+
+namespace zet {
+
+std::u16string normalizeChannelName(std::u16string_view name) {
+    std::u16string upper(name);
+    for (char16_t& unit : upper) {
+        if (unit < 0x80) {
+            if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - (u'a' - u'A'));
+        } else if (unit < 0xD800 || unit > 0xDFFF) {
+            // Simple (one-to-one) mapping; a result outside the BMP cannot
+            // happen for a BMP letter, but keep the unit if it ever did.
+            const UChar32 mapped = u_toupper(unit);
+            if (mapped <= 0xFFFF) unit = static_cast<char16_t>(mapped);
+        }
+    }
+    std::size_t first = 0;
+    std::size_t last = upper.size();
+    while (first < last && upper[first] < 0x21) ++first;
+    while (last > first && upper[last - 1] < 0x21) --last;
+    return upper.substr(first, last - first);
+}
+
+void RecordingStore::clear() {
+    channelNames.clear();
+    channelData.clear();
+    sampleTimes.clear();
+}
+
+void RecordingStore::addChannelName(std::u16string_view name, std::int32_t channel) {
+    channelNames.insert_or_assign(normalizeChannelName(name), channel);
+}
+
+const std::vector<double>* RecordingStore::findChannel(std::int32_t channel) const {
+    const auto found = channelData.find(channel);
+    return found == channelData.end() ? nullptr : &found->second;
+}
+
+std::optional<std::int32_t> RecordingStore::findChannelName(const std::u16string& normalizedName) const {
+    const auto found = channelNames.find(normalizedName);
+    if (found == channelNames.end()) return std::nullopt;
+    return found->second;
+}
+
+}  // namespace zet

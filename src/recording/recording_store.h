@@ -1,0 +1,58 @@
+// The in-memory form of one loaded recording.
+//
+// Owns the channel names, the values of each channel by record, the time of
+// each record and the recording's kind. loadRecording empties and fills it;
+// the writers only read it. Invariants after a load:
+//   - every vector in channelData has the same length (the records present);
+//   - sampleTimes is never longer than any vector, so every index below
+//     sampleTimes.size() is valid in every channel;
+//   - every number in channelNames is a key of channelData.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "recording/sample_time.h"
+
+namespace zet {
+
+// The kind word of recordings whose channels are found by name.
+inline constexpr std::uint32_t kNamedChannelsKind = 0xCCCCCCCDu;
+
+// Upper-cases every UTF-16 code unit with the locale-independent simple
+// Unicode mapping (one unit to one unit; surrogates stay as they are), then
+// trims leading and trailing units below U+0021.
+std::u16string normalizeChannelName(std::u16string_view name);
+
+class RecordingStore {
+public:
+    // Kind word of the last recording loaded with at least one record.
+    std::uint32_t recordingKind = 0;
+    // Normalised channel name -> channel number (ordinal UTF-16 order).
+    std::map<std::u16string, std::int32_t> channelNames;
+    // Channel number -> one value per record (the file's value times 100).
+    std::map<std::int32_t, std::vector<double>> channelData;
+    // One time stamp per record read, in file order.
+    std::vector<TTimeStamp> sampleTimes;
+
+    // Empties names, values and times; recordingKind is left as it is.
+    void clear();
+
+    // Files `channel` under the normalised `name`, replacing an earlier entry
+    // with the same normalised form.
+    void addChannelName(std::u16string_view name, std::int32_t channel);
+
+    // The values of a channel, or nullptr when the recording lacks it.
+    const std::vector<double>* findChannel(std::int32_t channel) const;
+
+    // The channel filed under an already normalised name.
+    std::optional<std::int32_t> findChannelName(const std::u16string& normalizedName) const;
+
+    std::size_t recordCount() const noexcept { return sampleTimes.size(); }
+};
+
+}  // namespace zet
