@@ -2,6 +2,7 @@
 #include "app/conversion_run.h"
 
 #include <cerrno>
+#include <new>
 #include <unistd.h>
 
 #include "base/error.h"
@@ -62,6 +63,18 @@ std::string writeCerberusOutput(const std::string& input, const RecordingStore& 
 
 std::string ConversionRun::convertItem(std::size_t item, const OutputChoices& outputs) {
     const std::string input = context_.host().itemPath(item);
+    try {
+        return convertFile(item, input, outputs);
+    } catch (const ConvertError& error) {
+        // Errors of the time-stamp conversions and the like know no file.
+        if (!error.path().empty()) throw;
+        fail(input, error.position(), error.reason());
+    } catch (const std::bad_alloc&) {
+        fail(input, "", "not enough memory to convert the file");
+    }
+}
+
+std::string ConversionRun::convertFile(std::size_t item, const std::string& input, const OutputChoices& outputs) {
     {
         const FileImage image = FileImage::readWhole(input);
         context_.currentItem = item;

@@ -45,6 +45,8 @@ public:
     const DateTimeFormats& formats() const noexcept { return formats_; }
 
 private:
+    std::string convertFile(std::size_t item, const std::string& input, const OutputChoices& outputs);
+
     RunContext& context_;
     RecordingStore& store_;
     DateTimeFormats formats_;

@@ -1,0 +1,215 @@
+// loadRecording on well-formed recordings: layout, value types, names,
+// progress and stop.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/bytes.h"
+#include "recording/recording_layout.h"
+#include "recording/recording_reader.h"
+#include "support/synthetic_recording.h"
+#include "support/test_host.h"
+
+namespace zet {
+namespace {
+
+using testing::RecordingBuilder;
+using testing::stampOf;
+using testing::TestRun;
+
+bool load(const std::vector<std::byte>& image, RecordingStore& store, TestRun& run) {
+    return loadRecording(image, store, run.context, "test.zet");
+}
+
+RecordingBuilder threeChannels() {
+    RecordingBuilder builder;
+    builder.addChannel(4, u"Глубина").addChannel(1, u"Давление устьевое").addChannel(59, u"Состояние аналоговых входов", 0);
+    builder.addRecord(stampOf(2024, 3, 1, 13, 5, 9, 250), {1234, -5, 12});
+    builder.addRecord(stampOf(2024, 3, 1, 13, 5, 10), {1235, -6, 0});
+    return builder;
+}
+
+TEST(LoadRecording, FillsTheStoreFromAWellFormedFile) {
+    TestRun run;
+    RecordingStore store;
+    RecordingBuilder builder = threeChannels();
+    builder.kind = 7;
+    EXPECT_TRUE(load(builder.image(), store, run));
+    EXPECT_EQ(store.recordingKind, 7u);
+    ASSERT_EQ(store.sampleTimes.size(), 2u);
+    EXPECT_EQ(store.sampleTimes[0], stampOf(2024, 3, 1, 13, 5, 9, 250));
+    EXPECT_EQ(store.channelData.at(4), (std::vector<double>{123400.0, 123500.0}));
+    EXPECT_EQ(store.channelData.at(1), (std::vector<double>{-500.0, -600.0}));
+    EXPECT_EQ(store.channelData.at(59), (std::vector<double>{1200.0, 0.0}));
+    EXPECT_EQ(store.findChannelName(u"ГЛУБИНА"), 4);
+    EXPECT_EQ(store.findChannelName(u"СОСТОЯНИЕ АНАЛОГОВЫХ ВХОДОВ"), 59);
+}
+
+TEST(LoadRecording, KindOnlyChangesTheKind) {
+    RecordingBuilder named = threeChannels();
+    named.kind = kNamedChannelsKind;
+    RecordingBuilder numbered = threeChannels();
+    numbered.kind = 0;
+    TestRun run;
+    RecordingStore a, b;
+    load(named.image(), a, run);
+    load(numbered.image(), b, run);
+    EXPECT_EQ(a.recordingKind, kNamedChannelsKind);
+    EXPECT_EQ(b.recordingKind, 0u);
+    EXPECT_EQ(a.channelData, b.channelData);
+    EXPECT_EQ(a.channelNames, b.channelNames);
+    EXPECT_EQ(a.sampleTimes, b.sampleTimes);
+}
+
+TEST(LoadRecording, UnusedDescriptorsAndSlotsAreSkipped) {
+    for (std::uint32_t recordSize : {40u, 42u}) {
+        RecordingBuilder builder = threeChannels();
+        builder.recordSize = recordSize;  // slotCount 7 for both
+        // Fill the unused slots so that reading them would show.
+        for (auto& record : builder.records) record.slots.resize(7, 0xDEADBEEF);
+        const std::vector<std::byte> image = builder.image();
+        const RecordingLayout layout = inspectRecording(image, "x");
+        EXPECT_EQ(layout.slotCount, 7u) << recordSize;
+        EXPECT_EQ(layout.recordsOffset, 1808u) << recordSize;
+        TestRun run;
+        RecordingStore store;
+        EXPECT_TRUE(load(image, store, run)) << recordSize;
+        EXPECT_EQ(store.channelData.size(), 3u);
+        EXPECT_EQ(store.channelData.at(1), (std::vector<double>{-500.0, -600.0})) << recordSize;
+        EXPECT_EQ(store.sampleTimes[1], stampOf(2024, 3, 1, 13, 5, 10)) << recordSize;
+    }
+}
+
+TEST(LoadRecording, NoChannelsStillGivesTimes) {
+    RecordingBuilder builder;
+    builder.addRecord(stampOf(2024, 1, 1, 0, 0, 1), {});
+    builder.addRecord(stampOf(2024, 1, 1, 0, 0, 2), {});
+    TestRun run;
+    RecordingStore store;
+    EXPECT_TRUE(load(builder.image(), store, run));
+    EXPECT_EQ(store.sampleTimes.size(), 2u);
+    EXPECT_TRUE(store.channelData.empty());
+    EXPECT_TRUE(store.channelNames.empty());
+}
+
+TEST(LoadRecording, ValueTypes) {
+    struct Case {
+        std::int32_t valueType;
+        std::uint32_t word;
+        double expected;  // NaN: expect NaN
+    } cases[] = {
+        {1, 0xFFFFFFFFu, -100.0},          {2, 0xFFFFFFFFu, -100.0},
+        {3, 0xFFFFFFFFu, -100.0},          {8, 0xFFFFFFFFu, -100.0},
+        {-1, 0x80000000u, -214748364800.0},
+        {0, 0xFFFFFFFFu, 429496729500.0},  {4, 0xFFFFFFFFu, 429496729500.0},
+        {5, 0xFFFFFFFFu, 429496729500.0},  {6, 0xFFFFFFFFu, 429496729500.0},
+        {7, 0x3FC00000u, 150.0},           {7, 0xBF800000u, -100.0},
+        {7, 0x7F800000u, INFINITY},        {7, 0x7FC00000u, NAN},
+        {7, 0x00000001u, 1.4012984643248171e-45 * 100.0},
+    };
+    for (const Case& c : cases) {
+        RecordingBuilder builder;
+        builder.addChannel(1, u"x", c.valueType);
+        builder.addRawRecord({0, 1}, {c.word});
+        TestRun run;
+        RecordingStore store;
+        load(builder.image(), store, run);
+        const double value = store.channelData.at(1).at(0);
+        if (std::isnan(c.expected))
+            EXPECT_TRUE(std::isnan(value)) << c.valueType << " " << c.word;
+        else
+            EXPECT_EQ(value, c.expected) << c.valueType << " " << c.word;
+    }
+}
+
+TEST(LoadRecording, DuplicateChannelsAndNames) {
+    RecordingBuilder builder;
+    builder.addChannel(5, u"Скорость").addChannel(5, u"скорость ").addChannel(6, u"");
+    builder.addRecord({0, 1}, {1, 2, 3});
+    builder.addRecord({0, 1}, {4, 5, 6});
+    TestRun run;
+    RecordingStore store;
+    load(builder.image(), store, run);
+    EXPECT_EQ(store.channelData.size(), 2u);
+    EXPECT_EQ(store.channelData.at(5), (std::vector<double>{200.0, 500.0}));  // the later descriptor wins
+    EXPECT_EQ(store.channelNames.size(), 2u);
+    EXPECT_EQ(store.findChannelName(u"СКОРОСТЬ"), 5);
+    EXPECT_EQ(store.findChannelName(u""), 6);  // a name beginning with a zero unit
+}
+
+TEST(LoadRecording, NameFillingTheWholeDescriptorStopsAtItsEnd) {
+    RecordingBuilder builder;
+    builder.addChannel(1, std::u16string(124, u'Ж')).addChannel(2, u"B");
+    builder.addRecord({0, 1}, {1, 2});
+    TestRun run;
+    RecordingStore store;
+    load(builder.image(), store, run);
+    EXPECT_EQ(store.findChannelName(std::u16string(124, u'Ж')), 1);
+    EXPECT_EQ(store.findChannelName(u"B"), 2);
+}
+
+TEST(LoadRecording, NoRecordsLeavesAnEmptyStoreAndTheKind) {
+    TestRun run;
+    RecordingStore store;
+    RecordingBuilder first = threeChannels();
+    first.kind = 42;
+    load(first.image(), store, run);
+    RecordingBuilder empty;
+    empty.kind = 9;
+    empty.addChannel(1, u"x");
+    std::vector<std::byte> image = empty.image();
+    image.resize(16);  // nothing after the header is needed
+    EXPECT_FALSE(load(image, store, run));
+    EXPECT_TRUE(store.channelData.empty());
+    EXPECT_TRUE(store.channelNames.empty());
+    EXPECT_TRUE(store.sampleTimes.empty());
+    EXPECT_EQ(store.recordingKind, 42u);
+}
+
+TEST(LoadRecording, StopDuringARecord) {
+    RecordingBuilder builder = threeChannels();
+    builder.addRecord({0, 1}, {7, 8, 9});
+    TestRun run;
+    run.host.stopAtYield = 5;  // the second value of record 1
+    RecordingStore store;
+    EXPECT_FALSE(load(builder.image(), store, run));
+    EXPECT_EQ(run.host.yields, 5u);
+    EXPECT_EQ(store.sampleTimes.size(), 2u);
+    EXPECT_EQ(store.channelData.at(4), (std::vector<double>{123400.0, 123500.0, 0.0}));
+    EXPECT_EQ(store.channelData.at(1), (std::vector<double>{-500.0, -600.0, 0.0}));
+    EXPECT_EQ(store.channelData.at(59), (std::vector<double>{1200.0, 0.0, 0.0}));
+}
+
+TEST(LoadRecording, ProgressAdvancesOncePerRecord) {
+    RecordingBuilder builder;
+    builder.addChannel(1, u"x");
+    for (int k = 0; k < 8; ++k) builder.addRecord({k, 1}, {k});
+    TestRun run;
+    run.host.outputs.olderRecorder = true;  // k = 2: reading fills half
+    run.context.currentItem = 0;
+    RecordingStore store;
+    load(builder.image(), store, run);
+    EXPECT_DOUBLE_EQ(run.context.progressStep, 100.0 / 16);
+    EXPECT_DOUBLE_EQ(run.context.progressPercent, 50.0);
+    EXPECT_EQ(run.host.texts.at(0),
+              (std::vector<std::string>{"Выполнено 6%", "Выполнено 12%", "Выполнено 18%", "Выполнено 25%",
+                                        "Выполнено 31%", "Выполнено 37%", "Выполнено 43%", "Выполнено 50%"}));
+}
+
+TEST(LoadRecording, CutOffRecordingKeepsItsCompleteRecords) {
+    RecordingBuilder builder = threeChannels();
+    builder.addRecord({0, 1}, {7, 8, 9});
+    std::vector<std::byte> image = builder.image();
+    image.resize(image.size() - 5);  // power lost in the middle of record 2
+    TestRun run;
+    RecordingStore store;
+    EXPECT_TRUE(load(image, store, run));
+    const RecordingLayout layout = inspectRecording(image, "x");
+    EXPECT_EQ(layout.recordCount, 3u);
+    EXPECT_EQ(layout.recordsPresent, 2u);
+    EXPECT_EQ(store.sampleTimes.size(), 2u);
+    for (const auto& [channel, values] : store.channelData) EXPECT_EQ(values.size(), 2u) << channel;
+}
+
+}  // namespace
+}  // namespace zet

@@ -1,0 +1,88 @@
+// Channel-name normalisation and the name map of the recording store.
+#include <gtest/gtest.h>
+
+#include "recording/recording_store.h"
+
+namespace zet {
+namespace {
+
+std::string utf8(const std::u16string& text) {
+    std::string out;
+    for (char16_t unit : text) {
+        if (unit < 0x80) {
+            out += static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            out += static_cast<char>(0xC0 | (unit >> 6));
+            out += static_cast<char>(0x80 | (unit & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (unit >> 12));
+            out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    }
+    return out;
+}
+
+TEST(NormalizeChannelName, UpperCasesAndTrims) {
+    struct Case {
+        std::u16string input;
+        std::u16string expected;
+    } cases[] = {
+        {u"  Состояние аналоговых входов\t", u"СОСТОЯНИЕ АНАЛОГОВЫХ ВХОДОВ"},
+        {u"давление насоса", u"ДАВЛЕНИЕ НАСОСА"},
+        {u"ёлка Ё", u"ЁЛКА Ё"},
+        {u"Depth, m", u"DEPTH, M"},
+        {u"   ", u""},
+        {u"", u""},
+        {u"\x01\x1F x \x20", u"X"},
+        {u"a  b", u"A  B"},                      // inner blanks stay
+        {u"straße", u"STRAßE"},                  // simple mapping: ß has no one-unit upper case
+        {u"\xD83D\xDE00 z", u"\xD83D\xDE00 Z"},  // surrogates are left alone
+        {u"№2", u"№2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(normalizeChannelName(c.input), c.expected) << utf8(c.input);
+}
+
+TEST(RecordingStore, NamesDifferingInCaseAndBlanksShareOneEntry) {
+    RecordingStore store;
+    store.addChannelName(u"  Состояние аналоговых входов  ", 59);
+    store.addChannelName(u"состояние аналоговых входов", 60);
+    ASSERT_EQ(store.channelNames.size(), 1u);
+    EXPECT_EQ(store.channelNames.begin()->first, u"СОСТОЯНИЕ АНАЛОГОВЫХ ВХОДОВ");
+    EXPECT_EQ(store.channelNames.begin()->second, 60);
+    EXPECT_EQ(store.findChannelName(normalizeChannelName(u"СОСТОЯНИЕ аналоговых ВХОДОВ")), 60);
+    EXPECT_EQ(store.findChannelName(u"ДРУГОЕ"), std::nullopt);
+}
+
+TEST(RecordingStore, BlankNameIsFiledUnderEmptyText) {
+    RecordingStore store;
+    store.addChannelName(u"    ", 7);
+    EXPECT_EQ(store.findChannelName(u""), 7);
+}
+
+TEST(RecordingStore, NamesAreOrderedByUtf16CodeUnits) {
+    RecordingStore store;
+    store.addChannelName(u"Б", 1);
+    store.addChannelName(u"A", 2);
+    store.addChannelName(u"AB", 3);
+    std::vector<std::u16string> keys;
+    for (const auto& [key, value] : store.channelNames) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::u16string>{u"A", u"AB", u"Б"}));
+}
+
+TEST(RecordingStore, ClearKeepsTheKind) {
+    RecordingStore store;
+    store.recordingKind = 5;
+    store.addChannelName(u"x", 1);
+    store.channelData[1] = {1.0};
+    store.sampleTimes.push_back({1, 1});
+    store.clear();
+    EXPECT_TRUE(store.channelNames.empty());
+    EXPECT_TRUE(store.channelData.empty());
+    EXPECT_TRUE(store.sampleTimes.empty());
+    EXPECT_EQ(store.recordingKind, 5u);
+}
+
+}  // namespace
+}  // namespace zet

@@ -1,0 +1,54 @@
+// A RunHost for tests: a fixed list of paths, output choices that can be
+// changed, the texts each item was given, and a yield that can request a
+// stop after a given number of calls.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/run_context.h"
+
+namespace zet::testing {
+
+class TestHost : public RunHost {
+public:
+    std::vector<std::string> paths;
+    OutputChoices outputs;
+    std::vector<std::vector<std::string>> texts;  // every text set, per item
+    std::size_t yields = 0;
+    // When set, yield number `stopAtYield` (counting from 1) requests a stop.
+    std::size_t stopAtYield = 0;
+    // Called on every yield, after counting it.
+    std::function<void(TestHost&)> onYield;
+    RunContext* context = nullptr;
+
+    void yield() override {
+        ++yields;
+        if (stopAtYield != 0 && yields == stopAtYield && context) context->runState = kStopRequested;
+        if (onYield) onYield(*this);
+    }
+    OutputChoices currentOutputChoices() const override { return outputs; }
+    std::size_t itemCount() const override { return paths.size(); }
+    std::string itemPath(std::size_t item) const override { return paths.at(item); }
+    void setItemText(std::size_t item, const std::string& text) override {
+        if (texts.size() <= item) texts.resize(item + 1);
+        texts[item].push_back(text);
+    }
+    std::string lastText(std::size_t item) const {
+        return item < texts.size() && !texts[item].empty() ? texts[item].back() : std::string();
+    }
+};
+
+// A context already running (runState 2) over a TestHost.
+struct TestRun {
+    TestHost host;
+    RunContext context{host};
+    TestRun() {
+        host.context = &context;
+        context.runState = kRunning;
+    }
+};
+
+}  // namespace zet::testing
