@@ -1,0 +1,38 @@
+// Feeds arbitrary bytes to loadRecording. It must either load them or throw
+// ConvertError; any other outcome (a crash, a read outside the input, an
+// allocation sized from an unchecked header) is a finding.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "base/error.h"
+#include "recording/recording_reader.h"
+
+namespace {
+
+class NullHost : public zet::RunHost {
+public:
+    void yield() override {}
+    zet::OutputChoices currentOutputChoices() const override { return {true, false, true}; }
+    std::size_t itemCount() const override { return 1; }
+    std::string itemPath(std::size_t) const override { return "fuzz.zet"; }
+    void setItemText(std::size_t, const std::string&) override {}
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    NullHost host;
+    zet::RunContext context(host);
+    context.runState = zet::kRunning;
+    context.currentItem = 0;
+    zet::RecordingStore store;
+    try {
+        zet::loadRecording(std::as_bytes(std::span(data, size)), store, context, "fuzz.zet");
+    } catch (const zet::ConvertError&) {
+    }
+    // The store's promise to its readers.
+    for (const auto& [channel, values] : store.channelData)
+        if (values.size() < store.sampleTimes.size()) __builtin_trap();
+    return 0;
+}
