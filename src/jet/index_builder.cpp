@@ -1,0 +1,220 @@
+// Bottom-up B-tree construction: leaves stream out, node levels follow.
+#include "jet/index_builder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/bytes.h"
+#include "jet/page_file.h"
+
+namespace zet::jet {
+
+void appendEntryRowPointer(std::vector<std::byte>& entry, std::uint32_t page, std::uint32_t row) {
+    entry.push_back(static_cast<std::byte>((page >> 16) & 0xFF));
+    entry.push_back(static_cast<std::byte>((page >> 8) & 0xFF));
+    entry.push_back(static_cast<std::byte>(page & 0xFF));
+    entry.push_back(static_cast<std::byte>(row & 0xFF));
+}
+
+void appendIntegerKey(std::vector<std::byte>& key, std::int64_t value, int bytes) {
+    key.push_back(static_cast<std::byte>(format::kKeyAscending));
+    const auto bits = static_cast<std::uint64_t>(value);
+    for (int i = bytes - 1; i >= 0; --i) {
+        auto b = static_cast<std::uint8_t>((bits >> (8 * i)) & 0xFF);
+        if (i == bytes - 1) {
+            b ^= 0x80;  // sign bit flipped: byte order = numeric order
+        }
+        key.push_back(static_cast<std::byte>(b));
+    }
+}
+
+IndexBuilder::IndexBuilder(PageFile& file, std::uint32_t tdefPage,
+                           std::optional<std::uint32_t> rootPage)
+    : file_(file), tdefPage_(tdefPage), reservedRoot_(rootPage) {
+    leafData_.reserve(format::kIndexEntryBytes);
+}
+
+void IndexBuilder::add(std::span<const std::byte> entry) {
+    if (entry.size() > format::kIndexEntryBytes) {
+        file_.failWith("internal error: index entry larger than a page");
+    }
+    if (leafData_.size() + entry.size() > format::kIndexEntryBytes) {
+        flushLeaf(false);
+    }
+    leafData_.insert(leafData_.end(), entry.begin(), entry.end());
+    leafEnds_.push_back(static_cast<std::uint32_t>(leafData_.size()));
+    ++entries_;
+}
+
+std::uint32_t IndexBuilder::takePage(bool isRoot) {
+    if (isRoot && reservedRoot_) {
+        return *reservedRoot_;
+    }
+    const std::uint32_t page = file_.allocate();
+    pages_.push_back(page);
+    return page;
+}
+
+void IndexBuilder::flushLeaf(bool isLast) {
+    const bool onlyLeaf = isLast && leaves_.empty();
+    const std::uint32_t page = takePage(onlyLeaf);
+    if (previousLeaf_ && page != *previousLeaf_ + 1) {
+        file_.failWith("internal error: index leaves are not consecutive pages");
+    }
+    const std::uint32_t next = isLast ? 0 : page + 1;
+    // Leaves are written straight from the contiguous entry buffer.
+    std::vector<std::span<const std::byte>> entries;
+    entries.reserve(leafEnds_.size());
+    std::uint32_t start = 0;
+    for (const std::uint32_t end : leafEnds_) {
+        entries.emplace_back(leafData_.data() + start, end - start);
+        start = end;
+    }
+    writePage(page, format::kPageIndexLeaf, previousLeaf_.value_or(0), next, 0, entries);
+    if (!leafEnds_.empty()) {
+        const std::uint32_t lastStart = leafEnds_.size() > 1 ? leafEnds_[leafEnds_.size() - 2] : 0;
+        const std::uint32_t lastSize = leafEnds_.back() - lastStart;
+        leaves_.push_back(Child{page, static_cast<std::uint32_t>(lastEntries_.size()), lastSize});
+        lastEntries_.insert(lastEntries_.end(), leafData_.begin() + lastStart, leafData_.end());
+    } else {
+        leaves_.push_back(Child{page, 0, 0});
+    }
+    if (onlyLeaf && reservedRoot_) {
+        pages_.push_back(page);
+    }
+    previousLeaf_ = page;
+    leafData_.clear();
+    leafEnds_.clear();
+}
+
+void IndexBuilder::writePage(std::uint32_t number, std::uint8_t type, std::uint32_t prev,
+                             std::uint32_t next, std::uint32_t tail,
+                             std::span<const std::span<const std::byte>> entries) {
+    page_.fill(std::byte{0});
+    const std::span<std::byte> s(page_);
+    le::put8(s, 0, type);
+    le::put8(s, 1, 0x01);
+    le::put32(s, format::kIndexOwner, tdefPage_);
+    le::put32(s, format::kIndexPrev, prev);
+    le::put32(s, format::kIndexNext, next);
+    le::put32(s, format::kIndexTail, tail);
+    le::put16(s, format::kIndexPrefix, 0);
+    std::size_t used = 0;
+    for (const auto& entry : entries) {
+        std::memcpy(page_.data() + format::kIndexEntries + used, entry.data(), entry.size());
+        used += entry.size();
+        page_[format::kIndexMask + used / 8] |= static_cast<std::byte>(1u << (used % 8));
+    }
+    le::put16(s, format::kIndexFreeSpace,
+              static_cast<std::uint16_t>(format::kIndexEntryBytes - used));
+    file_.write(number, std::span<const std::byte, format::kPageSize>(page_));
+}
+
+IndexBuilder::Result IndexBuilder::finish() {
+    flushLeaf(true);
+    Result result;
+    result.entries = entries_;
+    if (leaves_.size() == 1) {
+        result.rootPage = leaves_.front().page;
+    } else {
+        // Group every level into parents until one page remains.
+        std::vector<std::vector<Child>> levels{std::move(leaves_)};
+        std::vector<std::vector<std::size_t>> groupStarts;  // per level, groups of that level
+        while (levels.back().size() > 1) {
+            const auto& level = levels.back();
+            std::vector<std::size_t> starts;
+            std::size_t stored = 0;  // bytes of entries for all children but the newest
+            for (std::size_t i = 0; i < level.size(); ++i) {
+                const std::size_t previousSize =
+                    (starts.empty() || i == starts.back()) ? 0 : level[i - 1].lastSize + 4;
+                if (starts.empty() || stored + previousSize > format::kIndexEntryBytes) {
+                    starts.push_back(i);
+                    stored = 0;
+                } else {
+                    stored += previousSize;
+                }
+            }
+            std::vector<Child> parents;
+            for (std::size_t g = 0; g < starts.size(); ++g) {
+                const std::size_t last = (g + 1 < starts.size() ? starts[g + 1] : level.size()) - 1;
+                parents.push_back(Child{0, level[last].lastOffset, level[last].lastSize});
+            }
+            groupStarts.push_back(std::move(starts));
+            levels.push_back(std::move(parents));
+        }
+        std::vector<std::byte> buffer;
+        for (std::size_t l = 1; l < levels.size(); ++l) {
+            const bool top = l + 1 == levels.size();
+            for (Child& node : levels[l]) {
+                node.page = takePage(top);
+            }
+            const auto& children = levels[l - 1];
+            const auto& starts = groupStarts[l - 1];
+            std::vector<std::size_t> parentOf(levels[l].size(), 0);
+            if (!top) {
+                const auto& parentStarts = groupStarts[l];
+                for (std::size_t g = 0; g < parentStarts.size(); ++g) {
+                    const std::size_t end =
+                        g + 1 < parentStarts.size() ? parentStarts[g + 1] : levels[l].size();
+                    for (std::size_t n = parentStarts[g]; n < end; ++n) parentOf[n] = g;
+                }
+            }
+            for (std::size_t i = 0; i < levels[l].size(); ++i) {
+                const std::size_t first = starts[i];
+                const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : children.size();
+                const std::size_t k = end - first;
+                const std::size_t stored = k >= 2 ? k - 1 : 1;
+                buffer.clear();
+                std::vector<std::size_t> ends;
+                for (std::size_t c = first; c < first + stored; ++c) {
+                    const Child& child = children[c];
+                    buffer.insert(buffer.end(), lastEntries_.begin() + child.lastOffset,
+                                  lastEntries_.begin() + child.lastOffset + child.lastSize);
+                    for (int b = 3; b >= 0; --b) {
+                        buffer.push_back(static_cast<std::byte>((child.page >> (8 * b)) & 0xFF));
+                    }
+                    ends.push_back(buffer.size());
+                }
+                std::vector<std::span<const std::byte>> entries;
+                std::size_t start = 0;
+                for (const std::size_t e : ends) {
+                    entries.emplace_back(buffer.data() + start, e - start);
+                    start = e;
+                }
+                // Siblings are linked only within their parent.
+                std::uint32_t prev = 0;
+                std::uint32_t next = 0;
+                if (!top) {
+                    const std::size_t parent = parentOf[i];
+                    if (i > 0 && parentOf[i - 1] == parent) prev = levels[l][i - 1].page;
+                    if (i + 1 < levels[l].size() && parentOf[i + 1] == parent) {
+                        next = levels[l][i + 1].page;
+                    }
+                }
+                const std::uint32_t tail = k >= 2 ? children[end - 1].page : 0;
+                writePage(levels[l][i].page, format::kPageIndexNode, prev, next, tail, entries);
+            }
+        }
+        result.rootPage = levels.back().front().page;
+        if (reservedRoot_) {
+            pages_.push_back(*reservedRoot_);
+        }
+    }
+    std::sort(pages_.begin(), pages_.end());
+    result.pages = std::move(pages_);
+    return result;
+}
+
+std::uint64_t IndexBuilder::pageBound(std::uint64_t entries, std::size_t maxEntryBytes) {
+    const std::uint64_t leafCapacity = format::kIndexEntryBytes / maxEntryBytes;
+    std::uint64_t count = entries == 0 ? 1 : (entries + leafCapacity - 1) / leafCapacity;
+    std::uint64_t total = count;
+    const std::uint64_t children = format::kIndexEntryBytes / (maxEntryBytes + 4) + 1;
+    while (count > 1) {
+        count = (count + children - 1) / children;
+        total += count;
+    }
+    return total;
+}
+
+}  // namespace zet::jet

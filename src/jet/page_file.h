@@ -1,0 +1,68 @@
+// The database file as a sequence of 4096-byte pages.
+//
+// Owns the descriptor, page numbering and the page limit. Pages are written
+// whole at page-aligned offsets; consecutive pages are batched into one
+// write. The data goes to "<path>.partial" and only commit() renames it to
+// the real path, so a failed or abandoned write never leaves a file at the
+// real path; abandon() (and the destructor) delete the partial file.
+// What goes into the pages is the caller's business.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "jet/format.h"
+
+namespace zet::jet {
+
+using PageSpan = std::span<const std::byte, format::kPageSize>;
+
+class PageFile {
+public:
+    // Creates (or truncates) the partial file next to `path`. `maxPages`
+    // is the most pages the finished file may hold (the format's 2 GiB by
+    // default; tests pass less).
+    PageFile(std::string path, std::uint32_t maxPages);
+    ~PageFile();
+    PageFile(const PageFile&) = delete;
+    PageFile& operator=(const PageFile&) = delete;
+
+    const std::string& path() const noexcept { return path_; }
+    const std::string& partialPath() const noexcept { return partialPath_; }
+    std::uint32_t pageCount() const noexcept { return pageCount_; }
+    std::uint32_t maxPages() const noexcept { return maxPages_; }
+
+    // Reserves the next page number; throws when the file would pass maxPages.
+    std::uint32_t allocate();
+    // Writes page `page` (already allocated). Every page is written once.
+    void write(std::uint32_t page, PageSpan bytes);
+
+    // Flushes, closes and renames the partial file to path(); throws on any failure
+    // (the partial file is then removed).
+    void commit();
+    // Closes and deletes the partial file; never throws.
+    void abandon() noexcept;
+
+    [[noreturn]] void failWith(const std::string& reason) const;
+
+private:
+    void flush();
+    void writeAt(std::uint64_t offset, const std::byte* data, std::size_t size);
+    [[noreturn]] void failSystem(const char* what, int errorNumber) const;
+
+    static constexpr std::uint32_t kBatchPages = 64;
+
+    std::string path_;
+    std::string partialPath_;
+    std::uint32_t maxPages_;
+    std::uint32_t pageCount_ = 0;
+    int descriptor_ = -1;
+    std::unique_ptr<std::byte[]> batch_;
+    std::uint32_t batchFirst_ = 0;
+    std::uint32_t batchPages_ = 0;
+};
+
+}  // namespace zet::jet
