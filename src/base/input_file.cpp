@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/error.h"
+#include "base/large_memory.h"
 
 namespace zet {
 
@@ -30,6 +31,7 @@ FileImage FileImage::readWhole(const std::string& path) {
     std::size_t capacity = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
     FileImage image;
     image.data_ = std::make_unique_for_overwrite<std::byte[]>(capacity + 1);
+    adviseHugePages(image.data_.get(), capacity + 1);
     for (;;) {
         if (image.size_ == capacity + 1) {
             // The file grew after fstat: enlarge and go on reading.

@@ -7,6 +7,7 @@
 
 #include "base/bytes.h"
 #include "base/error.h"
+#include "base/large_memory.h"
 #include "recording/recording_layout.h"
 
 namespace zet {
@@ -102,7 +103,12 @@ bool loadRecording(std::span<const std::byte> image, RecordingStore& store, RunC
         const auto descriptor = image.subspan(kHeaderBytes + std::size_t{j} * kDescriptorBytes, kDescriptorBytes);
         channelOfSlot[j] = static_cast<std::int32_t>(le::get32(descriptor, kDescriptorChannelOffset));
         kindOfSlot[j] = slotKindOf(static_cast<std::int32_t>(le::get32(descriptor, kDescriptorValueTypeOffset)));
-        store.channelData[channelOfSlot[j]].assign(recordCount, 0.0);
+        std::vector<double>& values = store.channelData[channelOfSlot[j]];
+        if (values.empty()) {
+            values.reserve(recordCount);
+            adviseHugePages(values.data(), recordCount * sizeof(double));
+        }
+        values.assign(recordCount, 0.0);
         store.addChannelName(descriptorName(descriptor), channelOfSlot[j]);
     }
     // Pointers are taken once every vector exists; map nodes do not move.
@@ -113,6 +119,7 @@ bool loadRecording(std::span<const std::byte> image, RecordingStore& store, RunC
     if (recordCount == 0) return true;  // cut off before its first record
     run.resetProgress(recordCount);
     store.sampleTimes.reserve(recordCount);
+    adviseHugePages(store.sampleTimes.data(), recordCount * sizeof(TTimeStamp));
 
     const std::byte* record = image.data() + layout.recordsOffset;
     for (std::uint32_t k = 0; k < recordCount; ++k, record += layout.recordSize) {

@@ -1,0 +1,79 @@
+// Decode throughput of the recording reader.
+//
+// bench_reader [FILE]: reads FILE (default: a 1,000,000-record, 64-channel
+// recording generated in a child process into the temp folder) whole from
+// the page cache, loads it into a store several times and prints MB/s and
+// the peak resident memory as a multiple of the file's size.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/input_file.h"
+#include "recording/recording_reader.h"
+#include "support/synthetic_recording.h"
+
+namespace {
+
+class NullHost : public zet::RunHost {
+public:
+    void yield() override {}
+    zet::OutputChoices currentOutputChoices() const override { return {}; }
+    std::size_t itemCount() const override { return 1; }
+    std::string itemPath(std::size_t) const override { return {}; }
+    void setItemText(std::size_t, const std::string&) override {}
+};
+
+std::string ensureRecording(int argc, char** argv) {
+    if (argc > 1) return argv[1];
+    const std::string path = (std::filesystem::temp_directory_path() / "zet-bench-1M-64.zet").string();
+    if (std::filesystem::exists(path)) return path;
+    // Generated in a child so that the generator's memory does not count.
+    const pid_t child = fork();
+    if (child == 0) {
+        zet::testing::writeFile(path, zet::testing::makeLargeRecording(1000000, 64));
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string path = ensureRecording(argc, argv);
+    std::vector<double> secondsPerLoad;
+    std::size_t fileBytes = 0;
+    std::size_t records = 0;
+    for (int round = 0; round < 5; ++round) {
+        const zet::FileImage image = zet::FileImage::readWhole(path);
+        fileBytes = image.bytes().size();
+        NullHost host;
+        zet::RunContext context(host);
+        context.runState = zet::kRunning;
+        context.currentItem = 0;
+        zet::RecordingStore store;
+        const auto start = std::chrono::steady_clock::now();
+        zet::loadRecording(image.bytes(), store, context, path);
+        secondsPerLoad.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        records = store.sampleTimes.size();
+    }
+    std::sort(secondsPerLoad.begin(), secondsPerLoad.end());
+    const double median = secondsPerLoad[secondsPerLoad.size() / 2];
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
+    std::printf("reader: %zu records, %.1f MB file\n", records, static_cast<double>(fileBytes) / 1e6);
+    std::printf("reader: decode median %.3f s (min %.3f, max %.3f) = %.0f MB/s\n", median, secondsPerLoad.front(),
+                secondsPerLoad.back(), static_cast<double>(fileBytes) / 1e6 / median);
+    std::printf("reader: peak memory %.0f MB = %.2f x the file\n", peakBytes / 1e6,
+                peakBytes / static_cast<double>(fileBytes));
+    return 0;
+}

@@ -1,0 +1,16 @@
+// Hints for large buffers that are filled once, front to back.
+//
+// On this kind of machine first-touch page faults dominate the cost of
+// filling hundreds of megabytes; asking for transparent huge pages on such
+// a buffer before it is touched cuts their number by up to 512. A hint
+// only: where the kernel declines, nothing changes.
+#pragma once
+
+#include <cstddef>
+
+namespace zet {
+
+// Asks for huge pages on the whole 2 MiB pages inside [data, data + bytes).
+void adviseHugePages(void* data, std::size_t bytes) noexcept;
+
+}  // namespace zet
