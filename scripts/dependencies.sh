@@ -10,7 +10,7 @@ ZET_RUNTIME_PACKAGES=(
 ZET_TEST_PACKAGES=(
   "${ZET_RUNTIME_PACKAGES[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
-  mdbtools nodejs npm
+  mdbtools
   clang libclang-rt-14-dev
 )
 
@@ -29,8 +29,11 @@ zet_install_packages() {
 }
 
 # The npm package mdb-reader, an independent reader of .mdb files for tests.
+# Node.js comes from Debian only where the machine has none of its own.
 zet_install_npm_readers() {
   [ -f tests/readers/package.json ] || return 0
+  command -v node >/dev/null || zet_install_packages nodejs
+  command -v npm >/dev/null || zet_install_packages npm
   if [ ! -d tests/readers/node_modules/mdb-reader ]; then
     (cd tests/readers && npm ci --no-audit --no-fund --loglevel=error)
   fi
