@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace zet::jet {
@@ -40,6 +41,8 @@ public:
     constexpr Value(std::string_view text) noexcept
         : kind_(Kind::Text), data_(text.data()), size_(text.size()) {}
     constexpr Value(const char* text) noexcept : Value(std::string_view(text)) {}
+    Value(const std::string& text) noexcept : Value(std::string_view(text)) {}
+    Value(std::string&&) = delete;  // would point into a temporary
     Value(bool) = delete;  // say Value::boolean(b): a stray bool is more often a bug
 
     static constexpr Value null() noexcept { return Value(); }
