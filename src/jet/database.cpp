@@ -355,8 +355,10 @@ std::int32_t Table::appendRow(std::span<const Value> values) {
     ++s.pageRows.back();
     s.lastPageFree = s.page.freeSpace();
     if (!s.keyColumns.empty() && !s.keyIsAutoNumber) {
-        std::vector<std::byte> pointer;
-        appendEntryRowPointer(pointer, s.pageNumber, slot);
+        const std::byte pointer[4] = {static_cast<std::byte>((s.pageNumber >> 16) & 0xFF),
+                                      static_cast<std::byte>((s.pageNumber >> 8) & 0xFF),
+                                      static_cast<std::byte>(s.pageNumber & 0xFF),
+                                      static_cast<std::byte>(slot)};
         s.keySet.insert(s.keys.add(s.keyBuffer, pointer));
     }
     ++s.rows;

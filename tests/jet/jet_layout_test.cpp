@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -278,6 +279,46 @@ TEST(JetIndexTree, PageBoundCoversWhatTheBuilderWrites) {
     EXPECT_EQ(IndexBuilder::pageBound(402, 9), 3u);
     EXPECT_EQ(IndexBuilder::pageBound(401 * 279, 9), 280u);
     EXPECT_EQ(IndexBuilder::pageBound(401 * 279 + 1, 9), 283u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JetGlobalMap, GrowsInlineThenTurnsIntoAReferenceMap) {
+    // Page 1 row 0 covers the file inline up to about 32,000 pages, beyond
+    // that it refers to 0x05 map pages. Rows of seven 250-character texts
+    // fill a page each, so the page count is about the row count.
+    TempDir dir;
+    const std::string text(250, 'x');
+    const std::pair<std::uint32_t, std::uint8_t> cases[] = {{1000, 0x00}, {33000, 0x01}};
+    for (const auto& [rows, mapType] : cases) {
+        const std::string path = dir.file("g" + std::to_string(rows) + ".mdb");
+        {
+            auto db = Database::create(path);
+            std::vector<ColumnSpec> columns = {{"Id", ColumnType::LongInteger, true, true}};
+            for (int c = 0; c < 7; ++c) {
+                columns.push_back({"Text " + std::to_string(c), ColumnType::Text});
+            }
+            Table& table = db.createTable("wide", columns);
+            const std::vector<Value> values = {Value(), text, text, text, text, text, text, text};
+            for (std::uint32_t i = 0; i < rows; ++i) table.appendRow(values);
+            db.close();
+        }
+        {
+            std::ifstream in(path, std::ios::binary);
+            std::vector<char> page1(format::kPageSize);
+            in.seekg(format::kPageSize);
+            in.read(page1.data(), static_cast<std::streamsize>(page1.size()));
+            const auto bytes = std::as_bytes(std::span<const char>(page1));
+            const std::size_t row0 = zet::le::get16(bytes, format::kDataRowOffsets);
+            EXPECT_EQ(zet::le::get8(bytes, row0), mapType) << rows << " rows";
+        }
+        const auto result = verifyDatabase(path);
+        for (const auto& problem : result.problems) ADD_FAILURE() << problem;
+        EXPECT_GT(result.pages, rows);
+        std::filesystem::remove(path);
+    }
 }
 
 }  // namespace
