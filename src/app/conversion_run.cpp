@@ -31,7 +31,17 @@ std::string writeOlderRecorderOutput(const std::string& input, const RecordingSt
                                      RunContext& context) {
     const std::string path = ChangeFileExt(input, ".6110");
     OutputFile out(path);
-    writeOlderRecorderFile(store, context, out);
+    try {
+        writeOlderRecorderFile(store, context, out);
+    } catch (const ConvertError&) {
+        // The records written before the failure stay in the file; the
+        // writer's error is the one to report.
+        try {
+            out.close();
+        } catch (const ConvertError&) {
+        }
+        throw;
+    }
     out.close();
     return path;
 }
