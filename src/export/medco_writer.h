@@ -1,35 +1,58 @@
 // Writes the Medco database (.mdb): one Access table "datalog", one row per
-// sample of the loaded recording.
+// sample of the loaded recording, through the project's own Jet 4 writer.
 //
-// The operations run in this order for each file: createMedcoDatabase,
-// openMedcoConnection, createMedcoTable, writeMedcoRows, closeMedcoConnection.
-// A stop after any row still leaves a complete database holding the rows up
-// to then. On an error the database is closed and no file that looks valid
-// with missing rows is left behind.
+// Phases, checked at run time (a call out of order throws):
+//   Idle --createMedcoDatabase--> Created --openMedcoConnection--> Connected
+//   --createMedcoTable--> TableReady --writeMedcoRows--> TableReady
+//   --closeMedcoConnection--> Idle (the file appears at its path).
+// Any error while the database is open abandons it (phase Failed; a later
+// closeMedcoConnection does nothing): the .mdb file appears only from a
+// successful close, so a failed write never leaves a file that looks valid
+// with rows missing. A stop after any row still leaves a complete database
+// holding the rows up to then, written by closeMedcoConnection. The
+// destructor abandons a database that was not closed.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/run_context.h"
+#include "jet/database.h"
 #include "recording/recording_store.h"
 
 namespace zet {
 
 class MedcoWriter {
 public:
-    MedcoWriter();
+    // `options` exist for tests (a smaller page limit); the default is the
+    // format's 2 GB.
+    explicit MedcoWriter(jet::DatabaseOptions options = {});
     ~MedcoWriter();
     MedcoWriter(const MedcoWriter&) = delete;
     MedcoWriter& operator=(const MedcoWriter&) = delete;
 
+    // Starts a new, empty database at `path`. Nothing may exist there (the
+    // run deletes an older file first): a file that could not be deleted is
+    // an error naming it.
     void createMedcoDatabase(const std::string& path);
+    // Opens the database just created at `path` (no login, nothing parsed).
     void openMedcoConnection(const std::string& path);
+    // Creates the Medco table under `tableName` (medco_statements.h).
     void createMedcoTable(const std::string& tableName);
+    // One row per sample of `store`, in sample order, into "datalog"; after
+    // each row one progress step ("Выполнено  "), a yield and the stop check.
+    // An invalid or out-of-range sample time is an error at its record.
     void writeMedcoRows(const RecordingStore& store, RunContext& run);
+    // Finishes the database and puts the file at its path; does nothing
+    // when no database is open (never created, or abandoned by an error).
     void closeMedcoConnection();
 
 private:
+    // One row into the table named by the process's insert statement.
+    void insertMedcoRow(std::string_view tableName, TDateTime sampleTime, double depth, double tubePressure,
+                        double wellHeadPressure, double weight);
+
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -1,0 +1,62 @@
+// Stored Medco values; see medco_values.h.
+#include "export/medco_values.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+namespace zet {
+
+namespace {
+
+constexpr double kMillisecondsPerDayDouble = 86400000.0;
+constexpr double kSecondsPerDay = 86400.0;
+
+// Below this, value x 100 has a fractional part that the double can hold,
+// so the rounding can be done on the binary value; above it the text path
+// is taken (a measurement never gets there).
+constexpr double kFastLimit = 0x1p52;
+
+}  // namespace
+
+MedcoDateTime medcoDateTime(TDateTime sampleTime) noexcept {
+    const double day = std::trunc(sampleTime);
+    // Exact (Sterbenz); the fraction is within a few microseconds of the
+    // stamp's milliseconds, so rounding recovers them.
+    const double fraction = std::fabs(sampleTime - day);
+    std::int64_t milliseconds = std::llround(fraction * kMillisecondsPerDayDouble);
+    if (milliseconds >= kMillisecondsPerDay) milliseconds = kMillisecondsPerDay - 1;
+    const std::int64_t seconds = milliseconds / 1000;
+    // + 0.0 turns a -0.0 day into 0.0.
+    return {day + 0.0, static_cast<double>(seconds) / kSecondsPerDay};
+}
+
+std::optional<double> medcoNumberThroughText(double value) noexcept {
+    if (!std::isfinite(value)) return std::nullopt;
+    // The longest "%.2f" text of a double is 309 digits, a sign and ".00".
+    char text[330];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
+    double back = 0.0;
+    std::from_chars(text, written.ptr, back);
+    return back;
+}
+
+std::optional<double> medcoNumber(double value) noexcept {
+    if (!std::isfinite(value)) return std::nullopt;
+    const double product = value * 100.0;
+    if (!(std::fabs(product) < kFastLimit)) return medcoNumberThroughText(value);
+    // value x 100 is exactly product + error; "%.2f" prints the integer
+    // nearest to that exact value (ties to even) over 100.
+    const double error = std::fma(value, 100.0, -product);
+    double cents = std::nearbyint(product);  // ties to even
+    const double offset = product - cents;   // exact, in [-0.5, 0.5]
+    // Only a product exactly halfway can be moved by the error; a zero
+    // error leaves the exact tie to the even integer nearbyint chose.
+    if (offset == 0.5 && error > 0.0) cents += 1.0;
+    if (offset == -0.5 && error < 0.0) cents -= 1.0;
+    // cents is exact, so the correctly rounded quotient is the double
+    // nearest to the decimal text "cents/100": what reading it back gives.
+    return cents / 100.0;
+}
+
+}  // namespace zet

@@ -1,0 +1,246 @@
+// The Medco database writer over jet::Database; see medco_writer.h.
+//
+// Rows go straight into the Jet writer's pages: no statement is executed,
+// the table and the row come from the schema and bindings that the two
+// statement texts define (medco_statements.h), with the values a provider
+// would store for the row's texts (medco_values.h).
+#include "export/medco_writer.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "base/error.h"
+#include "export/medco_statements.h"
+#include "export/medco_values.h"
+#include "export/sample_lookup.h"
+
+namespace zet {
+
+namespace {
+
+// The dates an Access Date/Time value can hold, as days since 1899-12-30:
+// 1 January 100 and 31 December 9999. A provider rejects a date text
+// outside them.
+constexpr std::int64_t kFirstAccessDay = -657434;
+constexpr std::int64_t kLastAccessDay = 2958465;
+
+// The channels of the row's four numbers, in parameter order f1..f4:
+// depth, circulation ("tube") pressure, wellhead pressure, load.
+constexpr std::array<std::int32_t, 4> kValueChannels{4, 2, 1, 3};
+
+bool sameTableName(std::string_view a, std::string_view b) {
+    // Jet compares names without regard to case (ASCII is enough for a
+    // name the writer itself chose).
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::string recordPosition(std::size_t index) { return "record " + std::to_string(index); }
+
+// The sample time of record `index` as a date-time, checked: a valid time
+// stamp (the store's conversion error otherwise) within Access's dates.
+TDateTime checkedSampleTime(const RecordingStore& store, std::size_t index) {
+    const TTimeStamp stamp = store.sampleTimes[index];
+    TDateTime sampleTime = 0.0;
+    try {
+        sampleTime = sampleDateTime(stamp);
+    } catch (const ConvertError& error) {
+        // The conversion knows neither file nor record; the run adds the file.
+        if (!error.path().empty() || !error.position().empty()) throw;
+        fail("", recordPosition(index), error.reason());
+    }
+    const std::int64_t day = std::int64_t{stamp.Date} - kDateDelta;
+    if (day < kFirstAccessDay || day > kLastAccessDay) {
+        fail("", recordPosition(index),
+             "the sample time '" + std::to_string(stamp.Date) + "." + std::to_string(stamp.Time) +
+                 "' lies outside the dates an Access database holds (1 January 100 to 31 December 9999)");
+    }
+    return sampleTime;
+}
+
+}  // namespace
+
+struct MedcoWriter::State {
+    enum class Phase { Idle, Created, Connected, TableReady, Failed };
+
+    struct CreatedTable {
+        std::string name;
+        jet::Table* table = nullptr;
+    };
+
+    jet::DatabaseOptions options;
+    Phase phase = Phase::Idle;
+    std::string path;
+    std::optional<jet::Database> database;
+    std::vector<CreatedTable> tables;
+    // The table the process's insert statement names, found at the first row.
+    jet::Table* insertTable = nullptr;
+    std::array<jet::Value, kMedcoColumnCount> row{};
+
+    static const char* phaseName(Phase phase) {
+        switch (phase) {
+        case Phase::Idle: return "no database is open";
+        case Phase::Created: return "the database is created but not opened";
+        case Phase::Connected: return "the database is open without its table";
+        case Phase::TableReady: return "the database is open";
+        case Phase::Failed: return "the database failed";
+        }
+        return "";
+    }
+
+    void require(bool allowed, const std::string& where, const char* operation) const {
+        if (!allowed) {
+            fail(where, "", std::string("internal error: ") + operation + " called while " + phaseName(phase));
+        }
+    }
+
+    // Drops the open database without finishing it: nothing stays on disk.
+    void abandon() noexcept {
+        insertTable = nullptr;
+        tables.clear();
+        database.reset();
+        phase = Phase::Failed;
+    }
+
+    // Runs `step` on the open database; any failure abandons it.
+    template <typename Step>
+    void guarded(Step&& step) {
+        try {
+            step();
+        } catch (...) {
+            abandon();
+            throw;
+        }
+    }
+
+    jet::Table& tableOfInsert() {
+        if (insertTable == nullptr) {
+            for (const CreatedTable& created : tables) {
+                if (sameTableName(created.name, insertStatementTable())) insertTable = created.table;
+            }
+            if (insertTable == nullptr) {
+                fail(path, "", "the insert statement names table \"" + insertStatementTable() +
+                                   "\", which the database does not have");
+            }
+        }
+        return *insertTable;
+    }
+};
+
+MedcoWriter::MedcoWriter(jet::DatabaseOptions options) : state_(std::make_unique<State>()) {
+    state_->options = options;
+}
+
+MedcoWriter::~MedcoWriter() = default;  // an unclosed database is abandoned
+
+void MedcoWriter::createMedcoDatabase(const std::string& path) {
+    State& s = *state_;
+    s.require(s.phase == State::Phase::Idle || s.phase == State::Phase::Failed, path, "createMedcoDatabase");
+    s.phase = State::Phase::Idle;
+    struct stat existing {};
+    if (::lstat(path.c_str(), &existing) == 0) {
+        fail(path, "", S_ISDIR(existing.st_mode)
+                           ? "cannot create the database: a folder of that name is in the way"
+                           : "cannot create the database: a file of that name exists and could not be deleted");
+    }
+    s.database.emplace(jet::Database::create(path, s.options));
+    s.path = path;
+    s.phase = State::Phase::Created;
+}
+
+void MedcoWriter::openMedcoConnection(const std::string& path) {
+    State& s = *state_;
+    s.require(s.phase == State::Phase::Created, path, "openMedcoConnection");
+    if (path != s.path) {
+        s.abandon();
+        fail(path, "", "cannot open the database: none was created at this path");
+    }
+    s.phase = State::Phase::Connected;
+}
+
+void MedcoWriter::createMedcoTable(const std::string& tableName) {
+    State& s = *state_;
+    s.require(s.phase == State::Phase::Connected || s.phase == State::Phase::TableReady, s.path,
+              "createMedcoTable");
+    s.guarded([&] {
+        jet::Table& table = s.database->createTable(tableName, medcoColumns());
+        s.tables.push_back({tableName, &table});
+    });
+    s.phase = State::Phase::TableReady;
+}
+
+void MedcoWriter::writeMedcoRows(const RecordingStore& store, RunContext& run) {
+    State& s = *state_;
+    s.require(s.phase == State::Phase::TableReady, s.path, "writeMedcoRows");
+    std::array<SampleColumn, kValueChannels.size()> columns;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        columns[c] = SampleColumn::resolve(store, kValueChannels[c], true);
+    }
+    std::size_t index = 0;
+    s.guarded([&] {
+        try {
+            // The count is taken anew before each row, like the store's length.
+            for (; index < store.sampleTimes.size(); ++index) {
+                const TDateTime sampleTime = checkedSampleTime(store, index);
+                const auto sample = static_cast<std::uint32_t>(index);
+                insertMedcoRow(kMedcoTableName, sampleTime, columns[0].value(sample), columns[1].value(sample),
+                               columns[2].value(sample), columns[3].value(sample));
+                run.advanceProgress(kWritingPrefix);
+                run.yield();
+                if (run.stopRequested()) return;
+            }
+        } catch (const ConvertError& error) {
+            // The Jet writer's size limit, said in terms of the recording.
+            if (error.path() != s.path || error.reason().find("size limit") == std::string::npos) throw;
+            fail(s.path, recordPosition(index),
+                 "the recording's " + std::to_string(store.sampleTimes.size()) +
+                     " samples do not fit in an .mdb file, which the format limits to " +
+                     std::to_string(std::uint64_t{s.options.maxPages} * jet::format::kPageSize) +
+                     " bytes (it was full after " + std::to_string(index) + " rows); no database is written");
+        }
+    });
+}
+
+void MedcoWriter::insertMedcoRow(std::string_view tableName, TDateTime sampleTime, double depth,
+                                 double tubePressure, double wellHeadPressure, double weight) {
+    State& s = *state_;
+    (void)insertStatement(tableName);  // composed at the process's first row
+    jet::Table& table = s.tableOfInsert();
+    const MedcoDateTime stored = medcoDateTime(sampleTime);
+    const auto number = [](double value) {
+        const std::optional<double> read = medcoNumber(value);
+        return read ? jet::Value(*read) : jet::Value::null();
+    };
+    // The parameters in the order of kMedcoInsertBindings.
+    const std::array<jet::Value, kMedcoInsertBindings.size()> parameters{
+        jet::Value::dateTime(stored.date), jet::Value::dateTime(stored.time),
+        number(depth), number(tubePressure), number(wellHeadPressure), number(weight)};
+    s.row[kMedcoIdColumn] = jet::Value::null();  // the autonumber
+    for (std::size_t p = 0; p < parameters.size(); ++p) {
+        s.row[kMedcoInsertBindings[p].column] = parameters[p];
+    }
+    table.appendRow(s.row);
+}
+
+void MedcoWriter::closeMedcoConnection() {
+    State& s = *state_;
+    if (s.phase == State::Phase::Idle) return;
+    if (s.phase == State::Phase::Failed) {
+        s.phase = State::Phase::Idle;
+        return;
+    }
+    s.guarded([&] { s.database->close(); });
+    s.insertTable = nullptr;
+    s.tables.clear();
+    s.database.reset();
+    s.phase = State::Phase::Idle;
+}
+
+}  // namespace zet
