@@ -1,8 +1,9 @@
 // Writes the Cerberus comma-separated log (.log) of the loaded recording.
 //
 // A title line, then one line per sample: date, time and five values,
-// Windows-1251 bytes, CR LF after every line, no byte-order mark. A stop
-// leaves the file empty (0 bytes). The file belongs to the caller.
+// Windows-1251 bytes, CR LF after every line, no byte-order mark. A stop, or
+// an error while the lines are written, leaves the file empty (0 bytes). The
+// file belongs to the caller, who closes it.
 #pragma once
 
 #include "app/run_context.h"

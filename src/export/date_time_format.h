@@ -2,10 +2,16 @@
 //
 // The user's short date and long time formats are strftime patterns taken
 // from the time locale (LC_TIME: nl_langinfo(D_FMT) and T_FMT) unless given
-// explicitly. Formatting never depends on any other locale category.
+// explicitly, and texts are formatted in that same locale with strftime_l.
+// The process's global locale is neither read for this nor changed: the
+// LC_TIME locale is opened on its own (newlocale), so formatting depends on
+// no other category. The split date and time are formatted as they stand:
+// no time-zone conversion.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "recording/sample_time.h"
 
@@ -14,9 +20,47 @@ namespace zet {
 struct DateTimeFormats {
     std::string datePattern;  // strftime pattern of the short date
     std::string timePattern;  // strftime pattern of the long time
+    // The LC_TIME locale the texts are formatted in; empty: the one the
+    // environment names (LC_ALL, else LC_TIME, else LANG, else "C").
+    std::string localeName;
 
-    // The patterns of the user's LC_TIME locale.
+    DateTimeFormats() = default;
+    DateTimeFormats(std::string date, std::string time, std::string locale = {})
+        : datePattern(std::move(date)), timePattern(std::move(time)), localeName(std::move(locale)) {}
+
+    // The patterns of the LC_TIME locale the environment names, and its
+    // name. A locale the system lacks counts as "C".
     static DateTimeFormats fromUserLocale();
+};
+
+// The LC_TIME locale name the environment gives (LC_ALL, LC_TIME, LANG, the
+// first one set and not empty), or "C".
+std::string environmentTimeLocaleName();
+
+// Formats the date and the time of sample stamps with the patterns of one
+// DateTimeFormats, in its locale. Each of the two texts is cached for its
+// last stamp (by day, by second of the day or by both, after what its
+// pattern shows), so runs of samples in the same day or second cost a
+// comparison. Texts are UTF-8 whatever the locale's codeset.
+class DateTimeFormatter {
+public:
+    explicit DateTimeFormatter(const DateTimeFormats& formats);
+    ~DateTimeFormatter();
+    DateTimeFormatter(const DateTimeFormatter&) = delete;
+    DateTimeFormatter& operator=(const DateTimeFormatter&) = delete;
+
+    // The date text and the time text of a stamp. Throw ConvertError for a
+    // stamp that is not a valid time stamp (see sample_time.h). The text
+    // stays valid until the next call of the same function.
+    const std::string& dateText(TTimeStamp stamp);
+    const std::string& timeText(TTimeStamp stamp);
+
+    // The locale actually used ("C" when the named one is missing).
+    const std::string& localeName() const noexcept;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace zet

@@ -1,0 +1,35 @@
+// Text converted to Windows-1251, the single-byte code page of the log.
+//
+// Owns one ICU converter. Every character without a Windows-1251 form, and
+// every ill-formed UTF-8 or UTF-16 sequence, becomes '?': converting never
+// fails on the text itself. ASCII passes through unchanged, and UTF-8 that is
+// all ASCII is copied without going through the converter.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct UConverter;
+
+namespace zet {
+
+class Windows1251Text {
+public:
+    // Throws ConvertError when the converter cannot be opened.
+    Windows1251Text();
+    ~Windows1251Text();
+    Windows1251Text(const Windows1251Text&) = delete;
+    Windows1251Text& operator=(const Windows1251Text&) = delete;
+
+    // Appends the Windows-1251 bytes of `text` to `out`.
+    void appendUtf16(std::u16string_view text, std::string& out);
+    void appendUtf8(std::string_view text, std::string& out);
+
+private:
+    UConverter* converter_ = nullptr;
+    std::u16string units_;  // scratch for UTF-8 input
+};
+
+bool isAscii(std::string_view text) noexcept;
+
+}  // namespace zet
