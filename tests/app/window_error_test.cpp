@@ -1,0 +1,92 @@
+// A run that fails: the error box shows the file and the reason, the window
+// returns to idle (so "Старт" works again), the failed row keeps the last text
+// it was given and the rows after it are not touched.
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "base/error.h"
+#include "base/input_file.h"
+#include "window_fixture.h"
+
+using zet::testing::gui::progressText;
+using zet::testing::gui::WindowProbe;
+using zet::testing::gui::writeRecording;
+
+namespace {
+
+QString withExtension(const QString& path, const QString& extension) {
+    const QFileInfo info(path);
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + extension;
+}
+
+// The message the core gives for a file that cannot be read.
+QString readError(const QString& path) {
+    try {
+        zet::FileImage::readWhole(QFile::encodeName(path).toStdString());
+    } catch (const zet::ConvertError& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
+}
+
+}  // namespace
+
+class WindowErrorTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void missingInputFile() {
+        QTemporaryDir folder;
+        const QString good = writeRecording(folder.path(), "good.zet", 4);
+        const QString missing = folder.path() + "/missing.zet";
+        const QString later = writeRecording(folder.path(), "later.zet", 4);
+        TfrmMain window;
+        WindowProbe probe(window);
+        window.show();
+        probe.openFiles({good, missing, later});
+        probe.tick("chb6110");
+        probe.start();
+
+        QCOMPARE(probe.errors.size(), 1);
+        QVERIFY(!readError(missing).isEmpty());
+        QCOMPARE(probe.errors.first(), readError(missing));
+        QVERIFY(probe.errors.first().startsWith(missing));
+        QVERIFY(probe.errors.first().contains("No such file or directory"));
+        QCOMPARE(window.windowState(), TfrmMain::WindowState::Idle);
+        QCOMPARE(probe.actionStates(), QStringLiteral("101"));
+        QCOMPARE(probe.result(0), withExtension(good, ".6110"));
+        QCOMPARE(probe.result(1), QString());
+        QCOMPARE(probe.result(2), QString());
+        QVERIFY(!QFileInfo::exists(withExtension(later, ".6110")));
+    }
+
+    // The output cannot be created (a folder has its name): the row keeps the
+    // reading progress, and once the obstacle is gone "Старт" converts it.
+    void outputCannotBeCreated() {
+        QTemporaryDir folder;
+        const QString input = writeRecording(folder.path(), "a.zet", 6);
+        const QString output = withExtension(input, ".6110");
+        QVERIFY(QDir().mkdir(output));
+        TfrmMain window;
+        WindowProbe probe(window);
+        window.show();
+        probe.openFiles({input});
+        probe.tick("chb6110");
+        probe.start();
+
+        QCOMPARE(probe.errors.size(), 1);
+        QVERIFY2(probe.errors.first().startsWith(output), qPrintable(probe.errors.first()));
+        QCOMPARE(probe.result(0), progressText("Выполнено ", 6, 2, 6));
+        QCOMPARE(probe.actionStates(), QStringLiteral("101"));
+
+        QVERIFY(QDir().rmdir(output));
+        probe.start();
+        QCOMPARE(probe.errors.size(), 1);
+        QCOMPARE(probe.result(0), output);
+    }
+};
+
+QTEST_MAIN(WindowErrorTest)
+#include "window_error_test.moc"

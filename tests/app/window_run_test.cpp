@@ -1,0 +1,246 @@
+// The run inside the window: result texts and progress of each file, the
+// outputs read once per run, the list made read-only, the row the run starts
+// from, and a caption edited in place naming the file the run opens.
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMap>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "window_fixture.h"
+
+using zet::testing::gui::progressText;
+using zet::testing::gui::WindowProbe;
+using zet::testing::gui::writeRecording;
+
+namespace {
+
+// Every text a result cell showed after its first, by row.
+class CellHistory {
+public:
+    explicit CellHistory(QTableWidget* list) {
+        QObject::connect(list, &QTableWidget::itemChanged, list, [this](QTableWidgetItem* item) {
+            if (item->column() != 1) return;
+            QStringList& shown = texts[item->row()];
+            if (shown.isEmpty() ? !item->text().isEmpty() : shown.last() != item->text()) shown.append(item->text());
+        });
+    }
+    // The last progress text before the final one.
+    QString lastProgress(int row) const {
+        const QStringList& row_texts = texts[row];
+        return row_texts.size() >= 2 ? row_texts[row_texts.size() - 2] : QString();
+    }
+    QMap<int, QStringList> texts;
+};
+
+QString withExtension(const QString& path, const QString& extension) {
+    const QFileInfo info(path);
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + extension;
+}
+
+}  // namespace
+
+class WindowRunTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void olderRecorderOutputForSeveralFiles() {
+        QTemporaryDir folder;
+        const QStringList inputs = {writeRecording(folder.path(), "a.zet", 3),
+                                    writeRecording(folder.path(), "b.zet", 7),
+                                    writeRecording(folder.path(), "c.zet", 1)};
+        const std::uint32_t records[] = {3, 7, 1};
+        TfrmMain window;
+        WindowProbe probe(window);
+        window.show();
+        probe.openFiles(inputs);
+        probe.tick("chb6110");
+        CellHistory history(probe.list());
+        probe.start();
+        QVERIFY2(probe.errors.isEmpty(), qPrintable(probe.errors.join('\n')));
+        for (int row = 0; row < inputs.size(); ++row) {
+            const QString output = withExtension(inputs[row], ".6110");
+            QCOMPARE(probe.result(row), output);
+            QVERIFY(QFileInfo::exists(output));
+            const QStringList& texts = history.texts[row];
+            QVERIFY(texts.first().startsWith("Выполнено ") && !texts.first().startsWith("Выполнено  "));
+            QCOMPARE(history.lastProgress(row),
+                     progressText("Выполнено  ", records[row], 2, 2 * int(records[row])));
+        }
+        QCOMPARE(probe.actionStates(), QStringLiteral("101"));
+        QCOMPARE(window.windowState(), TfrmMain::WindowState::Idle);
+        QCOMPARE(window.runState(), zet::kRunning);
+    }
+
+    void noOutputTicked() {
+        QTemporaryDir folder;
+        const QString input = writeRecording(folder.path(), "a.zet", 5);
+        TfrmMain window;
+        WindowProbe probe(window);
+        window.show();
+        probe.openFiles({input});
+        CellHistory history(probe.list());
+        probe.start();
+        QVERIFY(probe.errors.isEmpty());
+        QCOMPARE(probe.result(0), QString());
+        QCOMPARE(history.lastProgress(0), progressText("Выполнено ", 5, 1, 5));
+        QVERIFY(!QFileInfo::exists(withExtension(input, ".6110")));
+    }
+
+    void emptyListOnlyChangesState() {
+        TfrmMain window;
+        WindowProbe probe(window);
+        window.show();
+        window.aStartExecute();
+        QCOMPARE(probe.actionStates(), QStringLiteral("001"));
+        QCOMPARE(window.runState(), zet::kRunning);
+        QVERIFY(window.isListReadOnly());
+    }
+
+    void captionEditedInPlaceNamesTheFile() {
+        QTemporaryDir folder;
+        const QString listed = writeRecording(folder.path(), "listed.zet", 2);
+        const QString edited = writeRecording(folder.path(), "edited.zet", 2);
+        TfrmMain window;
+        WindowProbe probe(window);
+        window.show();
+        probe.openFiles({listed});
+        QTableWidget* list = probe.list();
+        list->setCurrentCell(0, 0);
+        list->editItem(list->item(0, 0));
+        auto* editor = list->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->setText(edited);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(probe.caption(0), edited);
+        probe.tick("chb6110");
+        probe.start();
+        QCOMPARE(probe.result(0), withExtension(edited, ".6110"));
+        QVERIFY(!QFileInfo::exists(withExtension(listed, ".6110")));
+    }
+
+    void listReadOnlyAfterRun() {
+        QTemporaryDir folder;
+        const QString input = writeRecording(folder.path(), "a.zet", 2);
+        TfrmMain window;
+        WindowProbe probe(window);
+        window.show();
+        probe.openFiles({input, input});
+        QTableWidget* list = probe.list();
+        list->selectRow(1);
+        QVERIFY(list->selectionModel()->isSelected(list->model()->index(1, 1)));
+        QVERIFY(list->item(0, 0)->flags() & Qt::ItemIsEditable);
+        probe.start();
+
+        QVERIFY(window.isListReadOnly());
+        QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(!(list->item(0, 0)->flags() & Qt::ItemIsEditable));
+        list->editItem(list->item(0, 0));
+        QVERIFY(!list->findChild<QLineEdit*>());
+        // A row is selected through its caption and highlighted there only.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0, 0)).center());
+        QVERIFY(list->selectionModel()->isSelected(list->model()->index(0, 0)));
+        QVERIFY(!list->selectionModel()->isSelected(list->model()->index(0, 1)));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1, 1)).center());
+        QVERIFY(!list->selectionModel()->isSelected(list->model()->index(1, 0)));
+        QVERIFY(!list->selectionModel()->isSelected(list->model()->index(1, 1)));
+        // New rows after the first run are read-only too.
+        probe.openFiles({input});
+        QVERIFY(!(list->item(0, 0)->flags() & Qt::ItemIsEditable));
+        QVERIFY(!(list->item(0, 1)->flags() & Qt::ItemIsSelectable));
+    }
+
+    // A later run starts at the first row in view; rows above keep their texts.
+    void laterRunStartsAtTopVisibleRow() {
+        QTemporaryDir folder;
+        const QString input = writeRecording(folder.path(), "a.zet", 1, 2);
+        TfrmMain window;
+        WindowProbe probe(window);
+        window.show();
+        probe.openFiles(QStringList(60, input));
+        probe.tick("chb6110");
+        probe.start();
+        const QString output = withExtension(input, ".6110");
+        for (int row = 0; row < 60; ++row) QCOMPARE(probe.result(row), output);
+
+        QTableWidget* list = probe.list();
+        list->scrollToItem(list->item(25, 0), QAbstractItemView::PositionAtTop);
+        QCOMPARE(list->rowAt(0), 25);
+        probe.tick("chb6110", false);
+        probe.start();
+        for (int row = 0; row < 60; ++row) QCOMPARE(probe.result(row), row < 25 ? output : QString());
+    }
+
+    // The first run goes back to the first row, unless a selected row further
+    // down has to stay in view.
+    void firstRunStartsAtFirstRow_data() {
+        QTest::addColumn<int>("selectedRow");
+        QTest::newRow("nothing selected") << -1;
+        QTest::newRow("selected row in the first page") << 3;
+        QTest::newRow("selected row far down") << 50;
+    }
+
+    void firstRunStartsAtFirstRow() {
+        QFETCH(int, selectedRow);
+        QTemporaryDir folder;
+        const QString input = writeRecording(folder.path(), "a.zet", 1, 2);
+        TfrmMain window;
+        WindowProbe probe(window);
+        window.show();
+        probe.openFiles(QStringList(60, input));
+        QTableWidget* list = probe.list();
+        if (selectedRow >= 0) list->selectRow(selectedRow);
+        list->scrollToItem(list->item(20, 0), QAbstractItemView::PositionAtTop);
+        probe.tick("chb6110");
+        probe.start();
+
+        const QString output = withExtension(input, ".6110");
+        int first = 0;
+        while (first < 60 && probe.result(first).isEmpty()) ++first;
+        for (int row = first; row < 60; ++row) QCOMPARE(probe.result(row), output);
+        if (selectedRow < 30) {
+            QCOMPARE(first, 0);
+        } else {
+            QVERIFY(first > 0 && first <= selectedRow);
+            QVERIFY(list->viewport()->rect().contains(list->visualItemRect(list->item(selectedRow, 0))));
+            QVERIFY(!list->viewport()->rect().contains(list->visualItemRect(list->item(selectedRow + 1, 0))));
+        }
+    }
+
+    // A box ticked during a run changes the step of the files read after it,
+    // but not the outputs of the run.
+    void boxTickedDuringRun() {
+        QTemporaryDir folder;
+        const QStringList inputs = {writeRecording(folder.path(), "a.zet", 10),
+                                    writeRecording(folder.path(), "b.zet", 10)};
+        TfrmMain window;
+        WindowProbe probe(window);
+        window.show();
+        probe.openFiles(inputs);
+        probe.tick("chb6110");
+        CellHistory history(probe.list());
+        bool ticked = false;
+        window.setYieldObserver([&] {
+            if (!ticked && probe.result(0).startsWith("Выполнено ")) {
+                probe.tick("cbCerberus");
+                ticked = true;
+            }
+        });
+        probe.start();
+        QVERIFY(ticked);
+        QVERIFY2(probe.errors.isEmpty(), qPrintable(probe.errors.join('\n')));
+        QCOMPARE(probe.result(0), withExtension(inputs[0], ".6110"));
+        QCOMPARE(probe.result(1), withExtension(inputs[1], ".6110"));
+        QVERIFY(!QFileInfo::exists(withExtension(inputs[0], ".log")));
+        QVERIFY(!QFileInfo::exists(withExtension(inputs[1], ".log")));
+        // The first file's step was fixed before the tick: 2 stages; the
+        // second file's counts 3, so it ends at two thirds.
+        QCOMPARE(history.lastProgress(0), progressText("Выполнено  ", 10, 2, 20));
+        QCOMPARE(history.lastProgress(1), progressText("Выполнено  ", 10, 3, 20));
+        QCOMPARE(history.lastProgress(1), QStringLiteral("Выполнено  66%"));
+    }
+};
+
+QTEST_MAIN(WindowRunTest)
+#include "window_run_test.moc"
