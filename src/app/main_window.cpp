@@ -202,13 +202,18 @@ void TfrmMain::makeListReadOnly() {
     lvFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
     setListFlags();
     // The first time, the list goes back to its first row, scrolled only as
-    // far as a selected row needs to stay in view.
+    // far as a selected row needs to stay in view. Rows added just now may
+    // not be laid out yet; scrolling needs them to be.
+    lvFiles->doItemsLayout();
     lvFiles->scrollToTop();
     const QModelIndexList selected = lvFiles->selectionModel()->selectedIndexes();
     if (!selected.isEmpty()) lvFiles->scrollTo(selected.first(), QAbstractItemView::EnsureVisible);
 }
 
-int TfrmMain::topVisibleRow() const { return lvFiles->rowAt(0); }
+int TfrmMain::topVisibleRow() const {
+    lvFiles->doItemsLayout();
+    return lvFiles->rowAt(0);
+}
 
 void TfrmMain::aOpenExecute() {
     const QStringList paths = chooseFiles_(this);

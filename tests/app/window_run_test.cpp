@@ -1,6 +1,8 @@
 // The run inside the window: result texts and progress of each file, the
 // outputs read once per run, the list made read-only, the row the run starts
 // from, and a caption edited in place naming the file the run opens.
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMap>
@@ -8,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "jet/verify.h"
 #include "window_fixture.h"
 
 using zet::testing::gui::progressText;
@@ -71,6 +74,35 @@ private Q_SLOTS:
         QCOMPARE(probe.actionStates(), QStringLiteral("101"));
         QCOMPARE(window.windowState(), TfrmMain::WindowState::Idle);
         QCOMPARE(window.runState(), zet::kRunning);
+    }
+
+    void allThreeOutputs() {
+        QTemporaryDir folder;
+        const QString input = writeRecording(folder.path(), "a.zet", 9);
+        // An existing database beside the input is replaced.
+        QFile stale(withExtension(input, ".mdb"));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("not a database");
+        stale.close();
+        TfrmMain window;
+        WindowProbe probe(window);
+        window.show();
+        probe.openFiles({input});
+        probe.tick("chb6110");
+        probe.tick("chbMDB");
+        probe.tick("cbCerberus");
+        CellHistory history(probe.list());
+        probe.start();
+        QVERIFY2(probe.errors.isEmpty(), qPrintable(probe.errors.join('\n')));
+        const QStringList outputs = {withExtension(input, ".6110"), withExtension(input, ".mdb"),
+                                     withExtension(input, ".log")};
+        QCOMPARE(probe.result(0), outputs.join(", "));
+        for (const QString& output : outputs) QVERIFY2(QFileInfo(output).size() > 0, qPrintable(output));
+        const zet::jet::VerifyResult database = zet::jet::verifyDatabase(QFile::encodeName(outputs[1]).toStdString());
+        QVERIFY(database.ok());
+        QCOMPARE(database.tables.size(), std::size_t{1});
+        QCOMPARE(database.tables[0].rows, 9u);
+        QCOMPARE(history.lastProgress(0), progressText("Выполнено  ", 9, 4, 36));
     }
 
     void noOutputTicked() {
@@ -165,6 +197,7 @@ private Q_SLOTS:
         for (int row = 0; row < 60; ++row) QCOMPARE(probe.result(row), output);
 
         QTableWidget* list = probe.list();
+        QCoreApplication::processEvents();  // the operator's scrolling finds the list laid out
         list->scrollToItem(list->item(25, 0), QAbstractItemView::PositionAtTop);
         QCOMPARE(list->rowAt(0), 25);
         probe.tick("chb6110", false);
@@ -191,6 +224,7 @@ private Q_SLOTS:
         probe.openFiles(QStringList(60, input));
         QTableWidget* list = probe.list();
         if (selectedRow >= 0) list->selectRow(selectedRow);
+        QCoreApplication::processEvents();
         list->scrollToItem(list->item(20, 0), QAbstractItemView::PositionAtTop);
         probe.tick("chb6110");
         probe.start();

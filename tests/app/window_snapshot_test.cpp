@@ -1,12 +1,16 @@
-// Saves a picture of the window after a finished run (build folder,
-// main_window.png) for a person to look at, and checks that the picture
-// has the window's size and that the list's texts are painted.
+// Saves pictures for a person to look at, in the build folder: the window
+// after a finished run (main_window.png; checked for its size and for the
+// list's painted texts) and the open dialog (open_dialog.png).
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include "app/qt_translations.h"
 #include "window_fixture.h"
 
 using zet::testing::gui::WindowProbe;
@@ -48,6 +52,26 @@ private Q_SLOTS:
             for (int y = firstRow.top(); y < firstRow.bottom(); ++y)
                 if (qGray(image.pixel(x, y)) < 100) ++dark;
         QVERIFY2(dark > 50, qPrintable(QString::number(dark)));
+    }
+
+    // The open dialog as "Открыть..." shows it (open_dialog.png).
+    void openDialog() {
+        QVERIFY(zet::gui::installQtTranslations(*qApp));
+        TfrmMain window;
+        window.show();
+        QString saved;
+        QTimer::singleShot(0, &window, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->resize(640, 420);
+            QTest::qWait(50);
+            const QString outDir = qEnvironmentVariable("ZET_BINARY_DIR", QDir::currentPath());
+            if (dialog->grab().save(outDir + "/open_dialog.png")) saved = outDir + "/open_dialog.png";
+            dialog->reject();
+        });
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("btnAdd")), Qt::LeftButton);
+        QVERIFY(!saved.isEmpty());
+        qInfo("saved %s", qPrintable(saved));
     }
 };
 

@@ -3,11 +3,13 @@
 // events (timers, repaints) getting through while a long file converts, no
 // more often than the event interval allows.
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "jet/verify.h"
 #include "window_fixture.h"
 
 using zet::testing::gui::WindowProbe;
@@ -106,6 +108,42 @@ private Q_SLOTS:
         QCOMPARE(probe.result(1), QString());
         QVERIFY(!QFileInfo::exists(withExtension(inputs[1], ".6110")));
         QCOMPARE(probe.actionStates(), QStringLiteral("101"));
+    }
+
+    // A stop while the .6110 file is written ends that writer; the later
+    // outputs of the same file are still begun and end after their first
+    // unit: a database with one row, an empty log. No later file is touched.
+    void stopWhileWritingWithAllOutputs() {
+        QTemporaryDir folder;
+        const QStringList inputs = {writeRecording(folder.path(), "a.zet", 50),
+                                    writeRecording(folder.path(), "b.zet", 50)};
+        TfrmMain window;
+        WindowProbe probe(window);
+        window.show();
+        probe.openFiles(inputs);
+        probe.tick("chb6110");
+        probe.tick("chbMDB");
+        probe.tick("cbCerberus");
+        bool stopped = false;
+        window.setYieldObserver([&] {
+            if (stopped || !probe.result(0).startsWith(kWriting)) return;
+            stopped = true;
+            probe.stop();
+        });
+        probe.start();
+        QVERIFY(stopped);
+        QVERIFY2(probe.errors.isEmpty(), qPrintable(probe.errors.join('\n')));
+        const QStringList outputs = {withExtension(inputs[0], ".6110"), withExtension(inputs[0], ".mdb"),
+                                     withExtension(inputs[0], ".log")};
+        QCOMPARE(probe.result(0), outputs.join(", "));
+        const zet::jet::VerifyResult database = zet::jet::verifyDatabase(QFile::encodeName(outputs[1]).toStdString());
+        QVERIFY(database.ok());
+        QCOMPARE(database.tables.size(), std::size_t{1});
+        QCOMPARE(database.tables[0].rows, 1u);
+        QVERIFY(QFileInfo::exists(outputs[2]));
+        QCOMPARE(QFileInfo(outputs[2]).size(), 0);
+        QCOMPARE(probe.result(1), QString());
+        QVERIFY(!QFileInfo::exists(withExtension(inputs[1], ".6110")));
     }
 
     // "Стоп" clicked through the event queue reaches the run in a yield.
