@@ -1,6 +1,7 @@
 // "Открыть...": cancelling changes nothing, a choice replaces the whole list
 // (rows in the dialog's order, empty result cells) and enables "Старт"; the
 // real dialog returns several existing files at once.
+#include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -57,6 +58,23 @@ private Q_SLOTS:
         WindowProbe probe(window);
         probe.openFiles({"/data/a.zet", "/data/a.zet"});
         QCOMPARE(probe.list()->rowCount(), 2);
+    }
+
+    // "Открыть..." of the unbound action aOpen only opens the chosen file and
+    // closes it again; a file that cannot be opened is reported.
+    void openActionOnlyOpensTheFile() {
+        QTemporaryDir folder;
+        const QString existing = writeRecording(folder.path(), QStringLiteral("a.zet"), 2);
+        TfrmMain window;
+        WindowProbe probe(window);
+        probe.chosenFiles = {existing};
+        probe.action("aOpen")->trigger();
+        QVERIFY(probe.errors.isEmpty());
+        QCOMPARE(probe.list()->rowCount(), 0);
+        probe.chosenFiles = {folder.path() + QStringLiteral("/gone.zet")};
+        probe.action("aOpen")->trigger();
+        QCOMPARE(probe.errors.size(), 1);
+        QVERIFY(probe.errors.first().startsWith(folder.path() + QStringLiteral("/gone.zet: ")));
     }
 
     // Two files typed into the real dialog come back as full paths.

@@ -1,11 +1,14 @@
 // The run inside the window: result texts and progress of each file, the
-// outputs read once per run, the list made read-only, the row the run starts
-// from, and a caption edited in place naming the file the run opens.
+// outputs (read once per run, the same bytes as zetconv's), the list made
+// read-only, the row the run starts from, and a caption edited in place
+// naming the file the run opens.
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMap>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -103,6 +106,36 @@ private Q_SLOTS:
         QCOMPARE(database.tables.size(), std::size_t{1});
         QCOMPARE(database.tables[0].rows, 9u);
         QCOMPARE(history.lastProgress(0), progressText("Выполнено  ", 9, 4, 36));
+    }
+
+    // The window writes what zetconv writes for the same file: the window's
+    // process has Qt's locale set up, zetconv's has not.
+    void outputsMatchZetconv() {
+        const QString zetconv = qEnvironmentVariable("ZET_BINARY_DIR") + "/src/cli/zetconv";
+        if (!QFileInfo(zetconv).isExecutable()) QSKIP("zetconv is not built");
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkdir("window") && QDir(folder.path()).mkdir("cli"));
+        const QString viaWindow = writeRecording(folder.path() + "/window", "a.zet", 25, 6);
+        const QString viaCli = writeRecording(folder.path() + "/cli", "a.zet", 25, 6);
+        TfrmMain window;
+        WindowProbe probe(window);
+        probe.openFiles({viaWindow});
+        probe.tick("chb6110");
+        probe.tick("cbCerberus");
+        probe.start();
+        QVERIFY2(probe.errors.isEmpty(), qPrintable(probe.errors.join('\n')));
+        QProcess cli;
+        cli.start(zetconv, {"--6110", "--log", viaCli});
+        QVERIFY(cli.waitForFinished(30000));
+        QCOMPARE(cli.exitCode(), 0);
+        for (const char* extension : {".6110", ".log"}) {
+            QFile fromWindow(withExtension(viaWindow, extension));
+            QFile fromCli(withExtension(viaCli, extension));
+            QVERIFY(fromWindow.open(QIODevice::ReadOnly) && fromCli.open(QIODevice::ReadOnly));
+            const QByteArray written = fromWindow.readAll();
+            QVERIFY(!written.isEmpty());
+            QVERIFY2(written == fromCli.readAll(), extension);
+        }
     }
 
     void noOutputTicked() {
