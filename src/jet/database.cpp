@@ -424,39 +424,39 @@ Table& Database::createTable(std::string name, std::vector<ColumnSpec> columns) 
     s.name = name;
     s.def.system = false;
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        const ColumnSpec& spec = columns[i];
+        const ColumnSpec& columnSpec = columns[i];
         const auto badColumn = [&](const std::string& reason) {
-            bad("column \"" + spec.name + "\": " + reason);
+            bad("column \"" + columnSpec.name + "\": " + reason);
         };
-        if (const auto problem = nameProblem(spec.name)) {
+        if (const auto problem = nameProblem(columnSpec.name)) {
             badColumn("invalid name: " + *problem);
         }
         for (std::size_t j = 0; j < i; ++j) {
-            if (sameName(columns[j].name, spec.name)) {
+            if (sameName(columns[j].name, columnSpec.name)) {
                 badColumn("the table already has a column of that name");
             }
         }
-        if (!validType(spec.type)) {
+        if (!validType(columnSpec.type)) {
             badColumn("unknown column type");
         }
         ColumnDef column;
-        column.name = spec.name;
-        column.type = static_cast<std::uint8_t>(spec.type);
+        column.name = columnSpec.name;
+        column.type = static_cast<std::uint8_t>(columnSpec.type);
         column.number = static_cast<std::uint16_t>(i);
-        if (spec.type == ColumnType::Text || spec.type == ColumnType::Binary) {
-            const std::uint16_t size = spec.size == 0 ? 255 : spec.size;
+        if (columnSpec.type == ColumnType::Text || columnSpec.type == ColumnType::Binary) {
+            const std::uint16_t size = columnSpec.size == 0 ? 255 : columnSpec.size;
             if (size > 255) {
                 badColumn("the size must be 1 to 255");
             }
-            column.length = spec.type == ColumnType::Text ? static_cast<std::uint16_t>(2 * size)
+            column.length = columnSpec.type == ColumnType::Text ? static_cast<std::uint16_t>(2 * size)
                                                           : size;
             column.flags = format::kFlagUpdatable;
         } else {
-            column.length = fixedLength(spec.type);
+            column.length = fixedLength(columnSpec.type);
             column.flags = format::kFlagFixed | format::kFlagUpdatable;
         }
-        if (spec.autoNumber) {
-            if (spec.type != ColumnType::LongInteger) {
+        if (columnSpec.autoNumber) {
+            if (columnSpec.type != ColumnType::LongInteger) {
                 badColumn("only a Long Integer column can be an autonumber");
             }
             if (s.autoColumn >= 0) {
@@ -465,22 +465,22 @@ Table& Database::createTable(std::string name, std::vector<ColumnSpec> columns) 
             s.autoColumn = static_cast<int>(i);
             column.flags |= format::kFlagAutoNumber;
         }
-        if (spec.primaryKey) {
-            if (spec.type != ColumnType::LongInteger && spec.type != ColumnType::Integer &&
-                spec.type != ColumnType::Text) {
-                badColumn(std::string("a primary key on a ") + typeName(spec.type) +
+        if (columnSpec.primaryKey) {
+            if (columnSpec.type != ColumnType::LongInteger && columnSpec.type != ColumnType::Integer &&
+                columnSpec.type != ColumnType::Text) {
+                badColumn(std::string("a primary key on a ") + typeName(columnSpec.type) +
                           " column is not supported");
             }
             if (s.keyColumns.size() == format::kRealIndexSlotCount) {
                 badColumn("a primary key can have at most 10 columns");
             }
             s.keyColumns.push_back(static_cast<std::uint16_t>(i));
-            s.maxEntryBytes += spec.type == ColumnType::LongInteger ? 5
-                               : spec.type == ColumnType::Integer   ? 3
+            s.maxEntryBytes += columnSpec.type == ColumnType::LongInteger ? 5
+                               : columnSpec.type == ColumnType::Integer   ? 3
                                                                     : 1 + column.length / 2 + 2;
         }
-        s.columnNames.push_back(spec.name);
-        s.columnTypes.push_back(spec.type);
+        s.columnNames.push_back(columnSpec.name);
+        s.columnTypes.push_back(columnSpec.type);
         s.def.columns.push_back(std::move(column));
     }
     s.def.layout();
