@@ -28,6 +28,24 @@ void appendIntegerKey(std::vector<std::byte>& key, std::int64_t value, int bytes
     }
 }
 
+namespace {
+
+// Number of leading bytes `a` and `b` have in common.
+std::size_t commonPrefixLength(std::span<const std::byte> a, std::span<const std::byte> b) {
+    const std::size_t limit = std::min(a.size(), b.size());
+    std::size_t n = 0;
+    while (n < limit && a[n] == b[n]) ++n;
+    return n;
+}
+
+// Bytes a page of `count` entries totalling `wholeBytes` takes when all but
+// the first are stored without their first `prefix` bytes.
+std::size_t storedBytes(std::size_t wholeBytes, std::size_t count, std::size_t prefix) {
+    return count == 0 ? 0 : wholeBytes - (count - 1) * prefix;
+}
+
+}  // namespace
+
 IndexBuilder::IndexBuilder(PageFile& file, std::uint32_t tdefPage,
                            std::optional<std::uint32_t> rootPage)
     : file_(file), tdefPage_(tdefPage), reservedRoot_(rootPage) {
@@ -38,8 +56,24 @@ void IndexBuilder::add(std::span<const std::byte> entry) {
     if (entry.size() > format::kIndexEntryBytes) {
         file_.failWith("internal error: index entry larger than a page");
     }
-    if (leafData_.size() + entry.size() > format::kIndexEntryBytes) {
-        flushLeaf(false);
+    if (entry.size() < 5) {
+        file_.failWith("internal error: index entry shorter than its row pointer");
+    }
+    // Entries are sorted, so what the first and the newest share, all share;
+    // the prefix only shrinks as the leaf fills.
+    if (!leafEnds_.empty()) {
+        const std::span<const std::byte> first(leafData_.data(), leafEnds_.front());
+        const std::size_t prefix =
+            std::min({leafPrefix_, commonPrefixLength(first, entry), entry.size() - 1});
+        if (storedBytes(leafData_.size() + entry.size(), leafEnds_.size() + 1, prefix) >
+            format::kIndexEntryBytes) {
+            flushLeaf(false);
+        } else {
+            leafPrefix_ = prefix;
+        }
+    }
+    if (leafEnds_.empty()) {
+        leafPrefix_ = entry.size() - 1;  // a lone entry: everything but its row byte
     }
     leafData_.insert(leafData_.end(), entry.begin(), entry.end());
     leafEnds_.push_back(static_cast<std::uint32_t>(leafData_.size()));
@@ -98,11 +132,25 @@ void IndexBuilder::writePage(std::uint32_t number, std::uint8_t type, std::uint3
     le::put32(s, format::kIndexPrev, prev);
     le::put32(s, format::kIndexNext, next);
     le::put32(s, format::kIndexTail, tail);
-    le::put16(s, format::kIndexPrefix, 0);
+    // The prefix every entry shares (first and last suffice on a sorted
+    // page), stopping short of each entry's row byte.
+    const std::size_t rowByteFromEnd = type == format::kPageIndexLeaf ? 1 : 5;
+    std::size_t prefix = 0;
+    if (!entries.empty()) {
+        prefix = commonPrefixLength(entries.front(), entries.back());
+        for (const auto& entry : entries) {
+            prefix = std::min(prefix, entry.size() - rowByteFromEnd);
+        }
+    }
+    le::put16(s, format::kIndexPrefix, static_cast<std::uint16_t>(prefix));
     std::size_t used = 0;
-    for (const auto& entry : entries) {
-        std::memcpy(page_.data() + format::kIndexEntries + used, entry.data(), entry.size());
-        used += entry.size();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto stored = i == 0 ? entries[i] : entries[i].subspan(prefix);
+        if (used + stored.size() > format::kIndexEntryBytes) {
+            file_.failWith("internal error: index page overfilled");
+        }
+        std::memcpy(page_.data() + format::kIndexEntries + used, stored.data(), stored.size());
+        used += stored.size();
         page_[format::kIndexMask + used / 8] |= static_cast<std::byte>(1u << (used % 8));
     }
     le::put16(s, format::kIndexFreeSpace,
@@ -123,15 +171,37 @@ IndexBuilder::Result IndexBuilder::finish() {
         while (levels.back().size() > 1) {
             const auto& level = levels.back();
             std::vector<std::size_t> starts;
-            std::size_t stored = 0;  // bytes of entries for all children but the newest
+            // Entries for all children of the group but the newest (the
+            // tail): their count, whole bytes and shared prefix.
+            std::size_t count = 0;
+            std::size_t whole = 0;
+            std::size_t prefix = 0;
+            const auto lastOf = [&](const Child& c) {
+                return std::span<const std::byte>(lastEntries_.data() + c.lastOffset, c.lastSize);
+            };
             for (std::size_t i = 0; i < level.size(); ++i) {
-                const std::size_t previousSize =
-                    (starts.empty() || i == starts.back()) ? 0 : level[i - 1].lastSize + 4;
-                if (starts.empty() || stored + previousSize > format::kIndexEntryBytes) {
+                if (starts.empty()) {
                     starts.push_back(i);
-                    stored = 0;
+                    continue;
+                }
+                // Taking child i in turns child i-1 into a stored entry.
+                const Child& entered = level[i - 1];
+                // The row byte of a node entry is the last byte of the copied leaf entry.
+                std::size_t newPrefix = entered.lastSize - 1;
+                if (count > 0) {
+                    newPrefix = std::min({prefix, newPrefix,
+                                          commonPrefixLength(lastOf(level[starts.back()]),
+                                                             lastOf(entered))});
+                }
+                const std::size_t newWhole = whole + entered.lastSize + 4;
+                if (storedBytes(newWhole, count + 1, newPrefix) > format::kIndexEntryBytes) {
+                    starts.push_back(i);
+                    count = 0;
+                    whole = 0;
                 } else {
-                    stored += previousSize;
+                    ++count;
+                    whole = newWhole;
+                    prefix = newPrefix;
                 }
             }
             std::vector<Child> parents;

@@ -8,7 +8,10 @@
 // levels. Entries arrive complete (key bytes, then the row pointer, all
 // big-endian) and strictly ascending; the caller guarantees the order. Leaf
 // and node pages are allocated consecutively while finish() runs, the root
-// last (or on the page the caller reserved for it). No prefix compression.
+// last (or on the page the caller reserved for it). Every page is prefix
+// compressed: the longest prefix its entries share, never reaching the row
+// byte, is stored once with the first entry, and pages fill to 3616 stored
+// bytes.
 #pragma once
 
 #include <array>
@@ -47,6 +50,8 @@ public:
 
     // An upper bound of the pages an index of `entries` entries of at most
     // `maxEntryBytes` bytes takes (leaf entry size; node entries are 4 more).
+    // Counted without prefix compression, which only ever fits more entries
+    // on a page.
     static std::uint64_t pageBound(std::uint64_t entries, std::size_t maxEntryBytes);
 
 private:
@@ -60,6 +65,9 @@ private:
     void startLeaf();
     void flushLeaf(bool isLast);
     std::uint32_t takePage(bool isRoot);
+    // Writes a page, stripping the shared prefix from every entry but the
+    // first (the row byte is the last byte of a leaf entry, the fifth from
+    // the end of a node entry).
     void writePage(std::uint32_t number, std::uint8_t type, std::uint32_t prev,
                    std::uint32_t next, std::uint32_t tail,
                    std::span<const std::span<const std::byte>> entries);
@@ -67,9 +75,10 @@ private:
     PageFile& file_;
     std::uint32_t tdefPage_;
     std::optional<std::uint32_t> reservedRoot_;
-    // Current leaf, built in place.
+    // Current leaf, built in place from whole (unstripped) entries.
     std::vector<std::byte> leafData_;
     std::vector<std::uint32_t> leafEnds_;
+    std::size_t leafPrefix_ = 0;  // shared prefix of the entries in leafData_
     std::optional<std::uint32_t> previousLeaf_;
     std::vector<Child> leaves_;
     std::vector<std::byte> lastEntries_;

@@ -529,23 +529,36 @@ std::uint32_t Checker::checkIndex(const std::string& name, const Tdef& t, const 
         if (le::get32(p, f::kIndexOwner) != t.page) {
             problem(what + ": page " + std::to_string(n) + " names another table");
         }
+        // Every entry but the first is stored without the first `prefix`
+        // bytes of the first entry; re-expand them. The prefix must stop
+        // short of the first entry's row byte (last byte of a leaf entry,
+        // fifth from the end of a node entry).
         const std::size_t prefix = le::get16(p, f::kIndexPrefix);
+        const std::size_t rowByteFromEnd = type == f::kPageIndexLeaf ? 1 : 5;
         std::size_t start = 0;
-        Buffer firstEntry;
         for (std::size_t pos = 1; pos <= f::kIndexEntryBytes; ++pos) {
             const std::size_t bit = pos;
             if (((std::to_integer<unsigned>(p[f::kIndexMask + bit / 8]) >> (bit % 8)) & 1u) == 0) {
                 continue;
             }
             Buffer entry;
-            if (!ip.entries.empty() && prefix > 0) {
-                entry.assign(firstEntry.begin(), firstEntry.begin() + static_cast<std::ptrdiff_t>(prefix));
+            if (!ip.entries.empty()) {
+                const Buffer& first = ip.entries.front();
+                entry.assign(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(prefix));
             }
             entry.insert(entry.end(), p.begin() + static_cast<std::ptrdiff_t>(f::kIndexEntries + start),
                          p.begin() + static_cast<std::ptrdiff_t>(f::kIndexEntries + pos));
-            if (ip.entries.empty()) firstEntry = entry;
+            if (ip.entries.empty() && prefix + rowByteFromEnd > entry.size()) {
+                problem(what + ": page " + std::to_string(n) + " shared prefix of " +
+                        std::to_string(prefix) + " bytes reaches the row byte of its " +
+                        std::to_string(entry.size()) + "-byte first entry");
+                return std::nullopt;
+            }
             ip.entries.push_back(std::move(entry));
             start = pos;
+        }
+        if (ip.entries.empty() && prefix != 0) {
+            problem(what + ": page " + std::to_string(n) + " has a shared prefix but no entries");
         }
         if (le::get16(p, f::kIndexFreeSpace) != f::kIndexEntryBytes - start) {
             problem(what + ": page " + std::to_string(n) + " free space field is wrong");

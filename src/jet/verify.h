@@ -5,8 +5,10 @@
 // users expect, the global usage map, each table's definition, usage maps,
 // data pages and rows, the row count and autonumber counter, and every
 // index (tree shape, links, strict key order, each entry pointing at a live
-// row whose values give that key, unique counts). It reports problems as
-// text instead of stopping at the first one; it repairs nothing.
+// row whose values give that key, unique counts; prefix-compressed pages
+// are re-expanded first, and a prefix reaching a row byte is reported). It
+// reports problems as text instead of stopping at the first one; it repairs
+// nothing.
 #pragma once
 
 #include <cstdint>

@@ -392,6 +392,10 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         FaultCase{"IndexPointsAtMissingRow",
                   [](std::fstream& f) { poke(f, page(19) + 480 + 8, {200}); }},
+        // The leaf shares 4 bytes (7F 80 00 00) among its ten 9-byte entries.
+        FaultCase{"IndexPrefixReachesRowByte", [](std::fstream& f) { poke(f, page(19) + 24, {9}); }},
+        FaultCase{"IndexPrefixTooShort", [](std::fstream& f) { poke(f, page(19) + 24, {3}); }},
+        FaultCase{"IndexPrefixMissing", [](std::fstream& f) { poke(f, page(19) + 24, {0}); }},
         FaultCase{"PageMarkedFree", [](std::fstream& f) { poke(f, page(1) + 0xFBB + 5 + 2, {0x04}); }},
         FaultCase{"DataPageOfAnotherTable", [](std::fstream& f) { poke(f, page(18) + 4, {3}); }},
         FaultCase{"RowColumnCount", [](std::fstream& f) { poke(f, page(18) + 4096 - 55, {6}); }},

@@ -244,8 +244,17 @@ INSTANTIATE_TEST_SUITE_P(
                     DateCase{"Before1900", 1899, 12, 29, -1.0}),
     [](const auto& c) { return std::string(c.param.name); });
 
-// Index depth is decided by entries per page: 401 nine-byte entries per
-// leaf, 279 children per node page (278 entries + tail).
+// Index depth is decided by entries per page. Pages are prefix compressed:
+// the first entry is stored whole, the others without the prefix all share.
+// Medco leaf entries are 9 bytes (7F, 4 key bytes, 4 row pointer bytes):
+// - A leaf of Ids below 65536 shares 7F 80 00 and holds 602 entries
+//   (9 + 601 * 6 = 3615 of 3616 bytes). A leaf running across a multiple of
+//   65536 would share only 2 bytes, so the leaf before it closes early:
+//   519 entries up to Id 65535, 520 up to 131071 and up to 196607.
+// - Node entries are 13 bytes (leaf entry + child page); root entries
+//   spanning more than 65536 Ids share 7F 80, so a root holds 328 entries
+//   (13 + 327 * 11 = 3610) plus the tail: 329 leaves.
+// - Two levels therefore hold 326 * 602 + 519 + 520 + 520 = 197811 rows.
 struct TreeCase {
     const char* name;
     std::uint32_t rows;
@@ -268,17 +277,72 @@ TEST_P(JetIndexTree, IsSoundAtEveryDepth) {
 INSTANTIATE_TEST_SUITE_P(
     Sizes, JetIndexTree,
     testing::Values(TreeCase{"Empty", 0, 1}, TreeCase{"OneRow", 1, 1},
-                    TreeCase{"FullLeaf", 401, 1}, TreeCase{"TwoLeaves", 402, 2},
-                    TreeCase{"FullTwoLevels", 401 * 279, 2},
-                    TreeCase{"ThreeLevels", 401 * 279 + 1, 3}),
+                    TreeCase{"FullLeaf", 602, 1}, TreeCase{"TwoLeaves", 603, 2},
+                    TreeCase{"FullTwoLevels", 197811, 2},
+                    TreeCase{"ThreeLevels", 197812, 3}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST(JetIndexTree, PageBoundCoversWhatTheBuilderWrites) {
+    // The bound ignores compression (401 nine-byte entries per leaf, 279
+    // children per node), which only puts more on a page:
     // 1 leaf; 2 leaves + root; 279 leaves + root; 280 leaves + 2 nodes + root.
     EXPECT_EQ(IndexBuilder::pageBound(0, 9), 1u);
     EXPECT_EQ(IndexBuilder::pageBound(402, 9), 3u);
     EXPECT_EQ(IndexBuilder::pageBound(401 * 279, 9), 280u);
     EXPECT_EQ(IndexBuilder::pageBound(401 * 279 + 1, 9), 283u);
+}
+
+// Entries of one index page, re-expanded: every entry but the first is
+// stored without the first `prefix` bytes of the first.
+std::vector<std::vector<std::byte>> expandedEntries(std::span<const std::byte> page) {
+    const std::size_t prefix = zet::le::get16(page, format::kIndexPrefix);
+    std::vector<std::vector<std::byte>> entries;
+    std::size_t start = 0;
+    for (std::size_t pos = 1; pos <= format::kIndexEntryBytes; ++pos) {
+        if (((std::to_integer<unsigned>(page[format::kIndexMask + pos / 8]) >> (pos % 8)) & 1u) == 0) {
+            continue;
+        }
+        std::vector<std::byte> entry;
+        if (!entries.empty()) {
+            entry.assign(entries.front().begin(),
+                         entries.front().begin() + static_cast<std::ptrdiff_t>(prefix));
+        }
+        const auto stored = page.subspan(format::kIndexEntries + start, pos - start);
+        entry.insert(entry.end(), stored.begin(), stored.end());
+        entries.push_back(std::move(entry));
+        start = pos;
+    }
+    return entries;
+}
+
+TEST(JetIndexPage, LeafStoresTheSharedPrefixOnce) {
+    // 1500 rows: leaves of 602, 602 and 296 entries under one root.
+    TempDir dir;
+    const std::string path = writeMedco(dir, 1500);
+    ASSERT_TRUE(verifyDatabase(path).ok());
+    const auto file = readFile(path);
+    constexpr std::uint32_t kDatalogTdef = 16;
+    std::vector<std::uint32_t> leaves;
+    for (std::uint32_t n = 0; n < file.size() / format::kPageSize; ++n) {
+        const auto page = pageOf(file, n);
+        if (zet::le::get8(page, 0) == format::kPageIndexLeaf &&
+            zet::le::get32(page, format::kIndexOwner) == kDatalogTdef) {
+            leaves.push_back(n);
+        }
+    }
+    ASSERT_EQ(leaves.size(), 3u);
+    // The middle leaf, Ids 603..1204: all share 7F 80 00.
+    const auto page = pageOf(file, leaves[1]);
+    EXPECT_EQ(zet::le::get16(page, format::kIndexPrefix), 3);
+    EXPECT_EQ(zet::le::get16(page, format::kIndexFreeSpace), 3616 - (9 + 601 * 6));
+    const auto entries = expandedEntries(page);
+    ASSERT_EQ(entries.size(), 602u);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::vector<std::byte> key;
+        appendIntegerKey(key, static_cast<std::int64_t>(603 + i), 4);
+        ASSERT_EQ(entries[i].size(), 9u) << "entry " << i;
+        EXPECT_TRUE(std::equal(key.begin(), key.end(), entries[i].begin())) << "entry " << i;
+    }
 }
 
 }  // namespace

@@ -228,8 +228,9 @@ const DatabaseCase kDatabases[] = {
                            return cells;
                        }}};
      }},
-    // Enough rows for a three-level index and reference usage maps.
-    {"MedcoThreeLevelIndex", [] { return std::vector<TableCase>{medcoTable(150000)}; }},
+    // Enough rows for a three-level index (more than 197811 with compressed
+    // index pages) and reference usage maps.
+    {"MedcoThreeLevelIndex", [] { return std::vector<TableCase>{medcoTable(200000)}; }},
 };
 
 class JetReaders : public testing::TestWithParam<DatabaseCase> {
