@@ -191,7 +191,7 @@ std::vector<ColumnSpec> allTypeColumns() {
 
 std::vector<Cell> allTypeCells(std::uint32_t i) {
     std::vector<Cell> cells;
-    for (const auto& spec : allTypeColumns()) cells.push_back(cell(spec.type));
+    for (const auto& column : allTypeColumns()) cells.push_back(cell(column.type));
     const bool nulls = i % 4 == 3;  // every fourth row has nulls everywhere it can
     cells[0].integer = i + 1;
     cells[1].integer = i % 2;
