@@ -7,8 +7,10 @@
 // Without FILE.zet it converts makeLargeRecording(N, 64) (N = 1,000,000)
 // written to a scratch folder. Runs on Qt's offscreen platform unless
 // QT_QPA_PLATFORM says otherwise; the window is shown, so repaints count.
-// Prints the run's wall time, records per second and the peak resident
-// memory. compare_with_zetconv.sh times the whole process against zetconv.
+// Prints the outputs written, the run's wall time (from "Старт" until the
+// run has returned), how often the run let the window's events through, and
+// the peak resident memory. compare_with_zetconv.sh
+// times the whole process against zetconv.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -17,7 +19,9 @@
 #include <QFile>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,10 +97,30 @@ int main(int argc, char** argv) {
     window.findChild<QCheckBox*>(QStringLiteral("cbCerberus"))->setChecked(arguments.cerberus);
     QApplication::processEvents();
 
+    // A zero timer fires once in every event pass the run lets through. The
+    // time before the first pass is the file being read and the store being
+    // sized, where the core does not yield; the gaps after it are the
+    // window's throttling and the stages' own stretches without a yield.
     QElapsedTimer clock;
+    qint64 firstPassNs = -1;
+    qint64 lastPassNs = 0;
+    qint64 longestGapNs = 0;
+    long passes = 0;
+    QTimer everyPass;
+    QObject::connect(&everyPass, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (firstPassNs < 0) firstPassNs = now;
+        else longestGapNs = std::max(longestGapNs, now - lastPassNs);
+        lastPassNs = now;
+        ++passes;
+    });
+    everyPass.start(0);
     clock.start();
     window.aStartExecute();
-    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    const qint64 endNs = clock.nsecsElapsed();
+    everyPass.stop();
+    if (firstPassNs >= 0) longestGapNs = std::max(longestGapNs, endNs - lastPassNs);
+    const double seconds = static_cast<double>(endNs) / 1e9;
 
     if (!errors.isEmpty()) {
         std::fprintf(stderr, "window_run_bench: %s\n", qPrintable(errors.join('\n')));
@@ -106,6 +130,8 @@ int main(int argc, char** argv) {
     std::printf("window run: %s\n", qPrintable(input));
     std::printf("  outputs: %s\n", result.isEmpty() ? "(none)" : qPrintable(result));
     std::printf("  wall time of the run: %.3f s\n", seconds);
+    std::printf("  event passes during the run: %ld; the first after %.1f ms, then at most %.1f ms apart\n",
+                passes, static_cast<double>(firstPassNs) / 1e6, static_cast<double>(longestGapNs) / 1e6);
     std::printf("  peak RSS: %ld KiB\n", peakResidentKiB());
     return 0;
 }
