@@ -1,12 +1,8 @@
 // Medco test fixtures and the three-reader check; see medco_fixture.h.
 #include "medco_fixture.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <stdexcept>
 
 #include "export/medco_statements.h"
 #include "export/medco_values.h"
@@ -16,22 +12,6 @@
 #include "support/synthetic_recording.h"
 
 namespace zet::testing {
-
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "medco-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-bool exists(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
-}
 
 RecordingStore makeStore(const StoreContents& contents) {
     RecordingStore store;

@@ -16,23 +16,14 @@
 #include "app/run_context.h"
 #include "export/medco_writer.h"
 #include "recording/recording_store.h"
+#include "support/mdb_readers.h"
 
 namespace zet::testing {
 
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
+using TempFolder = mdb::TempDir;
 
-private:
-    std::string path_;
-};
-
-bool exists(const std::string& path);
+// True when anything (a dangling symbolic link too) is at `path`.
+inline bool exists(const std::string& path) { return mdb::fileExists(path); }
 
 struct StoreContents {
     std::uint32_t kind = 0;

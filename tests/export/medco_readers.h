@@ -1,8 +1,9 @@
 // Reading written .mdb files back with two independent readers, for the
 // Medco tests: Debian's mdbtools (mdb-ver, mdb-tables, mdb-schema,
 // mdb-count, mdb-export) and the npm package mdb-reader (through
-// tests/readers/dump-mdb.mjs). A missing reader skips a test, or fails it
-// when the environment variable CI is set (MEDCO_REQUIRE_READERS).
+// tests/readers/dump-mdb.mjs), as views of one Medco table; the running of
+// the readers is support/mdb_readers.h. A missing reader skips a test, or
+// fails it when the environment variable CI is set (MEDCO_REQUIRE_READERS).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,18 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "support/mdb_readers.h"
+
 namespace zet::testing {
 
-struct CommandOutcome {
-    int exitCode = -1;
-    std::string output;  // stdout only
-};
-
-CommandOutcome runCommand(const std::string& command);
-std::string shellQuote(const std::string& argument);
-
-bool haveMdbtools();
-bool haveMdbReader();
+using mdb::CommandOutcome;
+using mdb::haveMdbReader;
+using mdb::haveMdbtools;
+using mdb::mdbtoolsDateTime;
+using mdb::readerMillis;
+using mdb::runCommand;
+using mdb::shellQuote;
 
 // What mdbtools sees.
 struct MdbtoolsView {
@@ -59,11 +59,6 @@ struct ReaderTable {
 // Every user table mdb-reader finds, with its rows. Throws
 // std::runtime_error when the script fails or prints what it should not.
 std::vector<ReaderTable> readWithMdbReader(const std::string& path);
-
-// A Date/Time value as mdb-reader reports it (milliseconds since 1970).
-double readerMillis(double days);
-// A Date/Time value as mdb-export -T '%Y-%m-%d %H:%M:%S' prints it.
-std::string mdbtoolsDateTime(double days);
 
 }  // namespace zet::testing
 

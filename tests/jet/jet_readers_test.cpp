@@ -12,14 +12,15 @@
 
 #include "jet/database.h"
 #include "jet/verify.h"
-#include "json_lite.h"
+#include "support/json_lite.h"
 #include "test_support.h"
 
 namespace {
 
 using namespace zet::jet;
-using jettest::quote;
-using jettest::run;
+namespace mdb = zet::testing::mdb;
+using mdb::runCommand;
+using mdb::shellQuote;
 using jettest::TempDir;
 
 // One cell as written, with what each reader should show for it.
@@ -63,7 +64,7 @@ struct Cell {
             std::snprintf(buffer, sizeof buffer, "%.8g", static_cast<double>(static_cast<float>(real)));
             return buffer;
         case ColumnType::Double: std::snprintf(buffer, sizeof buffer, "%.16g", real); return buffer;
-        case ColumnType::DateTime: return jettest::mdbtoolsDateTime(real);
+        case ColumnType::DateTime: return mdb::mdbtoolsDateTime(real);
         case ColumnType::Text: return text;
         case ColumnType::Binary: {
             std::string out;
@@ -78,8 +79,8 @@ struct Cell {
     }
 
     // Compares with mdb-reader's value; returns a description of the difference.
-    std::string differenceFrom(const jsonlite::Json& json) const {
-        using T = jsonlite::Json::Type;
+    std::string differenceFrom(const mdb::Json& json) const {
+        using T = mdb::Json::Type;
         if (null && type != ColumnType::Boolean) {
             return json.type == T::Null ? "" : "expected null";
         }
@@ -105,7 +106,7 @@ struct Cell {
             return json.type == T::Number && json.number == real ? "" : "double";
         case ColumnType::DateTime:
             return json.type == T::Object &&
-                           std::fabs(json["date"].number - jettest::unixMillis(real)) <= 1.0
+                           std::fabs(json["date"].number - mdb::readerMillis(real)) <= 1.0
                        ? ""
                        : "date";
         case ColumnType::Text: return json.type == T::String && json.text == text ? "" : "text";
@@ -270,20 +271,20 @@ TEST_P(JetReaders, StructuralCheckerFindsNoProblem) {
 }
 
 TEST_P(JetReaders, MdbtoolsSeesTablesCountsAndValues) {
-    JET_REQUIRE_READER(jettest::haveMdbtools(), "mdbtools");
-    const auto version = run("mdb-ver " + quote(path_) + " 2>&1");
+    JET_REQUIRE_READER(mdb::haveMdbtools(), "mdbtools");
+    const auto version = runCommand("mdb-ver " + shellQuote(path_) + " 2>&1");
     EXPECT_EQ(version.output, "JET4\n");
-    const auto names = jettest::lines(run("mdb-tables -1 " + quote(path_)).output);
+    const auto names = mdb::splitLines(runCommand("mdb-tables -1 " + shellQuote(path_)).output);
     std::vector<std::string> expectedNames;
     for (const auto& t : tables_) expectedNames.push_back(t.name);
     EXPECT_EQ(names, expectedNames);
     for (const auto& t : tables_) {
-        const auto count = run("mdb-count " + quote(path_) + " " + quote(t.name));
+        const auto count = runCommand("mdb-count " + shellQuote(path_) + " " + shellQuote(t.name));
         EXPECT_EQ(count.output, std::to_string(t.rows) + "\n") << t.name;
-        const auto exported = run("mdb-export -H -Q -d '|' -b hex -T '%Y-%m-%d %H:%M:%S' " +
-                                  quote(path_) + " " + quote(t.name));
+        const auto exported = runCommand("mdb-export -H -Q -d '|' -b hex -T '%Y-%m-%d %H:%M:%S' " +
+                                         shellQuote(path_) + " " + shellQuote(t.name));
         ASSERT_EQ(exported.exitCode, 0);
-        const auto rows = jettest::lines(exported.output);
+        const auto rows = mdb::splitLines(exported.output);
         ASSERT_EQ(rows.size(), t.rows) << t.name;
         for (std::uint32_t i = 0; i < t.rows; ++i) {
             std::string expected;
@@ -298,8 +299,8 @@ TEST_P(JetReaders, MdbtoolsSeesTablesCountsAndValues) {
 }
 
 TEST_P(JetReaders, MdbtoolsSchemaShowsThePrimaryKey) {
-    JET_REQUIRE_READER(jettest::haveMdbtools(), "mdbtools");
-    const auto schema = run("mdb-schema --indexes " + quote(path_) + " postgres");
+    JET_REQUIRE_READER(mdb::haveMdbtools(), "mdbtools");
+    const auto schema = runCommand("mdb-schema --indexes " + shellQuote(path_) + " postgres");
     for (const auto& t : tables_) {
         bool hasKey = false;
         for (const auto& c : t.columns) hasKey = hasKey || c.primaryKey;
@@ -314,14 +315,14 @@ TEST_P(JetReaders, MdbtoolsSchemaShowsThePrimaryKey) {
 }
 
 TEST_P(JetReaders, MdbReaderSeesTablesColumnsAndValues) {
-    JET_REQUIRE_READER(jettest::haveMdbReader(), "mdb-reader (npm ci --prefix tests/readers)");
-    const auto dump = run("node " + quote(jettest::dumpScript()) + " " + quote(path_) + " --rows");
+    JET_REQUIRE_READER(mdb::haveMdbReader(), "mdb-reader (npm ci --prefix tests/readers)");
+    const auto dump = runCommand("node " + shellQuote(mdb::dumpScript()) + " " + shellQuote(path_) + " --rows");
     ASSERT_EQ(dump.exitCode, 0) << dump.output;
-    const auto lines = jettest::lines(dump.output);
+    const auto lines = mdb::splitLines(dump.output);
     std::size_t line = 0;
     for (const auto& t : tables_) {
         ASSERT_LT(line, lines.size());
-        const auto header = jsonlite::parse(lines[line++]);
+        const auto header = mdb::parseJson(lines[line++]);
         EXPECT_EQ(header["table"].text, t.name);
         ASSERT_EQ(header["rowCount"].number, t.rows);
         const auto& columns = header["columns"].items;
@@ -333,7 +334,7 @@ TEST_P(JetReaders, MdbReaderSeesTablesColumnsAndValues) {
         }
         for (std::uint32_t i = 0; i < t.rows; ++i) {
             ASSERT_LT(line, lines.size());
-            const auto row = jsonlite::parse(lines[line++]);
+            const auto row = mdb::parseJson(lines[line++]);
             const auto cells = t.row(i);
             ASSERT_EQ(row.items.size(), cells.size());
             for (std::size_t c = 0; c < cells.size(); ++c) {

@@ -1,28 +1,35 @@
 // Shared pieces of the jet tests: a temporary folder and the Medco-shaped table.
+//
+// A missing reader skips a test (JET_REQUIRE_READER), except when the
+// environment variable CI is set: then it fails, so a CI run cannot pass
+// without the cross-checks.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "jet/database.h"
-#include "reader_tools.h"
+#include "support/mdb_readers.h"
+
+#define JET_REQUIRE_READER(available, name)                                               \
+    do {                                                                                  \
+        if (!(available)) {                                                               \
+            if (std::getenv("CI") != nullptr) {                                           \
+                FAIL() << name << " is not installed, and CI is set";                     \
+            }                                                                             \
+            GTEST_SKIP() << name << " is not installed";                                  \
+        }                                                                                 \
+    } while (false)
 
 namespace jettest {
 
-class TempDir {
-public:
-    TempDir() : path_(makeTempDir()) {}
-    ~TempDir() { removeTree(path_); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using zet::testing::mdb::fileExists;
+using zet::testing::mdb::TempDir;
 
 inline std::vector<zet::jet::ColumnSpec> medcoColumns() {
     using zet::jet::ColumnType;

@@ -1,10 +1,12 @@
 // A small JSON reader for the lines that tests/readers/dump-mdb.mjs prints.
 //
 // Parses one JSON document into a tree of Json values; numbers are kept as
-// doubles (strtod of the text, so exactly what the JavaScript side printed).
-// Throws std::runtime_error on malformed input. Test-only, not for general use.
+// doubles (from_chars of the text: exactly what the JavaScript side printed,
+// whatever the test's locale). Throws std::runtime_error on malformed input.
+// Test-only, not for general use.
 #pragma once
 
+#include <charconv>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -12,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace jsonlite {
+namespace zet::testing::mdb {
 
 struct Json {
     enum class Type { Null, Bool, Number, String, Array, Object } type = Type::Null;
@@ -30,9 +32,9 @@ struct Json {
     bool has(const std::string& key) const { return fields.contains(key); }
 };
 
-class Parser {
+class JsonParser {
 public:
-    explicit Parser(std::string_view text) : s_(text) {}
+    explicit JsonParser(std::string_view text) : s_(text) {}
     Json parse() {
         Json v = value();
         space();
@@ -42,7 +44,8 @@ public:
 
 private:
     [[noreturn]] void fail(const char* what) const {
-        throw std::runtime_error(std::string("bad JSON: ") + what + " at " + std::to_string(i_));
+        throw std::runtime_error(std::string("bad JSON: ") + what + " at " + std::to_string(i_) + ": " +
+                                 std::string(s_.substr(0, 200)));
     }
     void space() {
         while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t')) ++i_;
@@ -148,11 +151,10 @@ private:
             i_ += 5;
             v.type = Json::Type::Bool;
         } else {
-            const std::string rest(s_.substr(i_, 40));
-            char* end = nullptr;
-            v.number = std::strtod(rest.c_str(), &end);
-            if (end == rest.c_str()) fail("bad value");
-            i_ += static_cast<std::size_t>(end - rest.c_str());
+            const std::string_view rest = s_.substr(i_);
+            const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), v.number);
+            if (error != std::errc()) fail("bad value");
+            i_ += static_cast<std::size_t>(end - rest.data());
             v.type = Json::Type::Number;
         }
         return v;
@@ -162,6 +164,6 @@ private:
     std::size_t i_ = 0;
 };
 
-inline Json parse(std::string_view text) { return Parser(text).parse(); }
+inline Json parseJson(std::string_view text) { return JsonParser(text).parse(); }
 
-}  // namespace jsonlite
+}  // namespace zet::testing::mdb
