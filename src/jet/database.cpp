@@ -48,13 +48,15 @@ const char* typeName(ColumnType type) {
     case ColumnType::DateTime: return "Date/Time";
     case ColumnType::Binary: return "Binary";
     case ColumnType::Text: return "Text";
+    case ColumnType::Ole: return "OLE";
+    case ColumnType::Memo: return "Memo";
     }
     return "unknown";
 }
 
 bool validType(ColumnType type) {
     const auto code = static_cast<std::uint8_t>(type);
-    return code >= 0x01 && code <= 0x0A;
+    return code >= 0x01 && code <= 0x0C;
 }
 
 std::uint16_t fixedLength(ColumnType type) {
@@ -268,6 +270,15 @@ void Table::State::finish() {
         indexMap = encodeMap(index.pages, file);
         mapRows.emplace_back(indexMap);
     }
+    // Long-value columns hold only null, so their maps (owned, free) are empty.
+    static_assert((3 + 2 * kMaxLongValueColumns) * (format::kMapRowSize + 2) <=
+                      format::kPageSize - format::kDataRowOffsets,
+                  "all map rows of a table share one page");
+    const MapRow emptyMap = encodeMap({}, file);
+    for (std::size_t i = 0; i < def.longValueMaps.size(); ++i) {
+        mapRows.emplace_back(emptyMap);
+        mapRows.emplace_back(emptyMap);
+    }
     writeRowsPage(mapPage, 0, mapRows, file);
     def.rowCount = rows;
     def.lastAutoNumber = static_cast<std::uint32_t>(lastAutoNumber);
@@ -451,6 +462,15 @@ Table& Database::createTable(std::string name, std::vector<ColumnSpec> columns) 
             column.length = columnSpec.type == ColumnType::Text ? static_cast<std::uint16_t>(2 * size)
                                                           : size;
             column.flags = format::kFlagUpdatable;
+        } else if (columnSpec.type == ColumnType::Memo || columnSpec.type == ColumnType::Ole) {
+            // Variable, length 0; a null long value takes no bytes in the row.
+            column.length = 0;
+            column.flags = format::kFlagUpdatable;
+            if (s.def.longValueMaps.size() == kMaxLongValueColumns) {
+                badColumn("a table can have at most " + std::to_string(kMaxLongValueColumns) +
+                          " Memo and OLE columns");
+            }
+            s.def.longValueMaps.push_back(LongValueMapDef{static_cast<std::uint16_t>(i), 0, 0});
         } else {
             column.length = fixedLength(columnSpec.type);
             column.flags = format::kFlagFixed | format::kFlagUpdatable;
@@ -514,8 +534,13 @@ Table& Database::createTable(std::string name, std::vector<ColumnSpec> columns) 
     placeholderMap = s.mapPage;
     s.def.ownedMapRow = format::rowPointer(placeholderMap, 0);
     s.def.freeMapRow = format::rowPointer(placeholderMap, 1);
+    std::uint32_t nextMapRow = 2;
     if (!s.def.realIndexes.empty()) {
-        s.def.realIndexes[0].mapRow = format::rowPointer(placeholderMap, 2);
+        s.def.realIndexes[0].mapRow = format::rowPointer(placeholderMap, nextMapRow++);
+    }
+    for (LongValueMapDef& map : s.def.longValueMaps) {
+        map.ownedRow = format::rowPointer(placeholderMap, nextMapRow++);
+        map.freeRow = format::rowPointer(placeholderMap, nextMapRow++);
     }
     s.encoder.emplace(s.def);
     s.scratch.resize(columns.size());

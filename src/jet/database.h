@@ -15,6 +15,7 @@
 //   db.close();
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -33,7 +34,12 @@ struct ColumnSpec {
     bool autoNumber = false;  // Long Integer only; values 1, 2, 3... filled in by appendRow
     bool primaryKey = false;  // Long Integer, Integer or Text columns; several make a compound key
     std::uint16_t size = 0;   // Text: characters, Binary: bytes (1..255; 0 = 255)
+    // Memo and OLE columns take only null values (at most kMaxLongValueColumns a table).
 };
+
+// Memo and OLE columns a table may have: each needs two usage-map rows on
+// the table's one map page.
+inline constexpr std::size_t kMaxLongValueColumns = 27;
 
 struct DatabaseOptions {
     // Most pages the file may hold; the format's limit is 2 GiB. Smaller

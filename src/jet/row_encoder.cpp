@@ -166,6 +166,10 @@ std::size_t RowEncoder::encode(std::span<const Value> values, std::byte* out,
             end += bytes.size();
             break;
         }
+        case format::kTypeMemo:
+            return bad(i, "a Memo column can only hold null");
+        case format::kTypeOle:
+            return bad(i, "an OLE column can only hold null");
         default:
             return bad(i, "internal error: unsupported column type");
         }

@@ -27,6 +27,8 @@ enum class ColumnType : std::uint8_t {
     DateTime = 0x08,     // double, days since 1899-12-30
     Binary = 0x09,       // up to 255 bytes
     Text = 0x0A,         // up to 255 UTF-16 characters, given as UTF-8
+    Ole = 0x0B,          // long binary; this writer stores only null in it
+    Memo = 0x0C,         // long text; this writer stores only null in it
 };
 
 class Value {

@@ -122,6 +122,18 @@ INSTANTIATE_TEST_SUITE_P(
                      "only one autonumber"},
         BadTableCase{"KeyOnDouble", "x", {{"D", ColumnType::Double, false, true}},
                      "primary key on a Double"},
+        BadTableCase{"KeyOnMemo", "x", {{"M", ColumnType::Memo, false, true}},
+                     "primary key on a Memo"},
+        BadTableCase{"AutonumberOle", "x", {{"O", ColumnType::Ole, true}}, "only a Long Integer"},
+        BadTableCase{"TooManyLongValueColumns", "x",
+                     [] {
+                         std::vector<ColumnSpec> columns;
+                         for (std::size_t i = 0; i <= kMaxLongValueColumns; ++i) {
+                             columns.push_back({"M" + std::to_string(i), ColumnType::Memo});
+                         }
+                         return columns;
+                     }(),
+                     "at most 27 Memo and OLE columns"},
         BadTableCase{"TextTooWide", "x", {{"T", ColumnType::Text, false, false, 256}},
                      "size must be 1 to 255"},
         BadTableCase{"ControlInColumnName", "x", {{"a\tb", ColumnType::Double}},
@@ -133,7 +145,9 @@ std::vector<ColumnSpec> mixedColumns() {
     return {{"Code", ColumnType::LongInteger, false, true},
             {"Label", ColumnType::Text, false, false, 5},
             {"Small", ColumnType::Byte},
-            {"Value", ColumnType::Double}};
+            {"Value", ColumnType::Double},
+            {"Notes", ColumnType::Memo},
+            {"Attachment", ColumnType::Ole}};
 }
 
 struct BadRowCase {
@@ -151,10 +165,10 @@ TEST_P(JetBadRow, IsRefusedWithoutChangingTheTable) {
     const std::string path = dir.file("r.mdb");
     auto db = Database::create(path);
     Table& table = db.createTable("mixed", mixedColumns());
-    table.appendRow({7, "seven", Value::byte(7), 7.5});
+    table.appendRow({7, "seven", Value::byte(7), 7.5, Value(), Value()});
     expectError([&] { table.appendRow(GetParam().values); }, path, GetParam().message);
     EXPECT_EQ(table.rowCount(), 1u);
-    table.appendRow({8, "eight", Value::byte(8), 8.5});
+    table.appendRow({8, "eight", Value::byte(8), 8.5, Value(), Value()});
     db.close();
     const auto result = verifyDatabase(path);
     for (const auto& problem : result.problems) ADD_FAILURE() << problem;
@@ -162,16 +176,29 @@ TEST_P(JetBadRow, IsRefusedWithoutChangingTheTable) {
     EXPECT_EQ(result.tables[0].rows, 2u);
 }
 
+const std::byte kSomeBytes[] = {std::byte{1}, std::byte{2}};
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, JetBadRow,
     testing::Values(
-        BadRowCase{"TooFewValues", {1, "x", Value::byte(1)}, "expected 4 values, got 3"},
-        BadRowCase{"TextIntoDouble", {1, "x", Value::byte(1), "1.5"}, "column \"Value\""},
-        BadRowCase{"ByteOutOfRange", {1, "x", 256, 1.0}, "from 0 to 255"},
-        BadRowCase{"TextTooLong", {1, "sixsix", Value::byte(1), 1.0}, "longer than the column"},
-        BadRowCase{"InvalidUtf8", {1, "\xC3", Value::byte(1), 1.0}, "not valid UTF-8"},
-        BadRowCase{"DuplicateKey", {7, "again", Value::byte(1), 1.0}, "duplicate primary key"},
-        BadRowCase{"NullKey", {Value(), "x", Value::byte(1), 1.0}, "needs a value"}),
+        BadRowCase{"TooFewValues", {1, "x", Value::byte(1)}, "expected 6 values, got 3"},
+        BadRowCase{"TextIntoDouble", {1, "x", Value::byte(1), "1.5", Value(), Value()},
+                   "column \"Value\""},
+        BadRowCase{"ByteOutOfRange", {1, "x", 256, 1.0, Value(), Value()}, "from 0 to 255"},
+        BadRowCase{"TextTooLong", {1, "sixsix", Value::byte(1), 1.0, Value(), Value()},
+                   "longer than the column"},
+        BadRowCase{"InvalidUtf8", {1, "\xC3", Value::byte(1), 1.0, Value(), Value()},
+                   "not valid UTF-8"},
+        BadRowCase{"DuplicateKey", {7, "again", Value::byte(1), 1.0, Value(), Value()},
+                   "duplicate primary key"},
+        BadRowCase{"NullKey", {Value(), "x", Value::byte(1), 1.0, Value(), Value()},
+                   "needs a value"},
+        BadRowCase{"TextIntoMemo", {1, "x", Value::byte(1), 1.0, "a note", Value()},
+                   "table \"mixed\", row 2: column \"Notes\" (Memo): a Memo column can only hold null"},
+        BadRowCase{"BinaryIntoOle",
+                   {1, "x", Value::byte(1), 1.0, Value(), Value::binary(kSomeBytes)},
+                   "table \"mixed\", row 2: column \"Attachment\" (OLE): an OLE column can only "
+                   "hold null"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST(JetBadRow, AutonumberValueIsRefused) {

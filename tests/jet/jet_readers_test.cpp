@@ -45,6 +45,8 @@ struct Cell {
         case ColumnType::DateTime: return Value::dateTime(real);
         case ColumnType::Text: return Value::text(text);
         case ColumnType::Binary: return Value::binary(bytes);
+        case ColumnType::Memo:
+        case ColumnType::Ole: return Value();  // these columns hold only null
         }
         return Value();
     }
@@ -74,6 +76,8 @@ struct Cell {
             }
             return out;
         }
+        case ColumnType::Memo:
+        case ColumnType::Ole: return "";
         }
         return "?";
     }
@@ -120,6 +124,8 @@ struct Cell {
                 }
                 return out;
             }() ? "" : "binary";
+        case ColumnType::Memo:
+        case ColumnType::Ole: return json.type == T::Null ? "" : "expected null";
         }
         return "type";
     }
@@ -149,6 +155,8 @@ const char* mdbReaderType(ColumnType type) {
     case ColumnType::DateTime: return "datetime";
     case ColumnType::Binary: return "binary";
     case ColumnType::Text: return "text";
+    case ColumnType::Memo: return "memo";
+    case ColumnType::Ole: return "ole";
     }
     return "?";
 }
@@ -187,7 +195,9 @@ std::vector<ColumnSpec> allTypeColumns() {
             {"Measure", ColumnType::Double},
             {"When", ColumnType::DateTime},
             {"Label, with comma", ColumnType::Text, false, false, 50},
-            {"Raw", ColumnType::Binary, false, false, 16}};
+            {"Raw", ColumnType::Binary, false, false, 16},
+            {"Notes", ColumnType::Memo},
+            {"Picture", ColumnType::Ole}};
 }
 
 std::vector<Cell> allTypeCells(std::uint32_t i) {
@@ -208,6 +218,8 @@ std::vector<Cell> allTypeCells(std::uint32_t i) {
     cells[9].text = i % 3 == 0 ? "plain " + std::to_string(i)
                                : "Gr\xC3\xBC\xC3\x9F" "e \xD0\x9F\xD1\x80\xD0\xB8 #" + std::to_string(i);
     cells[10].bytes = {std::byte{0xDE}, std::byte{0xAD}, static_cast<std::byte>(1 + i % 200)};
+    cells[11].null = true;  // Memo and OLE columns hold only null
+    cells[12].null = true;
     for (std::size_t c = 2; c < cells.size() && nulls; ++c) cells[c].null = true;
     return cells;
 }
@@ -311,6 +323,22 @@ TEST_P(JetReaders, MdbtoolsSchemaShowsThePrimaryKey) {
                 return lower;
             }() + "_pkey\" PRIMARY KEY") != std::string::npos;
         EXPECT_EQ(shown, hasKey) << t.name << "\n" << schema.output;
+    }
+}
+
+TEST_P(JetReaders, MdbtoolsSchemaShowsMemoAndOleColumns) {
+    JET_REQUIRE_READER(mdb::haveMdbtools(), "mdbtools");
+    const auto schema = runCommand("mdb-schema " + shellQuote(path_) + " access");
+    for (const auto& t : tables_) {
+        for (const auto& c : t.columns) {
+            const char* shown = c.type == ColumnType::Memo ? "Memo/Hyperlink (255)"
+                                : c.type == ColumnType::Ole ? "OLE (255)"
+                                                            : nullptr;
+            if (shown != nullptr) {
+                EXPECT_NE(schema.output.find("[" + c.name + "]\t\t\t" + shown), std::string::npos)
+                    << t.name << "." << c.name << "\n" << schema.output;
+            }
+        }
     }
 }
 
