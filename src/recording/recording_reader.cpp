@@ -51,7 +51,7 @@ std::u16string descriptorName(std::span<const std::byte> descriptor) {
 // One used descriptor, with where its values go.
 struct SlotTarget {
     SlotKind kind;
-    double* values;  // the channel's vector, already at its final length
+    std::vector<double>* values;  // the channel's vector (reserved, never reallocated)
 };
 
 }  // namespace
@@ -94,27 +94,32 @@ bool loadRecording(std::span<const std::byte> image, RecordingStore& store, RunC
     if (layout.recordCount == 0) return false;
     store.recordingKind = layout.kind;
 
-    // Channel vectors get their final length before any value is stored, and
-    // only for records actually present (never from the header alone).
+    // Channel vectors are sized only for the records actually present (never
+    // from the header alone) and reserved up front, so storing a value never
+    // reallocates. Each grows by one zero per record just before that record's
+    // values land on it (a zero fill in the cache rather than a separate pass
+    // over hundreds of megabytes), and every way out leaves all of them at
+    // their full length, records not reached holding 0.0.
     const std::uint32_t recordCount = layout.recordsPresent;
-    std::vector<std::int32_t> channelOfSlot(layout.channelCount);
-    std::vector<SlotKind> kindOfSlot(layout.channelCount);
+    std::vector<std::vector<double>*> channels;  // distinct channels, first-seen order
+    std::vector<SlotTarget> targets(layout.channelCount);
     for (std::uint32_t j = 0; j < layout.channelCount; ++j) {
         const auto descriptor = image.subspan(kHeaderBytes + std::size_t{j} * kDescriptorBytes, kDescriptorBytes);
-        channelOfSlot[j] = static_cast<std::int32_t>(le::get32(descriptor, kDescriptorChannelOffset));
-        kindOfSlot[j] = slotKindOf(static_cast<std::int32_t>(le::get32(descriptor, kDescriptorValueTypeOffset)));
-        std::vector<double>& values = store.channelData[channelOfSlot[j]];
-        if (values.empty()) {
+        const auto channel = static_cast<std::int32_t>(le::get32(descriptor, kDescriptorChannelOffset));
+        const SlotKind kind = slotKindOf(static_cast<std::int32_t>(le::get32(descriptor, kDescriptorValueTypeOffset)));
+        const auto [entry, isNew] = store.channelData.try_emplace(channel);
+        std::vector<double>& values = entry->second;
+        if (isNew) {
             values.reserve(recordCount);
             adviseHugePages(values.data(), recordCount * sizeof(double));
+            channels.push_back(&values);
         }
-        values.assign(recordCount, 0.0);
-        store.addChannelName(descriptorName(descriptor), channelOfSlot[j]);
+        targets[j] = {kind, &values};
+        store.addChannelName(descriptorName(descriptor), channel);
     }
-    // Pointers are taken once every vector exists; map nodes do not move.
-    std::vector<SlotTarget> targets(layout.channelCount);
-    for (std::uint32_t j = 0; j < layout.channelCount; ++j)
-        targets[j] = {kindOfSlot[j], store.channelData[channelOfSlot[j]].data()};
+    const auto fillToFullLength = [&channels, recordCount] {
+        for (std::vector<double>* values : channels) values->resize(recordCount, 0.0);
+    };
 
     if (recordCount == 0) return true;  // cut off before its first record
     run.resetProgress(recordCount);
@@ -126,12 +131,16 @@ bool loadRecording(std::span<const std::byte> image, RecordingStore& store, RunC
         const std::span<const std::byte> bytes(record, layout.recordSize);
         store.sampleTimes.push_back({static_cast<std::int32_t>(le::get32(bytes, kRecordTimeOffset)),
                                      static_cast<std::int32_t>(le::get32(bytes, kRecordDateOffset))});
+        for (std::vector<double>* values : channels) values->push_back(0.0);
         const std::byte* slot = record + kRecordValuesOffset;
         for (const SlotTarget& target : targets) {
-            target.values[k] = decodeSlot(target.kind, detail::load<std::uint32_t, 4, false>(slot));
+            (*target.values)[k] = decodeSlot(target.kind, detail::load<std::uint32_t, 4, false>(slot));
             slot += kSlotBytes;
             run.yield();
-            if (run.stopRequested()) return false;
+            if (run.stopRequested()) {
+                fillToFullLength();
+                return false;
+            }
         }
         run.advanceProgress(kReadingPrefix);
     }
