@@ -11,7 +11,6 @@
 // run has returned), how often the run let the window's events through, and
 // the peak resident memory. compare_with_zetconv.sh
 // times the whole process against zetconv.
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,15 +27,11 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "support/bench_support.h"
 #include "support/synthetic_recording.h"
 
 namespace {
 
-long peakResidentKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 struct Arguments {
     bool olderRecorder = false;
@@ -132,6 +127,6 @@ int main(int argc, char** argv) {
     std::printf("  wall time of the run: %.3f s\n", seconds);
     std::printf("  event passes during the run: %ld; the first after %.1f ms, then at most %.1f ms apart\n",
                 passes, static_cast<double>(firstPassNs) / 1e6, static_cast<double>(longestGapNs) / 1e6);
-    std::printf("  peak RSS: %ld KiB\n", peakResidentKiB());
+    std::printf("  peak RSS: %ld KiB\n", zet::bench::peakResidentKiB());
     return 0;
 }

@@ -6,7 +6,6 @@
 // median records per second and the peak resident memory.
 // Arguments (all optional): records, runs, output path (/dev/null leaves
 // the file system out of the figure).
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "base/output_file.h"
 #include "catalogue/older_recorder_writer.h"
 #include "recording/recording_reader.h"
+#include "support/bench_support.h"
 #include "support/synthetic_recording.h"
 
 namespace {
@@ -32,11 +32,6 @@ public:
     void setItemText(std::size_t, const std::string&) override {}
 };
 
-long peakResidentKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 }  // namespace
 
@@ -56,7 +51,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const long loadedPeakKiB = peakResidentKiB();
+    const long loadedPeakKiB = zet::bench::peakResidentKiB();
 
     const bool scratch = argc <= 3;
     const std::string path = scratch ? "/tmp/zet-bench-" + std::to_string(::getpid()) + ".6110" : argv[3];
@@ -77,6 +72,6 @@ int main(int argc, char** argv) {
     std::printf("  records/s: median %.0f, min %.0f, max %.0f\n", rates[rates.size() / 2], rates.front(),
                 rates.back());
     std::printf("  MB/s written (median): %.1f\n", rates[rates.size() / 2] * 40.0 / 1e6);
-    std::printf("  peak RSS after loading: %ld KiB, after writing: %ld KiB\n", loadedPeakKiB, peakResidentKiB());
+    std::printf("  peak RSS after loading: %ld KiB, after writing: %ld KiB\n", loadedPeakKiB, zet::bench::peakResidentKiB());
     return 0;
 }

@@ -2,7 +2,6 @@
 // recording, written several times. Prints lines per second (each run and
 // the median) and the peak resident memory before and after writing, so the
 // writer's own share shows. Usage: cerberus_log_bench [records] [output path]
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,16 +13,12 @@
 #include "base/output_file.h"
 #include "export/cerberus_log_writer.h"
 #include "recording/recording_reader.h"
+#include "support/bench_support.h"
 #include "support/synthetic_recording.h"
 #include "support/test_host.h"
 
 namespace {
 
-double peakResidentMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
-}
 
 }  // namespace
 
@@ -33,12 +28,8 @@ int main(int argc, char** argv) {
     constexpr int kRuns = 5;
 
     zet::RecordingStore store;
-    {
-        const std::vector<std::byte> image = zet::testing::makeLargeRecording(records, 64);
-        zet::testing::TestRun load;
-        zet::loadRecording(image, store, load.context, "bench.zet");
-    }
-    const double peakBeforeMiB = peakResidentMiB();
+    zet::bench::loadLargeRecording(store, records);
+    const double peakBeforeMiB = zet::bench::peakResidentMiB();
     const zet::DateTimeFormats formats{"%d.%m.%Y", "%H:%M:%S", "C"};
 
     std::vector<double> linesPerSecond;
@@ -66,7 +57,7 @@ int main(int argc, char** argv) {
     std::remove(path.c_str());
     std::vector<double> sorted = linesPerSecond;
     std::sort(sorted.begin(), sorted.end());
-    const double peakAfterMiB = peakResidentMiB();
+    const double peakAfterMiB = zet::bench::peakResidentMiB();
     std::printf("median: %.0f lines/s (%lld bytes of log)\n", sorted[sorted.size() / 2], bytes);
     std::printf("peak memory: %.1f MiB after loading, %.1f MiB after writing (writer's share %.1f MiB)\n",
                 peakBeforeMiB, peakAfterMiB, peakAfterMiB - peakBeforeMiB);

@@ -18,16 +18,12 @@
 
 #include "export/medco_writer.h"
 #include "recording/recording_reader.h"
+#include "support/bench_support.h"
 #include "support/synthetic_recording.h"
 #include "support/test_host.h"
 
 namespace {
 
-double peakResidentMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
-}
 
 // A "VmRSS:" or "VmHWM:" figure of /proc/self/status in MiB; -1 if absent.
 double statusMiB(const std::string& field) {
@@ -55,12 +51,8 @@ int main(int argc, char** argv) {
     constexpr int kRuns = 5;
 
     zet::RecordingStore store;
-    {
-        const std::vector<std::byte> image = zet::testing::makeLargeRecording(records, 64);
-        zet::testing::TestRun load;
-        zet::loadRecording(image, store, load.context, "bench.zet");
-    }
-    const double peakBeforeMiB = peakResidentMiB();
+    zet::bench::loadLargeRecording(store, records);
+    const double peakBeforeMiB = zet::bench::peakResidentMiB();
 
     std::vector<double> rowsPerSecond;
     double writerPeakMiB = 0.0;
@@ -93,7 +85,7 @@ int main(int argc, char** argv) {
     // Resetting VmHWM also resets what getrusage reports from then on.
     std::printf("medco: peak resident memory (getrusage) %.1f MiB up to the loaded recording, %.1f MiB while "
                 "writing\n",
-                peakBeforeMiB, peakResidentMiB());
+                peakBeforeMiB, zet::bench::peakResidentMiB());
     if (peakMeasured) {
         std::printf("medco: the writer's own peak above the loaded recording: %.1f MiB\n", writerPeakMiB);
     }

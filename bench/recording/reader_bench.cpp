@@ -4,7 +4,6 @@
 // recording generated in a child process into the temp folder) whole from
 // the page cache, loads it into a store several times and prints MB/s and
 // the peak resident memory as a multiple of the file's size.
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 
 #include "base/input_file.h"
 #include "recording/recording_reader.h"
+#include "support/bench_support.h"
 #include "support/synthetic_recording.h"
 
 namespace {
@@ -67,9 +67,7 @@ int main(int argc, char** argv) {
     }
     std::sort(secondsPerLoad.begin(), secondsPerLoad.end());
     const double median = secondsPerLoad[secondsPerLoad.size() / 2];
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
+    const double peakBytes = static_cast<double>(zet::bench::peakResidentKiB()) * 1024.0;
     std::printf("reader: %zu records, %.1f MB file\n", records, static_cast<double>(fileBytes) / 1e6);
     std::printf("reader: decode median %.3f s (min %.3f, max %.3f) = %.0f MB/s\n", median, secondsPerLoad.front(),
                 secondsPerLoad.back(), static_cast<double>(fileBytes) / 1e6 / median);
