@@ -31,8 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         zet::loadRecording(std::as_bytes(std::span(data, size)), store, context, "fuzz.zet");
     } catch (const zet::ConvertError&) {
     }
-    // The store's promise to its readers.
-    for (const auto& [channel, values] : store.channelData)
+    // The store's promise to its readers: every channel answers for every
+    // sample, and every value it answers with lies inside the input (the
+    // values are read from the image on access, so read them all).
+    double sum = 0.0;
+    for (const auto& [channel, values] : store.channelData) {
         if (values.size() < store.sampleTimes.size()) __builtin_trap();
+        for (std::size_t k = 0; k < values.size(); ++k) sum += values[k];
+    }
+    volatile double keep = sum;
+    (void)keep;
     return 0;
 }

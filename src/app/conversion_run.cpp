@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <new>
+#include <utility>
 #include <unistd.h>
 
 #include "base/error.h"
@@ -86,11 +87,12 @@ std::string ConversionRun::convertItem(std::size_t item, const OutputChoices& ou
 
 std::string ConversionRun::convertFile(std::size_t item, const std::string& input, const OutputChoices& outputs) {
     {
-        const FileImage image = FileImage::readWhole(input);
+        FileImage image = FileImage::readWhole(input);
         context_.currentItem = item;
         lastLayout_ = {};
         lastLayout_ = inspectRecording(image.bytes(), input);
-        loadRecording(image.bytes(), store_, context_, input);
+        // The store keeps the image: the writers read the values from it.
+        loadRecording(std::move(image), store_, context_, input);
     }
     if (context_.stopRequested()) return {};
 

@@ -8,6 +8,7 @@
 // advanceProgress() once per unit of work of every stage.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -29,6 +30,11 @@ public:
     virtual ~RunHost() = default;
     // Lets pending user events run; may set the context's runState.
     virtual void yield() = 0;
+    // A host whose yield() does nothing but turn a flag (set by a signal
+    // handler, say) into a stop request hands that flag out here; the run
+    // then tests it inline at every yield point instead of calling yield().
+    // Must stay valid for the host's lifetime.
+    virtual const volatile std::sig_atomic_t* stopFlag() const { return nullptr; }
     // The output choices as the user has them now.
     virtual OutputChoices currentOutputChoices() const = 0;
     // The list of input files: how many there are now, and the path of one.
@@ -47,7 +53,7 @@ inline constexpr std::string_view kWritingPrefix = "Выполнено  ";
 
 class RunContext {
 public:
-    explicit RunContext(RunHost& host) : host_(host) {}
+    explicit RunContext(RunHost& host) : host_(host), stopFlag_(host.stopFlag()) {}
 
     // 1: stop requested (also before any run), 2: running.
     std::int32_t runState = kStopRequested;
@@ -57,7 +63,15 @@ public:
     double progressPercent = 0.0;
 
     bool stopRequested() const noexcept { return runState == kStopRequested; }
-    void yield() { host_.yield(); }
+    // Called at every yield point of every stage, once per value of a
+    // recording: kept inline for hosts that only watch a flag.
+    void yield() {
+        if (stopFlag_ == nullptr) {
+            host_.yield();
+        } else if (*stopFlag_ != 0) {
+            runState = kStopRequested;
+        }
+    }
     RunHost& host() noexcept { return host_; }
 
     // step = 100 / (records x (1 + boxes ticked now)), the product in
@@ -70,6 +84,7 @@ public:
 
 private:
     RunHost& host_;
+    const volatile std::sig_atomic_t* stopFlag_;
     // The text last shown, kept to set the cell only when it changes.
     bool hasShown_ = false;
     long long shownPercent_ = 0;

@@ -1,8 +1,12 @@
-// Reads a whole file into memory.
+// The bytes of a whole input file, held for as long as the image lives.
 //
-// The image is exactly the file's bytes at the time of reading; a file that
-// grows or shrinks while it is read gives what was there when read() hit its
-// end. Failures throw ConvertError naming the path and the system's reason.
+// readWhole maps the file read-only where the platform can (no copy of its
+// bytes, nothing allocated for them; the page cache backs the image) and
+// reads it into memory otherwise (empty files, pipes, devices, a mapping the
+// system refuses). Either way the image is exactly the file's bytes when it
+// was opened; a file changed while mapped is the caller's risk, as with any
+// mapping. Failures throw ConvertError naming the path and the system's
+// reason. Each platform's side lives in its own input_file_*.cpp.
 #pragma once
 
 #include <cstddef>
@@ -15,12 +19,27 @@ namespace zet {
 class FileImage {
 public:
     static FileImage readWhole(const std::string& path);
+    // An image holding its own copy of `bytes` (for images built in memory).
+    static FileImage copyOf(std::span<const std::byte> bytes);
 
-    std::span<const std::byte> bytes() const noexcept { return {data_.get(), size_}; }
+    FileImage() = default;
+    FileImage(FileImage&& other) noexcept;
+    FileImage& operator=(FileImage&& other) noexcept;
+    FileImage(const FileImage&) = delete;
+    FileImage& operator=(const FileImage&) = delete;
+    ~FileImage();
+
+    std::span<const std::byte> bytes() const noexcept { return {data_, size_}; }
 
 private:
-    std::unique_ptr<std::byte[]> data_;
+    // Unmaps a mapped image (the platform's side).
+    void releaseMapping() noexcept;
+
+    const std::byte* data_ = nullptr;
     std::size_t size_ = 0;
+    std::unique_ptr<std::byte[]> owned_;  // the bytes when read or copied
+    void* mapping_ = nullptr;             // the mapped view when mapped
+    std::size_t mappingBytes_ = 0;
 };
 
 }  // namespace zet

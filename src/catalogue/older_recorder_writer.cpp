@@ -80,7 +80,7 @@ bool writeRecordValues(const OlderRecorderSources& sources, std::size_t recordIn
                        RunContext& run, std::span<std::byte, olderrecord::kRecordBytes> record) {
     for (std::size_t r = 0; r < olderRecorderLayout.size(); ++r) {
         const ChannelRow& row = olderRecorderLayout[r];
-        const std::vector<double>* values = sources.rowValues[r];
+        const ChannelValues* values = sources.rowValues[r];
         double value = 0.0;
         if (values != nullptr && values->size() > recordIndex) value = (*values)[recordIndex] * row.factor * 0.01;
         const bool governed = row.stateCode >= kFirstGovernedCode && row.stateCode <= kLastGovernedCode;

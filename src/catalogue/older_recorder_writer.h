@@ -46,9 +46,9 @@ using OlderRecorderRecord = std::array<std::byte, olderrecord::kRecordBytes>;
 // does not change while it is written.
 struct OlderRecorderSources {
     // The recording's values for each layout row; null when it lacks the channel.
-    std::array<const std::vector<double>*, olderrecord::kFieldCount> rowValues{};
+    std::array<const ChannelValues*, olderrecord::kFieldCount> rowValues{};
     // The analog-input state words; null when the recording has no state channel.
-    const std::vector<double>* stateValues = nullptr;
+    const ChannelValues* stateValues = nullptr;
 };
 
 // Resolves the layout's channels and the state channel (by name in a

@@ -28,7 +28,7 @@ inline double scaledSample(double storedValue, double factor) noexcept {
 // exactly what sampleValue gives for the same channel, sample and scaling.
 // Holds a pointer into the store: valid until the store is loaded anew.
 struct SampleColumn {
-    const std::vector<double>* values = nullptr;  // nullptr: the recording lacks the channel
+    const ChannelValues* values = nullptr;  // nullptr: the recording lacks the channel
     double factor = 1.0;
 
     static SampleColumn resolve(const RecordingStore& store, std::int32_t channelNumber, bool applyScale);

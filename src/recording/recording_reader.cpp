@@ -1,8 +1,7 @@
 // loadRecording and the header checks; see recording_reader.h.
 #include "recording/recording_reader.h"
 
-#include <bit>
-#include <cmath>
+#include <utility>
 #include <vector>
 
 #include "base/bytes.h"
@@ -16,28 +15,6 @@ using namespace zetfile;
 
 namespace {
 
-// How one value slot is read (valueType of its descriptor).
-enum class SlotKind { Signed, Unsigned, Float };
-
-SlotKind slotKindOf(std::int32_t valueType) {
-    switch (valueType) {
-        case kFloatValueType: return SlotKind::Float;
-        case 0: case 4: case 5: case 6: return SlotKind::Unsigned;
-        default: return SlotKind::Signed;
-    }
-}
-
-// The slot's value times 100. Exact for all three kinds: a float has 24
-// significant bits, an integer 32, and 100 needs 7 more.
-inline double decodeSlot(SlotKind kind, std::uint32_t word) {
-    switch (kind) {
-        case SlotKind::Float: return static_cast<double>(std::bit_cast<float>(word)) * 100.0;
-        case SlotKind::Unsigned: return static_cast<double>(word) * 100.0;
-        case SlotKind::Signed: break;
-    }
-    return static_cast<double>(static_cast<std::int32_t>(word)) * 100.0;
-}
-
 std::u16string descriptorName(std::span<const std::byte> descriptor) {
     std::u16string name;
     for (std::size_t u = 0; u < kDescriptorNameUnits; ++u) {
@@ -48,11 +25,29 @@ std::u16string descriptorName(std::span<const std::byte> descriptor) {
     return name;
 }
 
-// One used descriptor, with where its values go.
-struct SlotTarget {
+// One used descriptor: its channel and how its slots are read.
+struct SlotSource {
+    std::int32_t channel;
     SlotKind kind;
-    std::vector<double>* values;  // the channel's vector (reserved, never reallocated)
 };
+
+// A load stopped in record `record` after the value of descriptor `lastSlot`:
+// record `record` keeps what was stored of it (the value of the last
+// descriptor up to `lastSlot` of each channel, 0.0 for channels not reached)
+// and later records hold 0.0, as when every value is copied as it is read.
+void endChannelsAt(RecordingStore& store, const std::vector<SlotSource>& sources, const std::byte* recordBytes,
+                   std::size_t record, std::size_t lastSlot) {
+    for (auto& [channel, values] : store.channelData) {
+        double partial = 0.0;
+        for (std::size_t j = 0; j <= lastSlot; ++j) {
+            if (sources[j].channel != channel) continue;
+            const ChannelValues slot = ChannelValues::inRecords(recordBytes + kRecordValuesOffset + kSlotBytes * j,
+                                                                0, sources[j].kind, 1);
+            partial = slot[0];
+        }
+        values.endBefore(record, partial);
+    }
+}
 
 }  // namespace
 
@@ -89,56 +84,50 @@ RecordingLayout inspectRecording(std::span<const std::byte> image, const std::st
 
 bool loadRecording(std::span<const std::byte> image, RecordingStore& store, RunContext& run,
                    const std::string& path) {
+    return loadRecording(FileImage::copyOf(image), store, run, path);
+}
+
+bool loadRecording(FileImage image, RecordingStore& store, RunContext& run, const std::string& path) {
     store.clear();
-    const RecordingLayout layout = inspectRecording(image, path);
+    const std::span<const std::byte> bytes = image.bytes();
+    const RecordingLayout layout = inspectRecording(bytes, path);
     if (layout.recordCount == 0) return false;
     store.recordingKind = layout.kind;
 
-    // Channel vectors are sized only for the records actually present (never
-    // from the header alone) and reserved up front, so storing a value never
-    // reallocates. Each grows by one zero per record just before that record's
-    // values land on it (a zero fill in the cache rather than a separate pass
-    // over hundreds of megabytes), and every way out leaves all of them at
-    // their full length, records not reached holding 0.0.
+    // Each channel reads its values from the records where they lie, sized
+    // for the records actually present (never from the header alone). When
+    // two descriptors carry one channel the later one's slot is the channel's,
+    // as when the later value overwrites the earlier in every record.
     const std::uint32_t recordCount = layout.recordsPresent;
-    std::vector<std::vector<double>*> channels;  // distinct channels, first-seen order
-    std::vector<SlotTarget> targets(layout.channelCount);
+    const std::byte* records = bytes.data() + layout.recordsOffset;
+    std::vector<SlotSource> sources(layout.channelCount);
     for (std::uint32_t j = 0; j < layout.channelCount; ++j) {
-        const auto descriptor = image.subspan(kHeaderBytes + std::size_t{j} * kDescriptorBytes, kDescriptorBytes);
+        const auto descriptor = bytes.subspan(kHeaderBytes + std::size_t{j} * kDescriptorBytes, kDescriptorBytes);
         const auto channel = static_cast<std::int32_t>(le::get32(descriptor, kDescriptorChannelOffset));
         const SlotKind kind = slotKindOf(static_cast<std::int32_t>(le::get32(descriptor, kDescriptorValueTypeOffset)));
-        const auto [entry, isNew] = store.channelData.try_emplace(channel);
-        std::vector<double>& values = entry->second;
-        if (isNew) {
-            values.reserve(recordCount);
-            adviseHugePages(values.data(), recordCount * sizeof(double));
-            channels.push_back(&values);
-        }
-        targets[j] = {kind, &values};
+        sources[j] = {channel, kind};
+        store.channelData.insert_or_assign(
+            channel, ChannelValues::inRecords(records + kRecordValuesOffset + kSlotBytes * std::size_t{j},
+                                              layout.recordSize, kind, recordCount));
         store.addChannelName(descriptorName(descriptor), channel);
     }
-    const auto fillToFullLength = [&channels, recordCount] {
-        for (std::vector<double>* values : channels) values->resize(recordCount, 0.0);
-    };
+    store.keepImage(std::move(image));
 
     if (recordCount == 0) return true;  // cut off before its first record
     run.resetProgress(recordCount);
     store.sampleTimes.reserve(recordCount);
     adviseHugePages(store.sampleTimes.data(), recordCount * sizeof(TTimeStamp));
 
-    const std::byte* record = image.data() + layout.recordsOffset;
+    // The values stay where they are; reading a record is taking its time
+    // and passing its values' stop points.
+    const std::byte* record = records;
     for (std::uint32_t k = 0; k < recordCount; ++k, record += layout.recordSize) {
-        const std::span<const std::byte> bytes(record, layout.recordSize);
-        store.sampleTimes.push_back({static_cast<std::int32_t>(le::get32(bytes, kRecordTimeOffset)),
-                                     static_cast<std::int32_t>(le::get32(bytes, kRecordDateOffset))});
-        for (std::vector<double>* values : channels) values->push_back(0.0);
-        const std::byte* slot = record + kRecordValuesOffset;
-        for (const SlotTarget& target : targets) {
-            (*target.values)[k] = decodeSlot(target.kind, detail::load<std::uint32_t, 4, false>(slot));
-            slot += kSlotBytes;
+        store.sampleTimes.push_back({static_cast<std::int32_t>(detail::load<std::uint32_t, 4, false>(record + kRecordTimeOffset)),
+                                     static_cast<std::int32_t>(detail::load<std::uint32_t, 4, false>(record + kRecordDateOffset))});
+        for (std::uint32_t j = 0; j < layout.channelCount; ++j) {
             run.yield();
             if (run.stopRequested()) {
-                fillToFullLength();
+                endChannelsAt(store, sources, record, k, j);
                 return false;
             }
         }

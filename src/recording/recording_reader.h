@@ -6,6 +6,7 @@
 // salvaged: the complete records present are read, the partial one is not.
 // A file whose header or descriptors cannot be read at all is turned away
 // with ConvertError. Yields after every value and stops when asked.
+// Values are not copied: the store reads them from the image on access.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "app/run_context.h"
+#include "base/input_file.h"
 #include "recording/recording_store.h"
 
 namespace zet {
@@ -35,9 +37,13 @@ struct RecordingLayout {
 // records is accepted without looking further.
 RecordingLayout inspectRecording(std::span<const std::byte> image, const std::string& path);
 
-// Empties the store and fills it from the image. Returns true when every
-// record present was read; false for a recording without records (store
-// empty, recordingKind unchanged) or when a stop ended the reading.
+// Empties the store and fills it from the image, which the store keeps: its
+// channels read their values from the image's records. Returns true when
+// every record present was read; false for a recording without records
+// (store empty, recordingKind unchanged) or when a stop ended the reading.
+bool loadRecording(FileImage image, RecordingStore& store, RunContext& run, const std::string& path);
+
+// The same over bytes the caller owns; the store keeps a copy of them.
 bool loadRecording(std::span<const std::byte> image, RecordingStore& store, RunContext& run,
                    const std::string& path);
 

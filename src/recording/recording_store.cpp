@@ -28,13 +28,14 @@ void RecordingStore::clear() {
     channelNames.clear();
     channelData.clear();
     sampleTimes.clear();
+    image_ = FileImage();
 }
 
 void RecordingStore::addChannelName(std::u16string_view name, std::int32_t channel) {
     channelNames.insert_or_assign(normalizeChannelName(name), channel);
 }
 
-const std::vector<double>* RecordingStore::findChannel(std::int32_t channel) const {
+const ChannelValues* RecordingStore::findChannel(std::int32_t channel) const {
     const auto found = channelData.find(channel);
     return found == channelData.end() ? nullptr : &found->second;
 }

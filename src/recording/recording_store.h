@@ -2,9 +2,12 @@
 //
 // Owns the channel names, the values of each channel by record, the time of
 // each record and the recording's kind. loadRecording empties and fills it;
-// the writers only read it. Invariants after a load:
-//   - every vector in channelData has the same length (the records present);
-//   - sampleTimes is never longer than any vector, so every index below
+// the writers only read it. A loaded store keeps the file's image and its
+// channels read their values from the records in it (decoded on access), so
+// a recording costs its file's size and no copy of its values. Invariants
+// after a load:
+//   - every channel in channelData has the same length (the records present);
+//   - sampleTimes is never longer than any channel, so every index below
 //     sampleTimes.size() is valid in every channel;
 //   - every number in channelNames is a key of channelData.
 #pragma once
@@ -16,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/input_file.h"
+#include "recording/channel_values.h"
 #include "recording/sample_time.h"
 
 namespace zet {
@@ -35,24 +40,31 @@ public:
     // Normalised channel name -> channel number (ordinal UTF-16 order).
     std::map<std::u16string, std::int32_t> channelNames;
     // Channel number -> one value per record (the file's value times 100).
-    std::map<std::int32_t, std::vector<double>> channelData;
+    std::map<std::int32_t, ChannelValues> channelData;
     // One time stamp per record read, in file order.
     std::vector<TTimeStamp> sampleTimes;
 
-    // Empties names, values and times; recordingKind is left as it is.
+    // Empties names, values and times and lets go of the image; recordingKind
+    // is left as it is.
     void clear();
+
+    // Keeps `image` for as long as the channels read from it.
+    void keepImage(FileImage image) noexcept { image_ = std::move(image); }
 
     // Files `channel` under the normalised `name`, replacing an earlier entry
     // with the same normalised form.
     void addChannelName(std::u16string_view name, std::int32_t channel);
 
     // The values of a channel, or nullptr when the recording lacks it.
-    const std::vector<double>* findChannel(std::int32_t channel) const;
+    const ChannelValues* findChannel(std::int32_t channel) const;
 
     // The channel filed under an already normalised name.
     std::optional<std::int32_t> findChannelName(const std::u16string& normalizedName) const;
 
     std::size_t recordCount() const noexcept { return sampleTimes.size(); }
+
+private:
+    FileImage image_;  // the bytes the channels read from (none when filled by hand)
 };
 
 }  // namespace zet

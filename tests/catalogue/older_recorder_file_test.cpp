@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OlderRecorderBadTime, ::testing::ValuesIn(kBadTi
 
 TEST(OlderRecorderFile, StateChannelShorterThanTheSamplesIsAnError) {
     RecordingStore store = testing::sampleStore(3);
-    store.channelData[defaultStateChannel].resize(1);
+    store.channelData[defaultStateChannel] = {store.channelData[defaultStateChannel][0]};
     RunningContext context;
     const std::string path = testing::scratchPath("short-state.6110");
     OutputFile out(path);

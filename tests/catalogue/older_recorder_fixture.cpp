@@ -40,10 +40,11 @@ RecordingStore sampleStore(std::size_t count) {
     for (std::size_t k = 0; k < count; ++k)
         store.sampleTimes.push_back(stampOf(2024, 3, 1, 8, 0, static_cast<int>(k % 60), 0));
     for (std::size_t row = 0; row < olderRecorderLayout.size(); ++row) {
-        std::vector<double>& values = store.channelData[layoutChannel(row)];
+        std::vector<double> values;
         for (std::size_t k = 0; k < count; ++k) values.push_back(static_cast<double>(100 * (k + 1) + 7 * row));
+        store.channelData[layoutChannel(row)] = values;
     }
-    store.channelData[defaultStateChannel].assign(count, 0.0);
+    store.channelData[defaultStateChannel] = std::vector<double>(count, 0.0);
     return store;
 }
 

@@ -169,10 +169,12 @@ TEST(CerberusLog, NumbersAreFormattedLikePrintfInTheCLocale) {
     const double stored[] = {0.0,     -0.0,     0.05,        0.049,  -0.05,     1.0,   -1.0,      123456789.0,
                              2147483647.0, -2147483648.0, 0.5e-3, 12345.5, 1e20,  3.4e40, -1e-9, 99999.95};
     RecordingStore store;
+    std::vector<double> depth;
     for (std::size_t i = 0; i < std::size(stored); ++i) {
         store.sampleTimes.push_back(stampOf(2024, 3, 1, 8, 0, 0));
-        store.channelData[4].push_back(stored[i] * 100.0);
+        depth.push_back(stored[i] * 100.0);
     }
+    store.channelData[4] = depth;
     const std::vector<std::string> lines = splitLines(writeLog(store));
     ASSERT_EQ(lines.size(), std::size(stored) + 1);
     for (std::size_t i = 0; i < std::size(stored); ++i) {

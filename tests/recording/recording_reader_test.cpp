@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <stdexcept>
 
 #include "base/bytes.h"
 #include "recording/recording_layout.h"
@@ -178,6 +180,67 @@ TEST(LoadRecording, StopDuringARecord) {
     EXPECT_EQ(store.channelData.at(4), (std::vector<double>{123400.0, 123500.0, 0.0}));
     EXPECT_EQ(store.channelData.at(1), (std::vector<double>{-500.0, -600.0, 0.0}));
     EXPECT_EQ(store.channelData.at(59), (std::vector<double>{1200.0, 0.0, 0.0}));
+}
+
+// A stop at any value: the channels hold what copying every value as it is
+// read would have left (earlier records whole, the stopped record up to the
+// value reached, the later descriptor of a shared channel winning, zeros
+// after), for every stop point of a recording with a shared channel and all
+// three value types.
+TEST(LoadRecording, StopAtEveryValueLeavesWhatWasRead) {
+    RecordingBuilder builder;
+    builder.addChannel(5, u"a", 1).addChannel(7, u"b", 7).addChannel(5, u"c", 0).addChannel(9, u"d", 1);
+    const std::uint32_t oneAndAHalf = 0x3FC00000u;
+    builder.addRawRecord({0, 1}, {0xFFFFFFFFu, oneAndAHalf, 3, 4});
+    builder.addRawRecord({1, 1}, {5, 0x7FC00000u, 0xFFFFFFFFu, 8});
+    builder.addRawRecord({2, 1}, {9, oneAndAHalf, 11, 0xFFFFFFFEu});
+    const std::vector<std::byte> image = builder.image();
+    // What each descriptor stores, times 100, by record.
+    const std::vector<std::vector<double>> slotValues = {
+        {-100.0, 150.0, 300.0, 400.0},
+        {500.0, std::nan(""), 429496729500.0, 800.0},
+        {900.0, 150.0, 1100.0, -200.0}};
+    const std::vector<std::int32_t> slotChannel = {5, 7, 5, 9};
+    const std::size_t values = 3 * slotChannel.size();
+    for (std::size_t stopAt = 1; stopAt <= values; ++stopAt) {
+        TestRun run;
+        run.host.stopAtYield = stopAt;
+        RecordingStore store;
+        EXPECT_FALSE(load(image, store, run)) << stopAt;
+        const std::size_t record = (stopAt - 1) / slotChannel.size();
+        const std::size_t lastSlot = (stopAt - 1) % slotChannel.size();
+        EXPECT_EQ(store.sampleTimes.size(), record + 1) << stopAt;
+        std::map<std::int32_t, std::vector<double>> expected;
+        for (std::int32_t channel : slotChannel) expected[channel].assign(3, 0.0);
+        for (std::size_t k = 0; k <= record; ++k)
+            for (std::size_t j = 0; j < slotChannel.size() && (k < record || j <= lastSlot); ++j)
+                expected[slotChannel[j]][k] = slotValues[k][j];
+        ASSERT_EQ(store.channelData.size(), expected.size()) << stopAt;
+        for (const auto& [channel, wanted] : expected) {
+            const ChannelValues& got = store.channelData.at(channel);
+            ASSERT_EQ(got.size(), wanted.size()) << stopAt << " channel " << channel;
+            for (std::size_t k = 0; k < wanted.size(); ++k) {
+                if (std::isnan(wanted[k]))
+                    EXPECT_TRUE(std::isnan(got[k])) << stopAt << " channel " << channel << " record " << k;
+                else
+                    EXPECT_EQ(got[k], wanted[k]) << stopAt << " channel " << channel << " record " << k;
+            }
+        }
+    }
+}
+
+// The store reads its values from its own copy of the bytes: the caller's
+// buffer may go away after the load.
+TEST(LoadRecording, StoreOutlivesTheCallersBytes) {
+    RecordingStore store;
+    {
+        TestRun run;
+        const std::vector<std::byte> image = threeChannels().image();
+        load(image, store, run);
+    }
+    EXPECT_EQ(store.channelData.at(4), (std::vector<double>{123400.0, 123500.0}));
+    EXPECT_EQ(store.channelData.at(4).at(1), 123500.0);
+    EXPECT_THROW((void)store.channelData.at(4).at(2), std::out_of_range);
 }
 
 TEST(LoadRecording, ProgressAdvancesOncePerRecord) {

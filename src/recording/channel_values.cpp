@@ -1,0 +1,71 @@
+// ChannelValues; see channel_values.h.
+#include "recording/channel_values.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "recording/recording_layout.h"
+
+namespace zet {
+
+SlotKind slotKindOf(std::int32_t valueType) noexcept {
+    switch (valueType) {
+        case zetfile::kFloatValueType: return SlotKind::Float;
+        case 0: case 4: case 5: case 6: return SlotKind::Unsigned;
+        default: return SlotKind::Signed;
+    }
+}
+
+ChannelValues::ChannelValues(std::vector<double> values)
+    : held_(std::make_shared<const std::vector<double>>(std::move(values))) {
+    first_ = reinterpret_cast<const std::byte*>(held_->data());
+    stride_ = sizeof(double);
+    size_ = held_->size();
+    complete_ = size_;
+    kind_ = SlotKind::Double;
+}
+
+ChannelValues ChannelValues::inRecords(const std::byte* firstSlot, std::size_t stride, SlotKind kind,
+                                       std::size_t count) noexcept {
+    ChannelValues values;
+    values.first_ = firstSlot;
+    values.stride_ = stride;
+    values.size_ = count;
+    values.complete_ = count;
+    values.kind_ = kind;
+    return values;
+}
+
+double ChannelValues::at(std::size_t record) const {
+    if (record >= size_)
+        throw std::out_of_range("record " + std::to_string(record) + " is past the channel's " +
+                                std::to_string(size_) + " values");
+    return (*this)[record];
+}
+
+std::vector<double> ChannelValues::toVector() const {
+    std::vector<double> values(size_);
+    for (std::size_t k = 0; k < size_; ++k) values[k] = (*this)[k];
+    return values;
+}
+
+void ChannelValues::endBefore(std::size_t record, double partial) noexcept {
+    if (record >= complete_) return;
+    complete_ = record;
+    partial_ = partial;
+}
+
+bool operator==(const ChannelValues& a, const ChannelValues& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (!(a[k] == b[k])) return false;
+    return true;
+}
+
+std::ostream& operator<<(std::ostream& out, const ChannelValues& values) {
+    out << '{';
+    for (std::size_t k = 0; k < values.size(); ++k) out << (k == 0 ? "" : ", ") << values[k];
+    return out << '}';
+}
+
+}  // namespace zet
