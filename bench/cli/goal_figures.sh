@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Whole-process figures of zetconv on the 1,000,000-record, 64-channel
+# recording (268 MB), each next to `cat FILE | wc -c` of the same file timed
+# in the same run, and peak memory as a multiple of the file's size:
+#   - zetconv FILE (read and check only), as a multiple of cat's time;
+#   - zetconv --6110 --mdb --log FILE, likewise, and against another build
+#     (BEFORE_ZETCONV) timed in the same rounds when one is given;
+#   - with the window built: the window's run from "Старт" to its first
+#     event pass, and its whole run against zetconv with the same outputs.
+#
+#   bench/cli/goal_figures.sh BUILD_DIR [RUNS] [BEFORE_ZETCONV]
+#
+# The file is read from the page cache (one read before timing). The
+# programs take turns in every round, so load on the machine falls alike.
+set -euo pipefail
+build=$(realpath "${1:?usage: goal_figures.sh BUILD_DIR [RUNS] [BEFORE_ZETCONV]}")
+runs=${2:-5}
+before=${3:+$(realpath "$3")}
+zetconv=$build/src/cli/zetconv
+window=$build/bench/app/window_run_bench
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/after" "$work/before" "$work/window"
+"$build/tests/zet_make_recording" "$work/after/big.zet" 1000000 64
+ln "$work/after/big.zet" "$work/before/big.zet"
+ln "$work/after/big.zet" "$work/window/big.zet"
+file=$work/after/big.zet
+bytes=$(stat -c %s "$file")
+cat "$file" >/dev/null
+
+timed() {  # timed LIST PROGRAM ARGS...: appends "seconds peak-KiB" to LIST
+  local list=$1
+  shift
+  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >"$work/stdout" 2>"$work/stderr" ||
+    { cat "$work/stderr" >&2; exit 1; }
+  cat "$work/time" >>"$work/t.$list"
+}
+median() {  # median LIST COLUMN
+  awk -v c="$2" '{ print $c }' "$work/t.$1" | sort -n |
+    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+for ((i = 0; i < runs; ++i)); do
+  timed cat sh -c "cat '$file' | wc -c"
+  timed read "$zetconv" "$file"
+  timed all "$zetconv" --6110 --mdb --log "$file"
+  [ -z "$before" ] || timed before "$before" --6110 --mdb --log "$work/before/big.zet"
+  if [ -x "$window" ]; then
+    timed window "$window" --6110 --mdb --log "$work/window/big.zet"
+    grep -o 'the first after [0-9.]* ms' "$work/stdout" | awk '{ print $4 }' >>"$work/first"
+  fi
+done
+
+c=$(median cat 1)
+report() {  # report LABEL LIST
+  awk -v label="$1" -v s="$(median "$2" 1)" -v m="$(median "$2" 2)" -v c="$c" -v b="$bytes" 'BEGIN {
+    printf "%-40s %6.2f s = %5.2f x cat   peak memory %4.0f MiB = %.2f x the file\n",
+           label, s, s / c, m / 1024, m * 1024 / b }'
+}
+echo "recording: 1,000,000 records x 64 channels, $bytes bytes; $runs rounds, medians"
+printf "%-40s %6.2f s\n" "cat FILE | wc -c" "$c"
+report "zetconv FILE (read and check)" read
+report "zetconv --6110 --mdb --log FILE" all
+if [ -n "$before" ]; then
+  report "  the same, build $before" before
+  awk -v a="$(median all 1)" -v b="$(median before 1)" \
+    'BEGIN { printf "all outputs: this build takes %.3f of the other build'"'"'s time\n", a / b }'
+fi
+if [ -x "$window" ]; then
+  report "window run, same outputs" window
+  awk -v w="$(median window 1)" -v z="$(median all 1)" -v f="$(sort -n "$work/first" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" \
+    'BEGIN { printf "window: first event pass %.1f ms after \"Старт\" (median); whole run %.3f x zetconv\n", f, w / z }'
+fi
