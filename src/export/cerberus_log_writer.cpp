@@ -4,17 +4,17 @@
 // stays bounded; a stop, or an error while gathering the lines, truncates the
 // file to 0 bytes, leaving on disk what a log built whole and saved at the
 // end would leave. The five columns are resolved once per file. Numbers are
-// formatted with std::to_chars, which no locale touches; a value that is not
-// finite gives an empty field, so every line keeps its seven fields.
+// formatted by appendThreeDecimals, which no locale touches; a value that is
+// not finite gives an empty field, so every line keeps its seven fields.
 #include "export/cerberus_log_writer.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <string>
 
 #include "base/error.h"
 #include "catalogue/channel_catalogue.h"
+#include "export/decimal_text.h"
 #include "export/sample_lookup.h"
 #include "export/windows1251_text.h"
 
@@ -50,13 +50,7 @@ std::string titleLine(Windows1251Text& encoder) {
 // Appends `value` as printf's "%.3f" in the C locale would; nothing for a
 // value that is not finite.
 void appendNumber(double value, std::string& line) {
-    if (!std::isfinite(value)) return;
-    // The longest finite double in fixed notation: sign, 309 digits, the
-    // point and three decimals.
-    std::array<char, 320> digits;
-    const std::to_chars_result result =
-        std::to_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed, 3);
-    line.append(digits.data(), result.ptr);
+    if (std::isfinite(value)) appendThreeDecimals(value, line);
 }
 
 // A date or time text in Windows-1251, converted again only when the text

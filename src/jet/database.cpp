@@ -296,7 +296,8 @@ std::uint32_t Table::rowCount() const noexcept { return state_->rows; }
 
 std::int32_t Table::appendRow(std::span<const Value> values) {
     State& s = *state_;
-    s.db->requireOpen("append a row to table \"" + s.name + "\"");
+    // The action's text only when it is needed: no allocation per row.
+    if (s.db->phase != Database::Impl::Phase::Open) s.db->requireOpen("append a row to table \"" + s.name + "\"");
     if (values.size() != s.columnNames.size()) {
         s.failRow("expected " + std::to_string(s.columnNames.size()) + " values, got " +
                   std::to_string(values.size()));
