@@ -110,6 +110,7 @@ std::string ConversionRun::convertFile(std::size_t item, const std::string& inpu
 
 void ConversionRun::run(std::size_t firstItem) {
     context_.runState = kRunning;
+    context_.resetYields();
     const OutputChoices outputs = context_.host().currentOutputChoices();
     for (std::size_t item = firstItem; item < context_.host().itemCount(); ++item) {
         convertItem(item, outputs);

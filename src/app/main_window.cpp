@@ -292,6 +292,16 @@ void TfrmMain::yield() {
     lastCheckNs_ = now;
 }
 
+std::uint32_t TfrmMain::yieldsToSkip() {
+    // The calls before the next clock check would only count themselves: the
+    // run need not make them (an observer wants to see every one).
+    if (yieldObserver_) return 0;
+    const std::int64_t quiet = callsPerCheck_ - 1 - callsSinceCheck_;
+    if (quiet <= 0) return 0;
+    callsSinceCheck_ += quiet;
+    return static_cast<std::uint32_t>(quiet);
+}
+
 zet::OutputChoices TfrmMain::currentOutputChoices() const {
     return {chb6110->isChecked(), chbMDB->isChecked(), cbCerberus->isChecked()};
 }

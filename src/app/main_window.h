@@ -55,6 +55,7 @@ public:
 
     // RunHost: what the conversion run sees of the window.
     void yield() override;
+    std::uint32_t yieldsToSkip() override;
     zet::OutputChoices currentOutputChoices() const override;
     std::size_t itemCount() const override;
     std::string itemPath(std::size_t item) const override;

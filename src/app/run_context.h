@@ -35,6 +35,12 @@ public:
     // then tests it inline at every yield point instead of calling yield().
     // Must stay valid for the host's lifetime.
     virtual const volatile std::sig_atomic_t* stopFlag() const { return nullptr; }
+    // Asked right after each yield() that reached the host: how many of the
+    // yield points that follow the host would let pass without doing
+    // anything (a throttled yield between two looks at the clock). The run
+    // skips that many calls, testing its stop flag at each point as always;
+    // the host counts them as made. 0 (the default): every call is made.
+    virtual std::uint32_t yieldsToSkip() { return 0; }
     // The output choices as the user has them now.
     virtual OutputChoices currentOutputChoices() const = 0;
     // The list of input files: how many there are now, and the path of one.
@@ -66,12 +72,17 @@ public:
     // Called at every yield point of every stage, once per value of a
     // recording: kept inline for hosts that only watch a flag.
     void yield() {
-        if (stopFlag_ == nullptr) {
+        if (stopFlag_ != nullptr) {
+            if (*stopFlag_ != 0) runState = kStopRequested;
+        } else if (yieldsToSkip_ > 0) {
+            --yieldsToSkip_;
+        } else {
             host_.yield();
-        } else if (*stopFlag_ != 0) {
-            runState = kStopRequested;
+            yieldsToSkip_ = host_.yieldsToSkip();
         }
     }
+    // Makes the next yield reach the host (at the start of a run).
+    void resetYields() noexcept { yieldsToSkip_ = 0; }
     RunHost& host() noexcept { return host_; }
 
     // step = 100 / (records x (1 + boxes ticked now)), the product in
@@ -85,6 +96,7 @@ public:
 private:
     RunHost& host_;
     const volatile std::sig_atomic_t* stopFlag_;
+    std::uint32_t yieldsToSkip_ = 0;
     // The text last shown, kept to set the cell only when it changes.
     bool hasShown_ = false;
     long long shownPercent_ = 0;

@@ -6,13 +6,15 @@
 // system refuses). Either way the image is exactly the file's bytes when it
 // was opened; a file changed while mapped is the caller's risk, as with any
 // mapping. Failures throw ConvertError naming the path and the system's
-// reason. Each platform's side lives in its own input_file_*.cpp.
+// reason. The mapping itself is the platform's (file_mapping.h).
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <span>
 #include <string>
+
+#include "base/file_mapping.h"
 
 namespace zet {
 
@@ -32,14 +34,10 @@ public:
     std::span<const std::byte> bytes() const noexcept { return {data_, size_}; }
 
 private:
-    // Unmaps a mapped image (the platform's side).
-    void releaseMapping() noexcept;
-
     const std::byte* data_ = nullptr;
     std::size_t size_ = 0;
     std::unique_ptr<std::byte[]> owned_;  // the bytes when read or copied
-    void* mapping_ = nullptr;             // the mapped view when mapped
-    std::size_t mappingBytes_ = 0;
+    native::MappedView view_;             // the view when mapped
 };
 
 }  // namespace zet

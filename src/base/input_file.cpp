@@ -1,17 +1,16 @@
-// FileImage on POSIX: one open and fstat, then mmap of a regular file, or a
-// read loop where there is nothing to map.
+// FileImage: one open, fstat for the size, then a mapped view of a regular
+// file, or a read loop where there is nothing to map.
+#include "base/input_file.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <new>
 #include <utility>
 
 #include "base/error.h"
-#include "base/input_file.h"
 #include "base/large_memory.h"
 
 namespace zet {
@@ -29,28 +28,20 @@ FileImage::FileImage(FileImage&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       owned_(std::move(other.owned_)),
-      mapping_(std::exchange(other.mapping_, nullptr)),
-      mappingBytes_(std::exchange(other.mappingBytes_, 0)) {}
+      view_(std::exchange(other.view_, {})) {}
 
 FileImage& FileImage::operator=(FileImage&& other) noexcept {
     if (this != &other) {
-        releaseMapping();
+        native::unmapView(view_);
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         owned_ = std::move(other.owned_);
-        mapping_ = std::exchange(other.mapping_, nullptr);
-        mappingBytes_ = std::exchange(other.mappingBytes_, 0);
+        view_ = std::exchange(other.view_, {});
     }
     return *this;
 }
 
-FileImage::~FileImage() { releaseMapping(); }
-
-void FileImage::releaseMapping() noexcept {
-    if (mapping_ != nullptr) ::munmap(mapping_, mappingBytes_);
-    mapping_ = nullptr;
-    mappingBytes_ = 0;
-}
+FileImage::~FileImage() { native::unmapView(view_); }
 
 FileImage FileImage::copyOf(std::span<const std::byte> bytes) {
     FileImage image;
@@ -70,24 +61,16 @@ FileImage FileImage::readWhole(const std::string& path) {
     if (S_ISDIR(info.st_mode)) fail(path, "", "cannot read the file: it is a folder");
 
     FileImage image;
-    if (S_ISREG(info.st_mode) && info.st_size > 0) {
-        const auto bytes = static_cast<std::size_t>(info.st_size);
-        void* view = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, file.fd, 0);
-        if (view != MAP_FAILED) {
-            // Start reading ahead at once; the reader then walks the image
-            // front to back.
-            ::madvise(view, bytes, MADV_WILLNEED);
-            image.mapping_ = view;
-            image.mappingBytes_ = bytes;
-            image.data_ = static_cast<const std::byte*>(view);
-            image.size_ = bytes;
+    std::size_t capacity = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    if (S_ISREG(info.st_mode)) {
+        image.view_ = native::mapForReading(file.fd, capacity);
+        if (image.view_.address != nullptr) {
+            image.data_ = static_cast<const std::byte*>(image.view_.address);
+            image.size_ = image.view_.size;
             return image;
         }
-        if (errno == ENOMEM) throw std::bad_alloc();
-        // Anything else (a file system that cannot map): read it instead.
     }
 
-    std::size_t capacity = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
     image.owned_ = std::make_unique_for_overwrite<std::byte[]>(capacity + 1);
     adviseHugePages(image.owned_.get(), capacity + 1);
     for (;;) {
