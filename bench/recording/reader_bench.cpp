@@ -1,17 +1,21 @@
 // Decode throughput of the recording reader.
 //
-// bench_reader [FILE]: reads FILE (default: a 1,000,000-record, 64-channel
-// recording generated in a child process into the temp folder) whole from
-// the page cache, loads it into a store several times and prints MB/s and
-// the peak resident memory as a multiple of the file's size.
+// bench_reader [FILE]: maps FILE (default: a 1,000,000-record, 64-channel
+// recording generated in a child process into the temp folder) from the
+// page cache and loads it into a store several times (the mapping is part
+// of the time: it is how the run reads a file), then prints MB/s and the
+// peak resident memory as a multiple of the file's size. Whole-process
+// figures against cat: bench/cli/goal_figures.sh.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/input_file.h"
@@ -24,6 +28,11 @@ namespace {
 class NullHost : public zet::RunHost {
 public:
     void yield() override {}
+    // Like zetconv's host: nothing to do at a yield but watch a flag.
+    const volatile std::sig_atomic_t* stopFlag() const override {
+        static volatile std::sig_atomic_t never = 0;
+        return &never;
+    }
     zet::OutputChoices currentOutputChoices() const override { return {}; }
     std::size_t itemCount() const override { return 1; }
     std::string itemPath(std::size_t) const override { return {}; }
@@ -53,15 +62,15 @@ int main(int argc, char** argv) {
     std::size_t fileBytes = 0;
     std::size_t records = 0;
     for (int round = 0; round < 5; ++round) {
-        const zet::FileImage image = zet::FileImage::readWhole(path);
-        fileBytes = image.bytes().size();
         NullHost host;
         zet::RunContext context(host);
         context.runState = zet::kRunning;
         context.currentItem = 0;
         zet::RecordingStore store;
         const auto start = std::chrono::steady_clock::now();
-        zet::loadRecording(image.bytes(), store, context, path);
+        zet::FileImage image = zet::FileImage::readWhole(path);
+        fileBytes = image.bytes().size();
+        zet::loadRecording(std::move(image), store, context, path);
         secondsPerLoad.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         records = store.sampleTimes.size();
     }

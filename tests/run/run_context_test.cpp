@@ -1,5 +1,9 @@
-// The progress protocol: step, percentage and the texts shown.
+// The progress protocol: step, percentage and the texts shown; how a yield
+// reaches the host.
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <vector>
 
 #include "support/test_host.h"
 
@@ -51,6 +55,46 @@ TEST(RunContext, SamePercentWithAnotherPrefixIsShownAgain) {
     run.context.advanceProgress(kReadingPrefix);
     run.context.advanceProgress(kWritingPrefix);
     EXPECT_EQ(run.host.texts.at(0), (std::vector<std::string>{"Выполнено 0%", "Выполнено  0%"}));
+}
+
+// A host that only watches a flag is never called at a yield: the run turns
+// the flag into a stop request itself, at the first yield point after it is
+// set.
+TEST(RunContext, StopFlagIsTestedInlineAtEveryYield) {
+    static volatile std::sig_atomic_t flag = 0;
+    struct FlagHost : testing::TestHost {
+        const volatile std::sig_atomic_t* stopFlag() const override { return &flag; }
+    } host;
+    RunContext context(host);
+    context.runState = kRunning;
+    for (int i = 0; i < 5; ++i) context.yield();
+    EXPECT_FALSE(context.stopRequested());
+    flag = 1;
+    context.yield();
+    EXPECT_TRUE(context.stopRequested());
+    EXPECT_EQ(host.yields, 0u);
+    flag = 0;
+}
+
+// Yields a host says it would let pass are skipped, the rest reach it; a new
+// run's first yield always reaches it.
+TEST(RunContext, SkipsTheYieldsTheHostWouldLetPass) {
+    struct SkippingHost : testing::TestHost {
+        std::uint32_t skip = 3;
+        std::vector<std::size_t> reachedAt;
+        std::size_t points = 0;
+        void yield() override {
+            TestHost::yield();
+            reachedAt.push_back(points);
+        }
+        std::uint32_t yieldsToSkip() override { return skip; }
+    } host;
+    RunContext context(host);
+    for (host.points = 1; host.points <= 10; ++host.points) context.yield();
+    EXPECT_EQ(host.reachedAt, (std::vector<std::size_t>{1, 5, 9}));
+    context.resetYields();
+    context.yield();
+    EXPECT_EQ(host.reachedAt.back(), 11u);
 }
 
 }  // namespace
