@@ -10,7 +10,7 @@ ZET_RUNTIME_PACKAGES=(
 ZET_TEST_PACKAGES=(
   "${ZET_RUNTIME_PACKAGES[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
-  mdbtools locales
+  mdbtools nlohmann-json3-dev locales
   clang libclang-rt-14-dev
 )
 
