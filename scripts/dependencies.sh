@@ -6,12 +6,14 @@ ZET_RUNTIME_PACKAGES=(
   libicu-dev
   qt6-base-dev qt6-translations-l10n libgl-dev
   fonts-dejavu-core
+  librsvg2-bin
 )
 ZET_TEST_PACKAGES=(
   "${ZET_RUNTIME_PACKAGES[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
   mdbtools nlohmann-json3-dev locales
   clang libclang-rt-14-dev
+  icoutils
 )
 
 zet_install_packages() {
