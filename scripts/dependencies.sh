@@ -14,6 +14,7 @@ ZET_TEST_PACKAGES=(
   mdbtools nlohmann-json3-dev locales
   clang libclang-rt-14-dev
   icoutils
+  dpkg-dev lintian desktop-file-utils shared-mime-info man-db file
 )
 
 zet_install_packages() {
