@@ -6,6 +6,7 @@
 # shared-mime-info and hicolor-icon-theme watch with their own triggers,
 # which update their caches. scripts/package.sh builds it.
 set(CPACK_GENERATOR DEB)
+set(CPACK_VERBATIM_VARIABLES ON)  # the description holds quotes
 set(CPACK_PACKAGE_NAME ${ZET_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

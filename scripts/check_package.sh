@@ -45,12 +45,12 @@ check "dependencies found from the shared libraries" \
          printf "%s\n" "$1" | grep -q "libc6"' sh "$(field Depends)"
 check "short and long description" \
   sh -c 'test "$(dpkg-deb -f "$1" Description | wc -l)" -ge 5' sh "$deb"
-sed -n '/^ Package:/,$p' "$work/info" | sed 's/^/      /'
+sed -n '/^ Architecture:/,$p' "$work/info" | sed 's/^/      /'
 
 suppress=()
 [ ${#explained_tags[@]} -eq 0 ] || suppress=(--suppress-tags "$(IFS=,; echo "${explained_tags[*]}")")
 check "lintian: no errors, no unexplained warnings" \
-  lintian --fail-on error,warning --no-tag-display-limit "${suppress[@]}" "$deb"
+  lintian --fail-on error,warning -I --tag-display-limit 0 "${suppress[@]}" "$deb"
 sed 's/^/      /' "$work/out"
 
 root=$work/root
@@ -88,8 +88,9 @@ check "installed zetconv --version" sh -c 'test "$("$1" --version)" = "zetconv 1
 "$maker" "$work/small.zet" 50 8
 check "installed zetconv converts a small recording" sh -c '
   cd "$1" && out=$("$2" --6110 --mdb --log small.zet) &&
-  test "$out" = "$1/small.6110, $1/small.mdb, $1/small.log" &&
-  test "$(stat -c %s small.6110)" -eq $((50 * 40)) && test -s small.mdb && test -s small.log' \
+  test "$out" = "small.6110, small.mdb, small.log" &&
+  test "$(stat -c %s small.6110)" -eq $((50 * 40)) && test -s small.mdb &&
+  test "$(wc -l < small.log)" -eq 51' \
   sh "$work" "$usr/bin/zetconv"
 if command -v mdb-count >/dev/null; then
   check "the database holds 50 rows (mdb-count)" sh -c 'test "$(mdb-count "$1" datalog)" = 50' sh "$work/small.mdb"

@@ -13,5 +13,8 @@ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=None -DZET_BUILD_BENCH=OFF \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target zetconv zetconv-gui zet_install_data >/dev/null
 rm -f "$dir"/*.deb
-(cd "$dir" && cpack -G DEB >/dev/null)
+if ! (cd "$dir" && cpack -G DEB >cpack.log 2>&1); then
+  cat "$dir/cpack.log" >&2
+  exit 1
+fi
 ls "$PWD/$dir"/*.deb
