@@ -14,12 +14,10 @@ deb=$(realpath "$1")
 maker=$(realpath "$2")
 cd "$(dirname "$0")/.."
 
-# Lintian warnings explained in the README ("The Debian package"); any other
-# warning or error fails the check.
-explained_tags=(
-  # the maintainer address is a placeholder until the project has its own
-  # (none: every other warning is fixed)
-)
+# Lintian tags of warning level or above that the README ("The Debian
+# package") explains and accepts; any other warning or error fails the
+# check. None today: every warning was fixed.
+explained_tags=()
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

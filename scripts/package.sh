@@ -10,6 +10,7 @@ export DEB_BUILD_MAINT_OPTIONS="hardening=+all"
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=None -DZET_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+  -DCMAKE_STRIP="$PWD/scripts/strip-for-package.sh" \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target zetconv zetconv-gui zet_install_data >/dev/null
 rm -f "$dir"/*.deb
