@@ -12,6 +12,7 @@ ZET_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   mdbtools locales
   clang libclang-rt-14-dev
+  mingw-w64 wine64 googletest
 )
 
 zet_install_packages() {

@@ -72,18 +72,24 @@ int diskFullError() noexcept { return ERROR_DISK_FULL; }
 
 bool isFileInUse(int error, const std::string& path) noexcept {
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return true;
-    // A file held open without delete sharing may also answer "access
-    // denied" (Wine does); only a file that exists and is not read-only
-    // counts, so a read-only file or folder keeps its own message.
+    // Deleting or replacing a file that another program holds open may also
+    // answer "access denied" (Wine does), as do a read-only file and a folder
+    // without the right to delete. Asking for delete access with every kind
+    // of sharing tells them apart: only a handle that does not share
+    // conflicts with it.
     if (error != ERROR_ACCESS_DENIED) return false;
-    DWORD attributes = INVALID_FILE_ATTRIBUTES;
     try {
-        attributes = ::GetFileAttributesW(widePath(path).c_str());
+        const HANDLE probe = ::CreateFileW(widePath(path).c_str(), DELETE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (probe != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(probe);
+            return false;
+        }
+        return ::GetLastError() == ERROR_SHARING_VIOLATION;
     } catch (...) {
         return false;
     }
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-           (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
 FileHandle openForReading(const std::string& path) noexcept {

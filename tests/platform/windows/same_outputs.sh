@@ -20,16 +20,32 @@ cp "$scratch/linux/$folder"/*.zet "$scratch/wine/$folder/"
 # The database records when its table was made: one fixed moment for both.
 export SOURCE_DATE_EPOCH=1709280000
 options=(--6110 --mdb --log --date-format "%d.%m.%Y" --time-format "%H:%M:%S")
-(cd "$scratch/linux/$folder" && "$linux" "${options[@]}" *.zet >/dev/null)
-# Relative names: Wine's current folder is the Unix one, on drive Z:.
-(cd "$scratch/wine/$folder" && "$wine" "$exe" "${options[@]}" *.zet >/dev/null)
+# One recording (no-channels.zet, dated in year 1) has no database: both
+# report it and go on, with exit status 1. Relative names: Wine's current
+# folder is the Unix one, on drive Z:.
+linux_status=0
+wine_status=0
+(cd "$scratch/linux/$folder" && "$linux" "${options[@]}" *.zet >../stdout 2>../stderr) || linux_status=$?
+(cd "$scratch/wine/$folder" && "$wine" "$exe" "${options[@]}" *.zet >../stdout 2>../stderr) || wine_status=$?
 
 status=0
+[ "$linux_status" = "$wine_status" ] || { echo "exit status: Linux $linux_status, Windows $wine_status"; status=1; }
+for stream in stdout stderr; do
+  if ! diff <(cat "$scratch/linux/$stream") <(tr -d '\r' < "$scratch/wine/$stream"); then
+    echo "zetconv printed different $stream"
+    status=1
+  fi
+done
 compared=0
 for input in "$scratch/linux/$folder"/*.zet; do
   name=$(basename "$input" .zet)
   for extension in 6110 mdb log; do
-    if ! cmp "$scratch/linux/$folder/$name.$extension" "$scratch/wine/$folder/$name.$extension"; then
+    linux_file="$scratch/linux/$folder/$name.$extension"
+    wine_file="$scratch/wine/$folder/$name.$extension"
+    if [ ! -e "$linux_file" ] && [ ! -e "$wine_file" ]; then
+      continue
+    fi
+    if ! cmp "$linux_file" "$wine_file"; then
       echo "differs: $name.$extension"
       status=1
     fi
