@@ -1,25 +1,21 @@
-// FileImage: one open, fstat for the size, then a mapped view of a regular
-// file, or a read loop where there is nothing to map.
+// FileImage: one open, the size, then a mapped view of a regular file, or a
+// read loop where there is nothing to map.
 #include "base/input_file.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <utility>
 
 #include "base/error.h"
 #include "base/large_memory.h"
+#include "base/native_file.h"
 
 namespace zet {
 
 namespace {
-struct Descriptor {
-    int fd;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
+struct OpenFile {
+    native::FileHandle handle;
+    ~OpenFile() {
+        if (handle != native::kNoFile) native::closeFile(handle);
     }
 };
 }  // namespace
@@ -54,16 +50,18 @@ FileImage FileImage::copyOf(std::span<const std::byte> bytes) {
 }
 
 FileImage FileImage::readWhole(const std::string& path) {
-    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0) fail(path, "", "cannot open the file: " + systemErrorText(errno));
-    struct stat info {};
-    if (::fstat(file.fd, &info) != 0) fail(path, "", "cannot read the file: " + systemErrorText(errno));
-    if (S_ISDIR(info.st_mode)) fail(path, "", "cannot read the file: it is a folder");
+    const native::PathKind kind = native::pathKind(path);
+    if (kind == native::PathKind::folder) fail(path, "", "cannot read the file: it is a folder");
+    OpenFile file{native::openForReading(path)};
+    if (file.handle == native::kNoFile)
+        fail(path, "", "cannot open the file: " + systemErrorText(native::lastFileError()));
+    const std::int64_t size = native::fileSize(file.handle);
+    if (size < 0) fail(path, "", "cannot read the file: " + systemErrorText(native::lastFileError()));
 
     FileImage image;
-    std::size_t capacity = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
-    if (S_ISREG(info.st_mode)) {
-        image.view_ = native::mapForReading(file.fd, capacity);
+    std::size_t capacity = static_cast<std::size_t>(size);
+    if (kind == native::PathKind::file) {
+        image.view_ = native::mapForReading(file.handle, capacity);
         if (image.view_.address != nullptr) {
             image.data_ = static_cast<const std::byte*>(image.view_.address);
             image.size_ = image.view_.size;
@@ -75,16 +73,16 @@ FileImage FileImage::readWhole(const std::string& path) {
     adviseHugePages(image.owned_.get(), capacity + 1);
     for (;;) {
         if (image.size_ == capacity + 1) {
-            // The file grew after fstat: enlarge and go on reading.
+            // The file grew after its size was taken: enlarge and go on reading.
             const std::size_t bigger = (capacity + 1) * 2;
             auto data = std::make_unique_for_overwrite<std::byte[]>(bigger);
             std::memcpy(data.get(), image.owned_.get(), image.size_);
             image.owned_ = std::move(data);
             capacity = bigger - 1;
         }
-        const ssize_t n = ::read(file.fd, image.owned_.get() + image.size_, capacity + 1 - image.size_);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) fail(path, "", "cannot read the file: " + systemErrorText(errno));
+        const std::ptrdiff_t n =
+            native::readSome(file.handle, image.owned_.get() + image.size_, capacity + 1 - image.size_);
+        if (n < 0) fail(path, "", "cannot read the file: " + systemErrorText(native::lastFileError()));
         if (n == 0) break;
         image.size_ += static_cast<std::size_t>(n);
     }
