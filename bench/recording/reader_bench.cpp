@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -29,8 +29,8 @@ class NullHost : public zet::RunHost {
 public:
     void yield() override {}
     // Like zetconv's host: nothing to do at a yield but watch a flag.
-    const volatile std::sig_atomic_t* stopFlag() const override {
-        static volatile std::sig_atomic_t never = 0;
+    const std::atomic<int>* stopFlag() const override {
+        static std::atomic<int> never{0};
         return &never;
     }
     zet::OutputChoices currentOutputChoices() const override { return {}; }

@@ -8,7 +8,7 @@
 // advanceProgress() once per unit of work of every stage.
 #pragma once
 
-#include <csignal>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -34,7 +34,7 @@ public:
     // handler, say) into a stop request hands that flag out here; the run
     // then tests it inline at every yield point instead of calling yield().
     // Must stay valid for the host's lifetime.
-    virtual const volatile std::sig_atomic_t* stopFlag() const { return nullptr; }
+    virtual const std::atomic<int>* stopFlag() const { return nullptr; }
     // Asked right after each yield() that reached the host: how many of the
     // yield points that follow the host would let pass without doing
     // anything (a throttled yield between two looks at the clock). The run
@@ -73,7 +73,7 @@ public:
     // recording: kept inline for hosts that only watch a flag.
     void yield() {
         if (stopFlag_ != nullptr) {
-            if (*stopFlag_ != 0) runState = kStopRequested;
+            if (stopFlag_->load(std::memory_order_relaxed) != 0) runState = kStopRequested;
         } else if (yieldsToSkip_ > 0) {
             --yieldsToSkip_;
         } else {
@@ -95,7 +95,7 @@ public:
 
 private:
     RunHost& host_;
-    const volatile std::sig_atomic_t* stopFlag_;
+    const std::atomic<int>* stopFlag_;
     std::uint32_t yieldsToSkip_ = 0;
     // The text last shown, kept to set the cell only when it changes.
     bool hasShown_ = false;

@@ -11,6 +11,7 @@
 // console_windows.cpp.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,8 @@ std::vector<std::string> arguments(int argc, char** argv);
 void installStopHandler();
 // How many stop requests came so far.
 int stopRequests() noexcept;
+// The counter itself, for a run that tests it at every yield point.
+const std::atomic<int>* stopRequestFlag() noexcept;
 // Tells a handler that waits for the run (Windows: the console is being
 // closed) that the run is over; call before leaving main.
 void runFinished() noexcept;

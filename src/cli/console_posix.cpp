@@ -10,11 +10,12 @@ namespace zet::console {
 
 namespace {
 
-volatile std::sig_atomic_t interruptCount = 0;
+// Lock-free, so the signal handler may touch it.
+std::atomic<int> interruptCount{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void onInterrupt(int) {
-    interruptCount = interruptCount + 1;
-    if (interruptCount >= 2) {
+    if (interruptCount.fetch_add(1) + 1 >= 2) {
         std::signal(SIGINT, SIG_DFL);
         std::raise(SIGINT);
     }
@@ -28,7 +29,9 @@ std::vector<std::string> arguments(int argc, char** argv) { return std::vector<s
 
 void installStopHandler() { std::signal(SIGINT, onInterrupt); }
 
-int stopRequests() noexcept { return interruptCount; }
+int stopRequests() noexcept { return interruptCount.load(); }
+
+const std::atomic<int>* stopRequestFlag() noexcept { return &interruptCount; }
 
 void runFinished() noexcept {}
 

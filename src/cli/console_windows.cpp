@@ -65,6 +65,8 @@ void installStopHandler() {
 
 int stopRequests() noexcept { return requestCount.load(); }
 
+const std::atomic<int>* stopRequestFlag() noexcept { return &requestCount; }
+
 void runFinished() noexcept {
     if (finishedEvent != nullptr) ::SetEvent(finishedEvent);
 }

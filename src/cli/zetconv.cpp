@@ -33,7 +33,7 @@ public:
         if (zet::console::stopRequests() > 0 && context_) context_->runState = zet::kStopRequested;
     }
     // All yield() does: the run tests the flag itself.
-    const volatile std::sig_atomic_t* stopFlag() const override { return &interruptCount; }
+    const std::atomic<int>* stopFlag() const override { return zet::console::stopRequestFlag(); }
     zet::OutputChoices currentOutputChoices() const override { return outputs_; }
     std::size_t itemCount() const override { return files_.size(); }
     std::string itemPath(std::size_t item) const override { return files_[item]; }

@@ -178,7 +178,7 @@ TEST_F(MedcoFailureTest, RecordErrorWhenTheCloseFailsLeavesNothing) {
     contents.times = good.sampleTimes;
     contents.times.push_back({-1, 738000});
     for (const auto& [number, values] : good.channelData) {
-        contents.channels[number] = values;
+        contents.channels[number] = values.toVector();
         contents.channels[number].push_back(0.0);
     }
     const std::string path = folder.file("bad-then-full.mdb");

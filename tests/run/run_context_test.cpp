@@ -2,7 +2,7 @@
 // reaches the host.
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <atomic>
 #include <vector>
 
 #include "support/test_host.h"
@@ -61,9 +61,9 @@ TEST(RunContext, SamePercentWithAnotherPrefixIsShownAgain) {
 // the flag into a stop request itself, at the first yield point after it is
 // set.
 TEST(RunContext, StopFlagIsTestedInlineAtEveryYield) {
-    static volatile std::sig_atomic_t flag = 0;
+    static std::atomic<int> flag{0};
     struct FlagHost : testing::TestHost {
-        const volatile std::sig_atomic_t* stopFlag() const override { return &flag; }
+        const std::atomic<int>* stopFlag() const override { return &flag; }
     } host;
     RunContext context(host);
     context.runState = kRunning;
