@@ -122,8 +122,10 @@ bool loadRecording(FileImage image, RecordingStore& store, RunContext& run, cons
     // and passing its values' stop points.
     const std::byte* record = records;
     for (std::uint32_t k = 0; k < recordCount; ++k, record += layout.recordSize) {
-        store.sampleTimes.push_back({static_cast<std::int32_t>(detail::load<std::uint32_t, 4, false>(record + kRecordTimeOffset)),
-                                     static_cast<std::int32_t>(detail::load<std::uint32_t, 4, false>(record + kRecordDateOffset))});
+        const auto word = [record](std::size_t offset) {
+            return static_cast<std::int32_t>(detail::load<std::uint32_t, 4, false>(record + offset));
+        };
+        store.sampleTimes.push_back({word(kRecordTimeOffset), word(kRecordDateOffset)});
         for (std::uint32_t j = 0; j < layout.channelCount; ++j) {
             run.yield();
             if (run.stopRequested()) {
