@@ -12,7 +12,10 @@ ZET_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   mdbtools locales
   clang libclang-rt-14-dev
-  mingw-w64 wine64 googletest
+  # The Windows cross build: only the 64-bit "posix" MinGW-w64 compiler (the
+  # mingw-w64 package would bring all four), Wine to run its tests, and
+  # GoogleTest's sources to build them with.
+  g++-mingw-w64-x86-64-posix wine64 googletest
 )
 
 zet_install_packages() {
