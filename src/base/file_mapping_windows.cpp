@@ -1,24 +1,16 @@
-// mapForReading on Windows: a read-only section of the open file and one view
-// of it. The section's handle is closed at once: the view keeps it alive.
+// mapForReading on Windows: never maps, so the caller reads the file.
+//
+// A file with a mapped view cannot be deleted, renamed or replaced until the
+// view is gone, and the recording store keeps the image of the recording it
+// loaded last until the next one is loaded. A mapped input would stay locked
+// after its conversion for as long as the window is open; an image read into
+// memory costs the same (about the file's size) and leaves the file free.
 #include "base/file_mapping.h"
-
-#include <windows.h>
 
 namespace zet::native {
 
-MappedView mapForReading(std::intptr_t file, std::size_t size) noexcept {
-    // An empty file cannot be mapped on Windows; the caller reads it instead.
-    if (size == 0) return {};
-    HANDLE section = ::CreateFileMappingW(reinterpret_cast<HANDLE>(file), nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (section == nullptr) return {};
-    void* view = ::MapViewOfFile(section, FILE_MAP_READ, 0, 0, size);
-    ::CloseHandle(section);
-    if (view == nullptr) return {};
-    return {view, size};
-}
+MappedView mapForReading(std::intptr_t, std::size_t) noexcept { return {}; }
 
-void unmapView(const MappedView& view) noexcept {
-    if (view.address != nullptr) ::UnmapViewOfFile(view.address);
-}
+void unmapView(const MappedView&) noexcept {}
 
 }  // namespace zet::native
