@@ -4,7 +4,8 @@
 // system's file cache as they are first touched. Mapping can fail (a file
 // system or device that cannot map, no address space left); the caller then
 // reads the file instead. One implementation per platform:
-// file_mapping_posix.cpp (mmap), a Windows side beside it.
+// file_mapping_posix.cpp (mmap) and file_mapping_windows.cpp (never maps: a
+// mapped file could not be deleted or replaced while the store keeps it).
 #pragma once
 
 #include <cstddef>
