@@ -1,12 +1,11 @@
 // The run over the host's list; see conversion_run.h.
 #include "app/conversion_run.h"
 
-#include <cerrno>
 #include <new>
-#include <unistd.h>
 
 #include "base/error.h"
 #include "base/input_file.h"
+#include "base/native_file.h"
 #include "base/output_file.h"
 #include "catalogue/older_recorder_writer.h"
 #include "export/cerberus_log_writer.h"
@@ -16,7 +15,8 @@
 namespace zet {
 
 std::string ChangeFileExt(const std::string& path, const std::string& extension) {
-    const std::size_t nameStart = path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1;
+    std::size_t nameStart = path.size();
+    while (nameStart > 0 && !native::isPathSeparator(path[nameStart - 1])) --nameStart;
     const std::size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || dot < nameStart) return path + extension;
     return path.substr(0, dot) + extension;
@@ -48,9 +48,14 @@ std::string writeOlderRecorderOutput(const std::string& input, const RecordingSt
 
 std::string writeMedcoOutput(const std::string& input, const RecordingStore& store, RunContext& context) {
     const std::string path = ChangeFileExt(input, ".mdb");
-    // An existing database is replaced. A failed delete is not reported here:
-    // creating the new file then fails and names the file and the reason.
-    if (::access(path.c_str(), F_OK) == 0) ::unlink(path.c_str());
+    // An existing database is replaced. A failed delete is not reported here
+    // (creating the new file then fails and names the file and the reason),
+    // unless the file is open in another program: that the user can mend.
+    if (native::pathKind(path) == native::PathKind::file && !native::removeFile(path) &&
+        native::isFileInUse(native::lastFileError(), path)) {
+        fail(path, "", "cannot replace the database: it is open in another program (close it there and convert "
+                       "again)");
+    }
     MedcoWriter writer;
     writer.createMedcoDatabase(path);
     writer.openMedcoConnection(path);

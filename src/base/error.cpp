@@ -1,8 +1,6 @@
 // Builds ConvertError messages; fail() is the single raise point.
 #include "base/error.h"
 
-#include <cstring>
-
 namespace zet {
 
 namespace {
@@ -28,13 +26,6 @@ ConvertError::ConvertError(std::string path, std::string position, std::string r
 
 void fail(std::string path, std::string position, std::string reason) {
     throw ConvertError(std::move(path), std::move(position), std::move(reason));
-}
-
-std::string systemErrorText(int errorNumber) {
-    char buffer[256] = {};
-    // GNU strerror_r may return a static string instead of filling the buffer.
-    const char* text = strerror_r(errorNumber, buffer, sizeof buffer);
-    return text ? std::string(text) : std::string("error ") + std::to_string(errorNumber);
 }
 
 }  // namespace zet

@@ -30,7 +30,9 @@ private:
 // may be empty; they are then left out of the message.
 [[noreturn]] void fail(std::string path, std::string position, std::string reason);
 
-// The text of errno value `errorNumber` ("No such file or directory").
+// The system's text for an error code of the file interface (errno on
+// Linux, GetLastError() on Windows): "No such file or directory". Defined
+// beside the file interface of each platform (native_file_*.cpp).
 std::string systemErrorText(int errorNumber);
 
 }  // namespace zet

@@ -1,12 +1,10 @@
-// OutputFile: POSIX descriptor plus a fixed write buffer.
+// OutputFile: the system's file plus a fixed write buffer.
 #include "base/output_file.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "base/error.h"
+#include "base/native_file.h"
 
 namespace zet {
 
@@ -15,13 +13,13 @@ constexpr std::size_t kBufferBytes = 256 * 1024;
 }
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
-    descriptor_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor_ < 0) failWith("cannot create the file", errno);
+    file_ = native::createForWriting(path_);
+    if (file_ == native::kNoFile) failWith("cannot create the file", native::lastFileError());
     buffer_ = std::make_unique<std::byte[]>(kBufferBytes);
 }
 
 OutputFile::~OutputFile() {
-    if (descriptor_ >= 0) ::close(descriptor_);
+    if (file_ != native::kNoFile) native::closeFile(file_);
 }
 
 void OutputFile::write(std::span<const std::byte> bytes) {
@@ -31,9 +29,8 @@ void OutputFile::write(std::span<const std::byte> bytes) {
             bufferedBytes_ = 0;
             std::size_t done = 0;
             while (done < bytes.size()) {
-                const ssize_t n = ::write(descriptor_, bytes.data() + done, bytes.size() - done);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) failWith("cannot write", n < 0 ? errno : ENOSPC);
+                const std::ptrdiff_t n = native::writeSome(file_, bytes.data() + done, bytes.size() - done);
+                if (n <= 0) failWith("cannot write", n < 0 ? native::lastFileError() : native::diskFullError());
                 done += static_cast<std::size_t>(n);
             }
             return;
@@ -50,27 +47,26 @@ void OutputFile::write(std::string_view text) {
 void OutputFile::flush() {
     std::size_t done = 0;
     while (done < bufferedBytes_) {
-        const ssize_t n = ::write(descriptor_, buffer_.get() + done, bufferedBytes_ - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) failWith("cannot write", n < 0 ? errno : ENOSPC);
+        const std::ptrdiff_t n = native::writeSome(file_, buffer_.get() + done, bufferedBytes_ - done);
+        if (n <= 0) failWith("cannot write", n < 0 ? native::lastFileError() : native::diskFullError());
         done += static_cast<std::size_t>(n);
     }
     bufferedBytes_ = 0;
 }
 
 void OutputFile::discard() {
-    if (descriptor_ < 0) return;
+    if (file_ == native::kNoFile) return;
     bufferedBytes_ = 0;
-    if (::ftruncate(descriptor_, 0) != 0) failWith("cannot truncate", errno);
-    if (::lseek(descriptor_, 0, SEEK_SET) < 0) failWith("cannot rewind", errno);
+    if (!native::resizeFile(file_, 0)) failWith("cannot truncate", native::lastFileError());
+    if (!native::rewindFile(file_)) failWith("cannot rewind", native::lastFileError());
 }
 
 void OutputFile::close() {
-    if (descriptor_ < 0) return;
+    if (file_ == native::kNoFile) return;
     flush();
-    const int descriptor = descriptor_;
-    descriptor_ = -1;
-    if (::close(descriptor) != 0) failWith("cannot close", errno);
+    const native::FileHandle file = file_;
+    file_ = native::kNoFile;
+    if (!native::closeFile(file)) failWith("cannot close", native::lastFileError());
 }
 
 void OutputFile::failWith(const char* what, int errorNumber) {

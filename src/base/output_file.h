@@ -1,6 +1,6 @@
 // A file created anew for writing, with its own write buffer.
 //
-// Owns one descriptor from construction to close(); the destructor closes a
+// Owns one open file from construction to close(); the destructor closes a
 // file that was not closed (errors are then swallowed: only an explicit
 // close() reports them). Every failure - the file cannot be created, a write
 // or the final flush fails, the disk is full - throws ConvertError naming the
@@ -8,10 +8,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "base/native_file.h"
 
 namespace zet {
 
@@ -39,7 +42,7 @@ private:
     [[noreturn]] void failWith(const char* what, int errorNumber);
 
     std::string path_;
-    int descriptor_ = -1;
+    native::FileHandle file_ = native::kNoFile;
     std::unique_ptr<std::byte[]> buffer_;
     std::size_t bufferedBytes_ = 0;
 };

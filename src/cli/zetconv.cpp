@@ -5,31 +5,22 @@
 // output is chosen. Errors name the file and the reason on stderr; the run
 // goes on with the next file and the exit status is 1. Ctrl-C requests a
 // stop (checked where the window's "Стоп" is); a second Ctrl-C ends at once.
-#include <unistd.h>
-
-#include <csignal>
-#include <cstdio>
-#include <iostream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/conversion_run.h"
 #include "base/error.h"
 #include "cli/cli_options.h"
+#include "cli/console.h"
 #include "cli/recording_summary.h"
 #include "recording/recording_reader.h"
 
 namespace {
 
-volatile std::sig_atomic_t interruptCount = 0;
+using zet::console::Stream;
 
-extern "C" void onInterrupt(int) {
-    interruptCount = interruptCount + 1;
-    if (interruptCount >= 2) {
-        std::signal(SIGINT, SIG_DFL);
-        std::raise(SIGINT);
-    }
-}
+void print(Stream stream, const std::string& text) { zet::console::write(stream, text); }
 
 class CliHost : public zet::RunHost {
 public:
@@ -39,7 +30,7 @@ public:
     void attach(zet::RunContext& context) { context_ = &context; }
 
     void yield() override {
-        if (interruptCount > 0 && context_) context_->runState = zet::kStopRequested;
+        if (zet::console::stopRequests() > 0 && context_) context_->runState = zet::kStopRequested;
     }
     zet::OutputChoices currentOutputChoices() const override { return outputs_; }
     std::size_t itemCount() const override { return files_.size(); }
@@ -48,15 +39,14 @@ public:
         if (!showBar_ || !context_) return;
         const int percent = static_cast<int>(context_->progressPercent);
         const int filled = std::max(0, std::min(30, percent * 30 / 100));
-        std::fprintf(stderr, "\r[%.*s%*s] %s  %s", filled, "##############################", 30 - filled, "",
-                     text.c_str(), files_[item].c_str());
-        std::fflush(stderr);
+        print(Stream::err, "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
+                               std::string(static_cast<std::size_t>(30 - filled), ' ') + "] " + text + "  " +
+                               files_[item]);
         barShown_ = true;
     }
     void clearBar() {
         if (!barShown_) return;
-        std::fprintf(stderr, "\r\033[K");
-        std::fflush(stderr);
+        zet::console::clearLine(Stream::err);
         barShown_ = false;
     }
 
@@ -68,31 +58,12 @@ private:
     zet::RunContext* context_ = nullptr;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const zet::cli::ParseResult parsed =
-        zet::cli::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    const zet::cli::Options& options = parsed.options;
-    if (options.help) {
-        std::cout << zet::cli::usageText();
-        return 0;
-    }
-    if (options.version) {
-        std::cout << "zetconv 1.0.3\n";
-        return 0;
-    }
-    if (!parsed.error.empty()) {
-        std::cerr << "zetconv: " << parsed.error << "\n" << zet::cli::usageText();
-        return 2;
-    }
-
-    std::signal(SIGINT, onInterrupt);
+int convertAll(const zet::cli::Options& options) {
     zet::DateTimeFormats formats = zet::DateTimeFormats::fromUserLocale();
     if (options.dateFormat) formats.datePattern = *options.dateFormat;
     if (options.timeFormat) formats.timePattern = *options.timeFormat;
 
-    CliHost host(options.files, options.outputs, ::isatty(STDERR_FILENO) == 1);
+    CliHost host(options.files, options.outputs, zet::console::isConsole(Stream::err));
     zet::RunContext context(host);
     host.attach(context);
     zet::RecordingStore store;
@@ -105,34 +76,59 @@ int main(int argc, char** argv) {
             const std::string result = run.convertItem(item, options.outputs);
             host.clearBar();
             if (context.stopRequested()) {
-                std::cerr << "zetconv: " << options.files[item] << ": stopped while reading; no output written\n";
+                print(Stream::err, "zetconv: " + options.files[item] + ": stopped while reading; no output written\n");
                 status = 1;
                 break;
             }
             const zet::RecordingLayout& layout = run.lastLayout();
             if (options.outputs.count() == 0) {
-                std::cout << zet::cli::summarizeRecording(options.files[item], layout, store) << "\n";
+                print(Stream::out, zet::cli::summarizeRecording(options.files[item], layout, store) + "\n");
             } else {
                 if (layout.recordsPresent < layout.recordCount)
-                    std::cerr << "zetconv: " << options.files[item] << ": warning: the file is cut short; "
-                              << layout.recordsPresent << " of " << layout.recordCount
-                              << " records were present and converted\n";
-                std::cout << result << "\n";
+                    print(Stream::err, "zetconv: " + options.files[item] + ": warning: the file is cut short; " +
+                                           std::to_string(layout.recordsPresent) + " of " +
+                                           std::to_string(layout.recordCount) +
+                                           " records were present and converted\n");
+                print(Stream::out, result + "\n");
             }
         } catch (const std::exception& error) {
             host.clearBar();
-            std::cerr << "zetconv: " << error.what() << "\n";
+            print(Stream::err, std::string("zetconv: ") + error.what() + "\n");
             status = 1;
         }
-        std::cout.flush();
         host.yield();
         if (context.stopRequested()) {
             if (item + 1 < options.files.size()) {
-                std::cerr << "zetconv: stopped; " << options.files.size() - item - 1 << " file(s) not converted\n";
+                print(Stream::err, "zetconv: stopped; " + std::to_string(options.files.size() - item - 1) +
+                                       " file(s) not converted\n");
                 status = 1;
             }
             break;
         }
     }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const zet::cli::ParseResult parsed = zet::cli::parseOptions(zet::console::arguments(argc, argv));
+    const zet::cli::Options& options = parsed.options;
+    if (options.help) {
+        print(Stream::out, zet::cli::usageText());
+        return 0;
+    }
+    if (options.version) {
+        print(Stream::out, "zetconv 1.0.3\n");
+        return 0;
+    }
+    if (!parsed.error.empty()) {
+        print(Stream::err, "zetconv: " + parsed.error + "\n" + zet::cli::usageText());
+        return 2;
+    }
+
+    zet::console::installStopHandler();
+    const int status = convertAll(options);
+    zet::console::runFinished();
     return status;
 }

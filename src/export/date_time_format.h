@@ -1,12 +1,11 @@
 // Date and time texts in the user's formats.
 //
 // The user's short date and long time formats are strftime patterns taken
-// from the time locale (LC_TIME: nl_langinfo(D_FMT) and T_FMT) unless given
-// explicitly, and texts are formatted in that same locale with strftime_l.
-// The process's global locale is neither read for this nor changed: the
-// LC_TIME locale is opened on its own (newlocale), so formatting depends on
-// no other category. The split date and time are formatted as they stand:
-// no time-zone conversion.
+// from the user's time locale (time_locale.h: LC_TIME on Linux, the regional
+// settings on Windows) unless given explicitly, and texts are formatted in
+// that same locale. The process's global locale is neither read for this nor
+// changed. The split date and time are formatted as they stand: no time-zone
+// conversion.
 #pragma once
 
 #include <memory>
@@ -20,8 +19,8 @@ namespace zet {
 struct DateTimeFormats {
     std::string datePattern;  // strftime pattern of the short date
     std::string timePattern;  // strftime pattern of the long time
-    // The LC_TIME locale the texts are formatted in; empty: the one the
-    // environment names (LC_ALL, else LC_TIME, else LANG, else "C").
+    // The time locale the texts are formatted in; empty: the user's (Linux:
+    // the one LC_ALL, else LC_TIME, else LANG names, else "C").
     std::string localeName;
 
     DateTimeFormats() = default;
@@ -33,8 +32,9 @@ struct DateTimeFormats {
     static DateTimeFormats fromUserLocale();
 };
 
-// The LC_TIME locale name the environment gives (LC_ALL, LC_TIME, LANG, the
-// first one set and not empty), or "C".
+// The time locale name the environment gives: on Linux LC_ALL, LC_TIME,
+// LANG, the first one set and not empty, or "C"; on Windows the user's
+// locale ("ru-RU").
 std::string environmentTimeLocaleName();
 
 // Formats the date and the time of sample stamps with the patterns of one

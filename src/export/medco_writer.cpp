@@ -6,13 +6,12 @@
 // would store for the row's texts (medco_values.h).
 #include "export/medco_writer.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <optional>
 #include <vector>
 
 #include "base/error.h"
+#include "base/native_file.h"
 #include "export/medco_statements.h"
 #include "export/medco_values.h"
 #include "export/sample_lookup.h"
@@ -144,9 +143,9 @@ void MedcoWriter::createMedcoDatabase(const std::string& path) {
     State& s = *state_;
     s.require(s.phase == State::Phase::Idle || s.phase == State::Phase::Failed, path, "createMedcoDatabase");
     s.phase = State::Phase::Idle;
-    struct stat existing {};
-    if (::lstat(path.c_str(), &existing) == 0) {
-        fail(path, "", S_ISDIR(existing.st_mode)
+    const native::PathKind existing = native::pathKind(path);
+    if (existing != native::PathKind::missing) {
+        fail(path, "", existing == native::PathKind::folder
                            ? "cannot create the database: a folder of that name is in the way"
                            : "cannot create the database: a file of that name exists and could not be deleted");
     }

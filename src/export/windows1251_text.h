@@ -1,15 +1,15 @@
 // Text converted to Windows-1251, the single-byte code page of the log.
 //
-// Owns one ICU converter. Every character without a Windows-1251 form, and
+// Owns one converter of the system's (ICU on Linux: windows1251_text_icu.cpp;
+// WideCharToMultiByte on Windows: windows1251_text_windows.cpp). Every character without a Windows-1251 form, and
 // every ill-formed UTF-8 or UTF-16 sequence, becomes '?': converting never
 // fails on the text itself. ASCII passes through unchanged, and UTF-8 that is
 // all ASCII is copied without going through the converter.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
-
-struct UConverter;
 
 namespace zet {
 
@@ -26,10 +26,14 @@ public:
     void appendUtf8(std::string_view text, std::string& out);
 
 private:
-    UConverter* converter_ = nullptr;
-    std::u16string units_;  // scratch for UTF-8 input
+    struct Converter;
+    std::unique_ptr<Converter> converter_;
 };
 
-bool isAscii(std::string_view text) noexcept;
+inline bool isAscii(std::string_view text) noexcept {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
 
 }  // namespace zet

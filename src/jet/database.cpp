@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "base/error.h"
+#include "base/local_time.h"
 #include "jet/header_page.h"
 #include "jet/index_builder.h"
 #include "jet/page_file.h"
@@ -27,9 +28,7 @@ constexpr std::size_t kArenaChunk = std::size_t{1} << 20;
 
 // Local time now as a Date/Time value.
 double now() {
-    const std::time_t seconds = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&seconds, &local);
+    const std::tm local = localTimeNow();
     return dateSerial(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
                       static_cast<unsigned>(local.tm_mday)) +
            timeSerial(static_cast<unsigned>(local.tm_hour), static_cast<unsigned>(local.tm_min),

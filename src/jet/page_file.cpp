@@ -1,14 +1,16 @@
 // Page-granular output with a write-behind batch of consecutive pages.
 #include "jet/page_file.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "base/error.h"
 
 namespace zet::jet {
+
+namespace {
+constexpr const char* kInUseReason =
+    "cannot replace the database: it is open in another program (close it there and convert again)";
+}  // namespace
 
 PageFile::PageFile(std::string path, std::uint32_t maxPages)
     : path_(std::move(path)), partialPath_(path_ + ".partial"), maxPages_(maxPages) {
@@ -18,15 +20,19 @@ PageFile::PageFile(std::string path, std::uint32_t maxPages)
     if (maxPages_ < 1 || maxPages_ > format::kMaxPages) {
         failWith("page limit must be between 1 and " + std::to_string(format::kMaxPages));
     }
-    descriptor_ = ::open(partialPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor_ < 0) {
-        failSystem("cannot create the database file", errno);
+    file_ = native::createForWriting(partialPath_);
+    if (file_ == native::kNoFile) {
+        failSystem("cannot create the database file", native::lastFileError());
     }
     // An older file at the real path would outlive a failed write and could be
     // taken for its result; it goes now, the new one appears only on commit.
-    if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
-        const int error = errno;
+    // One that another program holds open (locked, on Windows) stays as it is.
+    if (!native::removeFile(path_)) {
+        const int error = native::lastFileError();
         abandon();
+        if (native::isFileInUse(error, path_)) {
+            failWith(kInUseReason);
+        }
         failSystem("cannot replace the existing file", error);
     }
     batch_ = std::make_unique<std::byte[]>(std::size_t{kBatchPages} * format::kPageSize);
@@ -47,7 +53,7 @@ void PageFile::write(std::uint32_t page, PageSpan bytes) {
     if (page >= pageCount_) {
         failWith("internal error: page " + std::to_string(page) + " written before allocation");
     }
-    if (descriptor_ < 0) {
+    if (file_ == native::kNoFile) {
         failWith("internal error: page written to a closed database file");
     }
     const bool extendsBatch = batchPages_ > 0 && page == batchFirst_ + batchPages_ &&
@@ -73,15 +79,12 @@ void PageFile::flush() {
 
 void PageFile::writeAt(std::uint64_t offset, const std::byte* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t written = ::pwrite(descriptor_, data, size, static_cast<off_t>(offset));
+        const std::ptrdiff_t written = native::writeSomeAt(file_, offset, data, size);
         if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            failSystem("cannot write the database file", errno);
+            failSystem("cannot write the database file", native::lastFileError());
         }
         if (written == 0) {
-            failSystem("cannot write the database file", ENOSPC);
+            failSystem("cannot write the database file", native::diskFullError());
         }
         data += written;
         size -= static_cast<std::size_t>(written);
@@ -90,36 +93,40 @@ void PageFile::writeAt(std::uint64_t offset, const std::byte* data, std::size_t 
 }
 
 void PageFile::commit() {
-    if (descriptor_ < 0) {
+    if (file_ == native::kNoFile) {
         failWith("internal error: database file committed twice");
     }
     flush();
-    const off_t size = static_cast<off_t>(std::uint64_t{pageCount_} * format::kPageSize);
-    if (::ftruncate(descriptor_, size) != 0) {
-        failSystem("cannot set the size of the database file", errno);
+    const std::uint64_t size = std::uint64_t{pageCount_} * format::kPageSize;
+    if (!native::resizeFile(file_, size)) {
+        failSystem("cannot set the size of the database file", native::lastFileError());
     }
-    const int descriptor = descriptor_;
-    descriptor_ = -1;
-    if (::close(descriptor) != 0) {
-        const int error = errno;
-        ::unlink(partialPath_.c_str());
+    const native::FileHandle file = file_;
+    file_ = native::kNoFile;
+    if (!native::closeFile(file)) {
+        const int error = native::lastFileError();
+        native::removeFile(partialPath_);
         failSystem("cannot finish writing the database file", error);
     }
-    if (::rename(partialPath_.c_str(), path_.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(partialPath_.c_str());
+    if (!native::moveIntoPlace(partialPath_, path_)) {
+        const int error = native::lastFileError();
+        native::removeFile(partialPath_);
+        partialPath_.clear();
+        if (native::isFileInUse(error, path_)) {
+            failWith(kInUseReason);
+        }
         failSystem("cannot move the finished database into place", error);
     }
     partialPath_.clear();
 }
 
 void PageFile::abandon() noexcept {
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
-        descriptor_ = -1;
+    if (file_ != native::kNoFile) {
+        native::closeFile(file_);
+        file_ = native::kNoFile;
     }
     if (!partialPath_.empty()) {
-        ::unlink(partialPath_.c_str());
+        native::removeFile(partialPath_);
         partialPath_.clear();
     }
 }

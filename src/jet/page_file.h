@@ -1,6 +1,6 @@
 // The database file as a sequence of 4096-byte pages.
 //
-// Owns the descriptor, page numbering and the page limit. Pages are written
+// Owns the open file, page numbering and the page limit. Pages are written
 // whole at page-aligned offsets; consecutive pages are batched into one
 // write. The data goes to "<path>.partial" and only commit() renames it to
 // the real path, so a failed or abandoned write never leaves a file at the
@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "base/native_file.h"
 #include "jet/format.h"
 
 namespace zet::jet {
@@ -59,7 +60,7 @@ private:
     std::string partialPath_;
     std::uint32_t maxPages_;
     std::uint32_t pageCount_ = 0;
-    int descriptor_ = -1;
+    native::FileHandle file_ = native::kNoFile;
     std::unique_ptr<std::byte[]> batch_;
     std::uint32_t batchFirst_ = 0;
     std::uint32_t batchPages_ = 0;

@@ -1,22 +1,13 @@
 // The recording store and channel-name normalisation; see recording_store.h.
 #include "recording/recording_store.h"
 
-#include <unicode/uchar.h>
+#include "base/upper_case.h"
 
 namespace zet {
 
 std::u16string normalizeChannelName(std::u16string_view name) {
     std::u16string upper(name);
-    for (char16_t& unit : upper) {
-        if (unit < 0x80) {
-            if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - (u'a' - u'A'));
-        } else if (unit < 0xD800 || unit > 0xDFFF) {
-            // Simple (one-to-one) mapping; a result outside the BMP cannot
-            // happen for a BMP letter, but keep the unit if it ever did.
-            const UChar32 mapped = u_toupper(unit);
-            if (mapped <= 0xFFFF) unit = static_cast<char16_t>(mapped);
-        }
-    }
+    upperCaseUnits(upper);
     std::size_t first = 0;
     std::size_t last = upper.size();
     while (first < last && upper[first] < 0x21) ++first;

@@ -1,4 +1,4 @@
-// Windows-1251 conversion through ICU; see windows1251_text.h.
+// Windows-1251 conversion through ICU (Linux); see windows1251_text.h.
 #include "export/windows1251_text.h"
 
 #include <unicode/ucnv.h>
@@ -23,26 +23,28 @@ int32_t icuLength(std::size_t length) {
 
 }  // namespace
 
-bool isAscii(std::string_view text) noexcept {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
+struct Windows1251Text::Converter {
+    UConverter* icu = nullptr;
+    std::u16string units;  // scratch for UTF-8 input
+    ~Converter() {
+        if (icu != nullptr) ucnv_close(icu);
+    }
+};
 
-Windows1251Text::Windows1251Text() {
+Windows1251Text::Windows1251Text() : converter_(std::make_unique<Converter>()) {
     UErrorCode status = U_ZERO_ERROR;
-    converter_ = ucnv_open("windows-1251", &status);
+    UConverter*& converter = converter_->icu;
+    converter = ucnv_open("windows-1251", &status);
     if (U_FAILURE(status)) failIcu("cannot open the Windows-1251 converter", status);
     // ICU's own substitute for this code page is 0x1A (SUB); a question mark
     // is what a reader of the log can see.
-    ucnv_setSubstChars(converter_, "?", 1, &status);
+    ucnv_setSubstChars(converter, "?", 1, &status);
     if (U_FAILURE(status)) {
-        ucnv_close(converter_);
         failIcu("cannot set the Windows-1251 substitute", status);
     }
 }
 
-Windows1251Text::~Windows1251Text() { ucnv_close(converter_); }
+Windows1251Text::~Windows1251Text() = default;
 
 void Windows1251Text::appendUtf16(std::u16string_view text, std::string& out) {
     if (text.empty()) return;
@@ -50,7 +52,7 @@ void Windows1251Text::appendUtf16(std::u16string_view text, std::string& out) {
     // One byte per code point at most in a single-byte code page.
     out.resize(start + text.size());
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t written = ucnv_fromUChars(converter_, out.data() + start, icuLength(text.size()), text.data(),
+    const int32_t written = ucnv_fromUChars(converter_->icu, out.data() + start, icuLength(text.size()), text.data(),
                                             icuLength(text.size()), &status);
     // A full buffer is reported as a warning (no room for a terminator).
     if (U_FAILURE(status)) failIcu("cannot convert to Windows-1251", status);
@@ -63,13 +65,14 @@ void Windows1251Text::appendUtf8(std::string_view text, std::string& out) {
         return;
     }
     // UTF-16 never needs more units than UTF-8 has bytes.
-    units_.resize(text.size());
+    std::u16string& units = converter_->units;
+    units.resize(text.size());
     int32_t unitCount = 0;
     UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(units_.data(), icuLength(units_.size()), &unitCount, text.data(), icuLength(text.size()),
+    u_strFromUTF8WithSub(units.data(), icuLength(units.size()), &unitCount, text.data(), icuLength(text.size()),
                          0xFFFD, nullptr, &status);
     if (U_FAILURE(status)) failIcu("cannot read UTF-8 text", status);
-    appendUtf16(std::u16string_view(units_.data(), static_cast<std::size_t>(unitCount)), out);
+    appendUtf16(std::u16string_view(units.data(), static_cast<std::size_t>(unitCount)), out);
 }
 
 }  // namespace zet

@@ -1,0 +1,71 @@
+// The operating system's files, behind one small interface.
+//
+// Everything the converter does with files goes through here: open a file
+// for reading, create one for writing, read, write (at the end or at an
+// offset), cut to a size, close, remove a file, and move a finished file
+// into place over an older one. Paths are UTF-8 everywhere in the program;
+// the Windows side turns them into UTF-16 for the wide API, so Cyrillic
+// names, blanks and long paths work. No function throws: each returns
+// whether it worked, and lastFileError() holds the system's error code
+// until the next call (errno on Linux, GetLastError() on Windows), which
+// systemErrorText() (error.h) puts into words.
+// One implementation per platform: native_file_posix.cpp, native_file_windows.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zet::native {
+
+// A descriptor (Linux) or a HANDLE (Windows); kNoFile when not open.
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle kNoFile = -1;
+
+// The system's code for the last failure in this thread.
+int lastFileError() noexcept;
+// The system's code for "the disk is full", for a write that made no progress.
+int diskFullError() noexcept;
+
+// Whether `error` says another program holds the file open (Windows: a
+// sharing or lock violation, or access denied on a file that exists; never
+// on Linux, where an open file can be replaced).
+bool isFileInUse(int error, const std::string& path) noexcept;
+
+// kNoFile on failure; a folder cannot be opened for reading.
+FileHandle openForReading(const std::string& path) noexcept;
+// Creates the file or truncates an existing one.
+FileHandle createForWriting(const std::string& path) noexcept;
+
+// The file's size in bytes, or -1 on failure.
+std::int64_t fileSize(FileHandle file) noexcept;
+
+// Bytes read (0 at the end of the file), or -1 on failure.
+std::ptrdiff_t readSome(FileHandle file, void* data, std::size_t size) noexcept;
+// Bytes written at the current position (possibly fewer than asked), or -1.
+std::ptrdiff_t writeSome(FileHandle file, const void* data, std::size_t size) noexcept;
+// Bytes written at `offset`, or -1. The current position is unspecified after.
+std::ptrdiff_t writeSomeAt(FileHandle file, std::uint64_t offset, const void* data, std::size_t size) noexcept;
+
+// Sets the file's size and moves the position to its end.
+bool resizeFile(FileHandle file, std::uint64_t size) noexcept;
+// Moves the position to the start.
+bool rewindFile(FileHandle file) noexcept;
+bool closeFile(FileHandle file) noexcept;
+
+// The characters that end a folder name in a path: "/" on Linux, "\\" and
+// "/" on Windows.
+bool isPathSeparator(char c) noexcept;
+
+enum class PathKind { missing, file, folder };
+PathKind pathKind(const std::string& path) noexcept;
+
+// Removes a file; true when it is gone (also when there was none).
+bool removeFile(const std::string& path) noexcept;
+
+// Moves the finished file `from` to `to`, replacing an existing `to` in one
+// step; on Windows the move is written through to the disk before it
+// returns. On failure both files are as they were.
+bool moveIntoPlace(const std::string& from, const std::string& to) noexcept;
+
+}  // namespace zet::native

@@ -1,0 +1,105 @@
+// The file interface on Linux: POSIX descriptors; see native_file.h.
+#include "base/native_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/error.h"
+
+namespace zet {
+
+std::string systemErrorText(int errorNumber) {
+    char buffer[256] = {};
+    // GNU strerror_r may return a static string instead of filling the buffer.
+    const char* text = strerror_r(errorNumber, buffer, sizeof buffer);
+    return text ? std::string(text) : std::string("error ") + std::to_string(errorNumber);
+}
+
+}  // namespace zet
+
+namespace zet::native {
+
+namespace {
+int descriptor(FileHandle file) noexcept { return static_cast<int>(file); }
+}  // namespace
+
+int lastFileError() noexcept { return errno; }
+
+int diskFullError() noexcept { return ENOSPC; }
+
+bool isFileInUse(int, const std::string&) noexcept { return false; }
+
+FileHandle openForReading(const std::string& path) noexcept {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return kNoFile;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return kNoFile;
+    }
+    return fd;
+}
+
+FileHandle createForWriting(const std::string& path) noexcept {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return fd < 0 ? kNoFile : fd;
+}
+
+std::int64_t fileSize(FileHandle file) noexcept {
+    struct stat info {};
+    if (::fstat(descriptor(file), &info) != 0) return -1;
+    return info.st_size;
+}
+
+std::ptrdiff_t readSome(FileHandle file, void* data, std::size_t size) noexcept {
+    for (;;) {
+        const ssize_t n = ::read(descriptor(file), data, size);
+        if (n < 0 && errno == EINTR) continue;
+        return n;
+    }
+}
+
+std::ptrdiff_t writeSome(FileHandle file, const void* data, std::size_t size) noexcept {
+    for (;;) {
+        const ssize_t n = ::write(descriptor(file), data, size);
+        if (n < 0 && errno == EINTR) continue;
+        return n;
+    }
+}
+
+std::ptrdiff_t writeSomeAt(FileHandle file, std::uint64_t offset, const void* data, std::size_t size) noexcept {
+    for (;;) {
+        const ssize_t n = ::pwrite(descriptor(file), data, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        return n;
+    }
+}
+
+bool resizeFile(FileHandle file, std::uint64_t size) noexcept {
+    return ::ftruncate(descriptor(file), static_cast<off_t>(size)) == 0 &&
+           ::lseek(descriptor(file), static_cast<off_t>(size), SEEK_SET) >= 0;
+}
+
+bool rewindFile(FileHandle file) noexcept { return ::lseek(descriptor(file), 0, SEEK_SET) >= 0; }
+
+bool closeFile(FileHandle file) noexcept { return ::close(descriptor(file)) == 0; }
+
+bool isPathSeparator(char c) noexcept { return c == '/'; }
+
+PathKind pathKind(const std::string& path) noexcept {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return PathKind::missing;
+    return S_ISDIR(info.st_mode) ? PathKind::folder : PathKind::file;
+}
+
+bool removeFile(const std::string& path) noexcept { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+bool moveIntoPlace(const std::string& from, const std::string& to) noexcept {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+}  // namespace zet::native

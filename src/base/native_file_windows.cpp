@@ -1,0 +1,174 @@
+// The file interface on Windows: wide-API HANDLEs; see native_file.h.
+//
+// Paths are turned into UTF-16 and, when absolute, given the "\\?\" prefix
+// so that paths longer than MAX_PATH work without the system's opt-in.
+// Files are opened with read and write sharing (like the C runtime does) but
+// without delete sharing, as Windows programs usually do.
+#include "base/native_file.h"
+
+#include <windows.h>
+
+#include "base/error.h"
+#include "base/wide_text.h"
+
+namespace zet {
+
+std::string systemErrorText(int errorNumber) {
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(errorNumber), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = length > 0 && text != nullptr ? std::wstring(text, length) : std::wstring();
+    if (text != nullptr) ::LocalFree(text);
+    // The system's texts end in ".\r\n"; the messages here add their own end.
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' ||
+                                message.back() == L'.'))
+        message.pop_back();
+    if (message.empty()) return "error " + std::to_string(errorNumber);
+    return windows::toUtf8(message);
+}
+
+}  // namespace zet
+
+namespace zet::native {
+
+namespace {
+
+HANDLE handleOf(FileHandle file) noexcept { return reinterpret_cast<HANDLE>(file); }
+
+FileHandle fileOf(HANDLE handle) noexcept {
+    return handle == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<FileHandle>(handle);
+}
+
+// The wide form of a UTF-8 path; absolute drive and UNC paths get the
+// long-path prefix (which also turns off the system's parsing of the path,
+// so separators are made backslashes first).
+std::wstring widePath(const std::string& path) {
+    std::wstring wide = windows::toWide(path);
+    for (wchar_t& unit : wide)
+        if (unit == L'/') unit = L'\\';
+    const bool drive = wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\';
+    const bool unc = wide.size() >= 2 && wide[0] == L'\\' && wide[1] == L'\\';
+    if (wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+    if (drive) return L"\\\\?\\" + wide;
+    if (unc) return L"\\\\?\\UNC\\" + wide.substr(2);
+    return wide;
+}
+
+constexpr DWORD kChunk = 1u << 30;  // ReadFile and WriteFile take a DWORD
+
+DWORD chunk(std::size_t size) noexcept { return size > kChunk ? kChunk : static_cast<DWORD>(size); }
+
+}  // namespace
+
+int lastFileError() noexcept { return static_cast<int>(::GetLastError()); }
+
+int diskFullError() noexcept { return ERROR_DISK_FULL; }
+
+bool isFileInUse(int error, const std::string& path) noexcept {
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return true;
+    // A file held open without delete sharing may also answer "access
+    // denied" (Wine does); only a file that exists and is not read-only
+    // counts, so a read-only file or folder keeps its own message.
+    if (error != ERROR_ACCESS_DENIED) return false;
+    const DWORD attributes = ::GetFileAttributesW(widePath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+FileHandle openForReading(const std::string& path) noexcept {
+    try {
+        const HANDLE handle = ::CreateFileW(widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                            nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        return fileOf(handle);
+    } catch (...) {
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return kNoFile;
+    }
+}
+
+FileHandle createForWriting(const std::string& path) noexcept {
+    try {
+        const HANDLE handle = ::CreateFileW(widePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                            nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return fileOf(handle);
+    } catch (...) {
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return kNoFile;
+    }
+}
+
+std::int64_t fileSize(FileHandle file) noexcept {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(handleOf(file), &size)) return -1;
+    return size.QuadPart;
+}
+
+std::ptrdiff_t readSome(FileHandle file, void* data, std::size_t size) noexcept {
+    DWORD done = 0;
+    if (!::ReadFile(handleOf(file), data, chunk(size), &done, nullptr)) return -1;
+    return static_cast<std::ptrdiff_t>(done);
+}
+
+std::ptrdiff_t writeSome(FileHandle file, const void* data, std::size_t size) noexcept {
+    DWORD done = 0;
+    if (!::WriteFile(handleOf(file), data, chunk(size), &done, nullptr)) return -1;
+    return static_cast<std::ptrdiff_t>(done);
+}
+
+std::ptrdiff_t writeSomeAt(FileHandle file, std::uint64_t offset, const void* data, std::size_t size) noexcept {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD done = 0;
+    if (!::WriteFile(handleOf(file), data, chunk(size), &done, &at)) return -1;
+    return static_cast<std::ptrdiff_t>(done);
+}
+
+bool resizeFile(FileHandle file, std::uint64_t size) noexcept {
+    LARGE_INTEGER position{};
+    position.QuadPart = static_cast<LONGLONG>(size);
+    return ::SetFilePointerEx(handleOf(file), position, nullptr, FILE_BEGIN) && ::SetEndOfFile(handleOf(file));
+}
+
+bool rewindFile(FileHandle file) noexcept {
+    LARGE_INTEGER start{};
+    return ::SetFilePointerEx(handleOf(file), start, nullptr, FILE_BEGIN);
+}
+
+bool closeFile(FileHandle file) noexcept { return ::CloseHandle(handleOf(file)); }
+
+bool isPathSeparator(char c) noexcept { return c == '\\' || c == '/'; }
+
+PathKind pathKind(const std::string& path) noexcept {
+    try {
+        const DWORD attributes = ::GetFileAttributesW(widePath(path).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::missing;
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::folder : PathKind::file;
+    } catch (...) {
+        return PathKind::missing;
+    }
+}
+
+bool removeFile(const std::string& path) noexcept {
+    try {
+        if (::DeleteFileW(widePath(path).c_str())) return true;
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND;
+    } catch (...) {
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+}
+
+bool moveIntoPlace(const std::string& from, const std::string& to) noexcept {
+    try {
+        return ::MoveFileExW(widePath(from).c_str(), widePath(to).c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    } catch (...) {
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+}
+
+}  // namespace zet::native

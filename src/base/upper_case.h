@@ -1,0 +1,18 @@
+// Upper-casing of UTF-16 text, unit by unit, the same on every platform.
+//
+// Each code unit outside the surrogate range takes its simple (one-to-one)
+// upper-case form: Cyrillic, Greek and Latin letters change, "ß" and other
+// letters whose upper case is longer stay as they are, digits, controls and
+// symbols stay. Surrogate units, paired or not, stay as they are, so the
+// length in units never changes. No locale takes part (no Turkish dotless i).
+// One implementation per platform: upper_case_icu.cpp (ICU's u_toupper) and
+// upper_case_windows.cpp (LCMapStringEx with the invariant locale).
+#pragma once
+
+#include <string>
+
+namespace zet {
+
+void upperCaseUnits(std::u16string& text);
+
+}  // namespace zet

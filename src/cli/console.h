@@ -1,0 +1,42 @@
+// The console zetconv runs in, behind one small interface.
+//
+// Arguments and every text printed are UTF-8 inside the program. On Linux
+// the bytes go to the terminal as they are and Ctrl-C is SIGINT. On Windows
+// the arguments come from the wide command line, text shown on a console
+// goes through WriteConsoleW (Russian text and paths show right in cmd.exe
+// and PowerShell whatever the console's code page; redirected output stays
+// UTF-8), and Ctrl-C, Ctrl-Break and closing the console window all request
+// a stop through SetConsoleCtrlHandler. In both, a second Ctrl-C ends the
+// program at once. One implementation per platform: console_posix.cpp,
+// console_windows.cpp.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zet::console {
+
+enum class Stream { out, err };
+
+// The program's arguments after its name, in UTF-8.
+std::vector<std::string> arguments(int argc, char** argv);
+
+// Starts counting stop requests (Ctrl-C and the like).
+void installStopHandler();
+// How many stop requests came so far.
+int stopRequests() noexcept;
+// Tells a handler that waits for the run (Windows: the console is being
+// closed) that the run is over; call before leaving main.
+void runFinished() noexcept;
+
+// Whether the stream is a terminal / console window (the progress bar shows
+// only there).
+bool isConsole(Stream stream) noexcept;
+
+// Writes UTF-8 text.
+void write(Stream stream, std::string_view text);
+// Moves to the start of the line and blanks it (after a progress bar).
+void clearLine(Stream stream);
+
+}  // namespace zet::console

@@ -1,0 +1,46 @@
+// The console on Linux: SIGINT and the terminal's bytes; see console.h.
+#include "cli/console.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+
+namespace zet::console {
+
+namespace {
+
+volatile std::sig_atomic_t interruptCount = 0;
+
+extern "C" void onInterrupt(int) {
+    interruptCount = interruptCount + 1;
+    if (interruptCount >= 2) {
+        std::signal(SIGINT, SIG_DFL);
+        std::raise(SIGINT);
+    }
+}
+
+std::FILE* fileOf(Stream stream) noexcept { return stream == Stream::out ? stdout : stderr; }
+
+}  // namespace
+
+std::vector<std::string> arguments(int argc, char** argv) { return std::vector<std::string>(argv + 1, argv + argc); }
+
+void installStopHandler() { std::signal(SIGINT, onInterrupt); }
+
+int stopRequests() noexcept { return interruptCount; }
+
+void runFinished() noexcept {}
+
+bool isConsole(Stream stream) noexcept {
+    return ::isatty(stream == Stream::out ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
+
+void write(Stream stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), fileOf(stream));
+    std::fflush(fileOf(stream));
+}
+
+void clearLine(Stream stream) { write(stream, "\r\033[K"); }
+
+}  // namespace zet::console
