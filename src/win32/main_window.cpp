@@ -45,11 +45,6 @@ constexpr std::array<ControlSpec, 7> kControls{{
     {TfrmMain::cbCerberusId, WC_BUTTONW, L"Cerberus (*.log)", BS_AUTOCHECKBOX, 717, 8, 114, 25},
 }};
 
-// The list keeps this much room to the window's edges (anchored to all
-// four sides): right 839 - 8 - 823, bottom 541 - 39 - 488.
-constexpr int kListRightMargin = 8;
-constexpr int kListBottomMargin = 14;
-
 void showErrorBox(HWND owner, const std::wstring& message) {
     MessageBoxW(owner, message.c_str(), TfrmMain::kCaption, MB_OK | MB_ICONERROR);
 }
@@ -153,6 +148,18 @@ void TfrmMain::applyDpi(UINT dpi) {
                              DWORD(GetWindowLongPtrW(window_, GWL_EXSTYLE)), dpi_);
     SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The frame the system drew may differ from the one computed (caption
+    // and border metrics of another scale): correct by what is missing.
+    RECT client{};
+    GetClientRect(window_, &client);
+    const int missingWidth = scaled(kClientWidth) - client.right;
+    const int missingHeight = scaled(kClientHeight) - client.bottom;
+    if (missingWidth != 0 || missingHeight != 0) {
+        RECT outer{};
+        GetWindowRect(window_, &outer);
+        SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left + missingWidth,
+                     outer.bottom - outer.top + missingHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     layout();
 }
 
@@ -163,8 +170,9 @@ void TfrmMain::layout() {
         int width = scaled(spec.width);
         int height = scaled(spec.height);
         if (spec.id == lvFilesId) {
-            width = client.right - scaled(spec.left) - scaled(kListRightMargin);
-            height = client.bottom - scaled(spec.top) - scaled(kListBottomMargin);
+            // Anchored to all four sides: it grows with the client area.
+            width += client.right - scaled(kClientWidth);
+            height += client.bottom - scaled(kClientHeight);
         }
         SetWindowPos(control(spec.id), nullptr, scaled(spec.left), scaled(spec.top), width, height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
