@@ -6,12 +6,15 @@ ZET_RUNTIME_PACKAGES=(
   libicu-dev
   qt6-base-dev qt6-translations-l10n libgl-dev
   fonts-dejavu-core
+  librsvg2-bin
 )
 ZET_TEST_PACKAGES=(
   "${ZET_RUNTIME_PACKAGES[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
-  mdbtools locales
+  mdbtools nlohmann-json3-dev locales
   clang libclang-rt-14-dev
+  icoutils
+  dpkg-dev lintian desktop-file-utils shared-mime-info man-db file
 )
 
 zet_install_packages() {

@@ -15,3 +15,8 @@ target_compile_definitions(zet_window PUBLIC QT_NO_KEYWORDS)
 add_executable(zetconv-gui ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(zetconv-gui PRIVATE zet_window)
 install(TARGETS zetconv-gui)
+
+# The icon, rendered from data/icons/zet-converter.svg (cmake/ZetIcon.cmake).
+target_link_libraries(zet_window PRIVATE zet_icon_resource)
+# The name a user types and the menu entry starts.
+set_target_properties(zetconv-gui PROPERTIES OUTPUT_NAME zet-converter)

@@ -183,11 +183,21 @@ void MedcoWriter::writeMedcoRows(const RecordingStore& store, RunContext& run) {
         columns[c] = SampleColumn::resolve(store, kValueChannels[c], true);
     }
     std::size_t index = 0;
+    // An error of a record's own data (its time stamp) leaves the file
+    // sound: it is kept here and raised once the rows before it are closed
+    // into a database.
+    std::optional<ConvertError> recordError;
     s.guarded([&] {
         try {
             // The count is taken anew before each row, like the store's length.
             for (; index < store.sampleTimes.size(); ++index) {
-                const TDateTime sampleTime = checkedSampleTime(store, index);
+                TDateTime sampleTime = 0.0;
+                try {
+                    sampleTime = checkedSampleTime(store, index);
+                } catch (const ConvertError& error) {
+                    recordError = error;
+                    return;
+                }
                 const auto sample = static_cast<std::uint32_t>(index);
                 insertMedcoRow(kMedcoTableName, sampleTime, columns[0].value(sample), columns[1].value(sample),
                                columns[2].value(sample), columns[3].value(sample));
@@ -205,6 +215,14 @@ void MedcoWriter::writeMedcoRows(const RecordingStore& store, RunContext& run) {
                      " bytes (it was full after " + std::to_string(index) + " rows); no database is written");
         }
     });
+    if (recordError) {
+        // As each row stands on its own, the rows inserted before the faulty
+        // record stay: the database is finished with them, as after a stop.
+        // Should finishing fail, that failure of the file is what is raised
+        // (and nothing is left at the path).
+        closeMedcoConnection();
+        throw *recordError;
+    }
 }
 
 void MedcoWriter::insertMedcoRow(std::string_view tableName, TDateTime sampleTime, double depth,

@@ -5,12 +5,18 @@
 //   Idle --createMedcoDatabase--> Created --openMedcoConnection--> Connected
 //   --createMedcoTable--> TableReady --writeMedcoRows--> TableReady
 //   --closeMedcoConnection--> Idle (the file appears at its path).
-// Any error while the database is open abandons it (phase Failed; a later
-// closeMedcoConnection does nothing): the .mdb file appears only from a
-// successful close, so a failed write never leaves a file that looks valid
-// with rows missing. A stop after any row still leaves a complete database
-// holding the rows up to then, written by closeMedcoConnection. The
-// destructor abandons a database that was not closed.
+// Two kinds of error while rows are written:
+//  - an error of a record's data (a time stamp that is not valid, a date
+//    Access cannot hold): writeMedcoRows closes the database with the rows
+//    before that record, as a stop would, then raises the error (phase
+//    Idle);
+//  - a failure of the file itself (I/O error, disk full, the size limit)
+//    abandons the database (phase Failed; a later closeMedcoConnection does
+//    nothing): the .mdb file appears only from a successful close, so such
+//    a failure never leaves a file that looks valid with rows missing.
+// A stop after any row leaves a complete database holding the rows up to
+// then, written by closeMedcoConnection. The destructor abandons a database
+// that was not closed.
 #pragma once
 
 #include <memory>
@@ -42,7 +48,8 @@ public:
     void createMedcoTable(const std::string& tableName);
     // One row per sample of `store`, in sample order, into "datalog"; after
     // each row one progress step ("Выполнено  "), a yield and the stop check.
-    // An invalid or out-of-range sample time is an error at its record.
+    // An invalid or out-of-range sample time is an error at its record,
+    // raised after the database is closed with the rows before it.
     void writeMedcoRows(const RecordingStore& store, RunContext& run);
     // Finishes the database and puts the file at its path; does nothing
     // when no database is open (never created, or abandoned by an error).

@@ -1,8 +1,10 @@
 // Medco writer failures: places a database cannot be created, a file in
 // the way, invalid and out-of-range sample times, the format's size limit,
 // a failing write, an insert into a table the database lacks, and calls out
-// of order. Each error names the file and the reason, and no file that
-// looks like a database is left behind.
+// of order. Each error names the file (or, for a record's data, the record)
+// and the reason. An error of a record's data leaves the database with the
+// rows before that record; a failure of the file leaves nothing that looks
+// like a database.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -15,6 +17,7 @@
 #include "base/error.h"
 #include "export/medco_statements.h"
 #include "medco_fixture.h"
+#include "medco_readers.h"
 #include "support/synthetic_recording.h"
 #include "support/test_host.h"
 
@@ -33,6 +36,28 @@ ConvertError errorOf(const std::function<void()>& action) {
     ADD_FAILURE() << "no ConvertError";
     return ConvertError("", "", "");
 }
+
+// Makes writes past `bytes` fail with EFBIG for one scope.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        ::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    sighandler_t previousHandler_ = SIG_DFL;
+};
 
 class MedcoFailureTest : public ::testing::Test {
 protected:
@@ -88,47 +113,85 @@ TEST_F(MedcoFailureTest, PlacesWhereNoDatabaseCanBeCreated) {
     }
 }
 
-TEST_F(MedcoFailureTest, InvalidSampleTimeLeavesNoDatabase) {
+// A record whose time no Access row can take: the error names the record,
+// and the database is closed with exactly the rows before it.
+struct RecordErrorCase {
+    const char* name;
+    std::size_t record;  // of five
+    TTimeStamp stamp;
+    const char* reason;
+};
+
+const RecordErrorCase kRecordErrorCases[] = {
+    {"invalid time stamp in the first record", 0, {86400000, 738000},
+     "'738000.86400000' is not a valid timestamp"},
+    {"invalid time stamp in a middle record", 2, {-1, 738000}, "'738000.-1' is not a valid timestamp"},
+    {"invalid time stamp in the last record", 4, {5, 0}, "'0.5' is not a valid timestamp"},
+    {"a date before year 100", 2, stampOf(99, 12, 31, 23, 0, 0),
+     "the sample time '36159.82800000' lies outside the dates an Access database holds (1 January 100 to 31 "
+     "December 9999)"},
+    {"a date after year 9999", 3, stampOf(10000, 1, 1, 0, 0, 0),
+     "the sample time '3652060.0' lies outside the dates an Access database holds (1 January 100 to 31 "
+     "December 9999)"},
+};
+
+// Five records one second apart with distinct values on channels 1..4, one
+// of them with the given time.
+RecordingStore storeWithBadRecord(std::size_t record, TTimeStamp stamp) {
     StoreContents contents;
-    contents.times = {stampOf(2024, 1, 1, 0, 0, 0), stampOf(2024, 1, 1, 0, 0, 1), {86400000, 738000}};
-    const RecordingStore store = makeStore(contents);
-    const std::string path = folder.file("bad-time.mdb");
-    MedcoWriter writer;
-    writer.createMedcoDatabase(path);
-    writer.openMedcoConnection(path);
-    writer.createMedcoTable("datalog");
-    const ConvertError error = errorOf([&] { writer.writeMedcoRows(store, run.context); });
-    EXPECT_EQ(error.path(), "");  // the run puts in the recording's path
-    EXPECT_EQ(error.position(), "record 2");
-    EXPECT_EQ(error.reason(), "'738000.86400000' is not a valid timestamp");
-    EXPECT_EQ(run.host.yields, 2u);
-    writer.closeMedcoConnection();  // the database was abandoned: nothing to close
-    expectNothingAt(path);
+    for (int i = 0; i < 5; ++i) {
+        contents.times.push_back(stampOf(2024, 1, 1, 0, 0, i));
+        for (std::int32_t channel = 1; channel <= 4; ++channel) {
+            contents.channels[channel].push_back(1000.0 * channel + 37.0 * i);
+        }
+    }
+    contents.times[record] = stamp;
+    return makeStore(contents);
 }
 
-TEST_F(MedcoFailureTest, DatesOutsideAccessRangeAreRefused) {
-    const struct {
-        const char* name;
-        TTimeStamp stamp;
-        const char* reason;
-    } cases[] = {
-        {"year 99", stampOf(99, 12, 31, 23, 0, 0),
-         "the sample time '36159.82800000' lies outside the dates an Access database holds (1 January 100 to 31 "
-         "December 9999)"},
-        {"year 10000", stampOf(10000, 1, 1, 0, 0, 0),
-         "the sample time '3652060.0' lies outside the dates an Access database holds (1 January 100 to 31 "
-         "December 9999)"},
-    };
-    for (const auto& c : cases) {
+TEST_F(MedcoFailureTest, RecordErrorKeepsTheRowsBeforeIt) {
+    MEDCO_REQUIRE_READERS();
+    for (const RecordErrorCase& c : kRecordErrorCases) {
         SCOPED_TRACE(c.name);
-        StoreContents contents;
-        contents.times = {c.stamp};
-        const std::string path = folder.file("range.mdb");
-        const ConvertError error = errorOf([&] { writeMedco(path, makeStore(contents), run.context); });
-        EXPECT_EQ(error.position(), "record 0");
+        const RecordingStore store = storeWithBadRecord(c.record, c.stamp);
+        const std::string path = folder.file("record-" + std::to_string(&c - kRecordErrorCases) + ".mdb");
+        TestRun caseRun;
+        // The five operations in the run's order: the error leaves before the close.
+        const ConvertError error = errorOf([&] { writeMedco(path, store, caseRun.context); });
+        EXPECT_EQ(error.path(), "");  // the run puts in the recording's path
+        EXPECT_EQ(error.position(), "record " + std::to_string(c.record));
         EXPECT_EQ(error.reason(), c.reason);
-        expectNothingAt(path);
+        EXPECT_EQ(caseRun.host.yields, c.record);
+        expectMedcoDatabase(path, expectedRows(store, c.record));
     }
+}
+
+TEST_F(MedcoFailureTest, RecordErrorWhenTheCloseFailsLeavesNothing) {
+    // The rows before the bad record reach the disk; the index pages and
+    // page 0, written when the database is closed, do not fit.
+    const RecordingStore good = regularStore(20000);
+    const std::string sized = folder.file("sized.mdb");
+    writeMedco(sized, good, run.context);
+    const auto fullSize = static_cast<rlim_t>(fs::file_size(sized));
+
+    StoreContents contents;
+    contents.times = good.sampleTimes;
+    contents.times.push_back({-1, 738000});
+    for (const auto& [number, values] : good.channelData) {
+        contents.channels[number] = values;
+        contents.channels[number].push_back(0.0);
+    }
+    const std::string path = folder.file("bad-then-full.mdb");
+    TestRun badRun;
+    ConvertError error("", "", "");
+    {
+        const FileSizeLimit limit(fullSize - 2 * 4096);
+        error = errorOf([&] { writeMedco(path, makeStore(contents), badRun.context); });
+    }
+    EXPECT_EQ(badRun.host.yields, 20000u);  // every good row was inserted: the close failed
+    EXPECT_EQ(error.path(), path);
+    EXPECT_EQ(error.reason(), "cannot write the database file: File too large");
+    expectNothingAt(path);
 }
 
 TEST_F(MedcoFailureTest, RecordingBeyondTheSizeLimitIsAnErrorNotACorruptFile) {
@@ -145,28 +208,6 @@ TEST_F(MedcoFailureTest, RecordingBeyondTheSizeLimitIsAnErrorNotACorruptFile) {
                               "to 262144 bytes (it was full after " + rows + " rows); no database is written");
     expectNothingAt(path);
 }
-
-// Makes writes past `bytes` fail with EFBIG for one scope.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        ::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
-    sighandler_t previousHandler_ = SIG_DFL;
-};
 
 TEST_F(MedcoFailureTest, FailingWriteNamesTheFileAndLeavesNothing) {
     const RecordingStore store = regularStore(20000);

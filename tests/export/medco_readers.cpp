@@ -1,17 +1,16 @@
 // Running mdbtools and mdb-reader on a written Medco file and parsing what they print.
 #include "medco_readers.h"
 
+#include <nlohmann/json.hpp>
+
 #include <stdexcept>
 #include <utility>
-
-#include "support/json_lite.h"
 
 namespace zet::testing {
 
 namespace {
 
-using mdb::Json;
-using mdb::parseJson;
+using nlohmann::json;
 using mdb::splitLines;
 
 std::vector<std::string> splitTabs(const std::string& line) {
@@ -25,22 +24,17 @@ std::vector<std::string> splitTabs(const std::string& line) {
     }
 }
 
-ReaderCell toCell(const Json& value) {
+ReaderCell toCell(const json& value) {
     ReaderCell cell;
-    switch (value.type) {
-    case Json::Type::Null: break;
-    case Json::Type::Number:
+    if (value.is_null()) return cell;
+    if (value.is_number()) {
         cell.kind = ReaderCell::Kind::Number;
-        cell.number = value.number;
-        break;
-    case Json::Type::Object:
-        if (value.has("date")) {
-            cell.kind = ReaderCell::Kind::Date;
-            cell.number = value["date"].number;
-            break;
-        }
-        [[fallthrough]];
-    default: cell.kind = ReaderCell::Kind::Other;
+        cell.number = value.get<double>();
+    } else if (value.is_object() && value.contains("date") && value["date"].is_number()) {
+        cell.kind = ReaderCell::Kind::Date;
+        cell.number = value["date"].get<double>();
+    } else {
+        cell.kind = ReaderCell::Kind::Other;
     }
     return cell;
 }
@@ -79,19 +73,19 @@ std::vector<ReaderTable> readWithMdbReader(const std::string& path) {
     std::vector<ReaderTable> tables;
     for (const std::string& line : splitLines(outcome.output)) {
         if (line.empty()) continue;
-        const Json document = parseJson(line);
-        if (document.type == Json::Type::Object) {
+        const json document = json::parse(line);  // throws json::parse_error on bad output
+        if (document.is_object()) {
             ReaderTable table;
-            table.name = document["table"].text;
-            table.rowCount = static_cast<long long>(document["rowCount"].number);
-            for (const Json& column : document["columns"].items) {
-                table.columns.push_back({column["name"].text, column["type"].text,
-                                         column["autoLong"].boolean});
+            table.name = document.at("table").get<std::string>();
+            table.rowCount = document.at("rowCount").get<long long>();
+            for (const json& column : document.at("columns")) {
+                table.columns.push_back({column.at("name").get<std::string>(), column.at("type").get<std::string>(),
+                                         column.at("autoLong").get<bool>()});
             }
             tables.push_back(std::move(table));
-        } else if (document.type == Json::Type::Array && !tables.empty()) {
+        } else if (document.is_array() && !tables.empty()) {
             std::vector<ReaderCell> row;
-            for (const Json& value : document.items) row.push_back(toCell(value));
+            for (const json& value : document) row.push_back(toCell(value));
             tables.back().rows.push_back(std::move(row));
         } else {
             throw std::runtime_error("unexpected line from dump-mdb.mjs: " + line);

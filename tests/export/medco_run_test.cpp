@@ -1,7 +1,7 @@
 // The .mdb output through the conversion run and through zetconv: an
 // existing database replaced, one that cannot be deleted, an invalid sample
-// time named with the recording, a stop while rows are written with the log
-// also chosen, and zetconv --mdb end to end.
+// time named with the recording (the rows before it kept), a stop while
+// rows are written with the log also chosen, and zetconv --mdb end to end.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -81,7 +81,8 @@ TEST_F(MedcoRunTest, DatabaseThatCannotBeDeletedFailsTheCreation) {
     EXPECT_TRUE(fs::is_directory(mdb + "/kept"));
 }
 
-TEST_F(MedcoRunTest, InvalidSampleTimeIsReportedForTheRecording) {
+TEST_F(MedcoRunTest, InvalidSampleTimeIsReportedForTheRecordingAndKeepsTheRowsBefore) {
+    MEDCO_REQUIRE_READERS();
     RecordingBuilder builder = smallRecording(3);
     builder.records[1].time = {-1, 738000};
     const std::string input = addRecording("c.zet", builder);
@@ -92,8 +93,19 @@ TEST_F(MedcoRunTest, InvalidSampleTimeIsReportedForTheRecording) {
     } catch (const ConvertError& error) {
         EXPECT_EQ(std::string(error.what()), input + ": record 1: '738000.-1' is not a valid timestamp");
     }
-    EXPECT_FALSE(exists(folder.file("c.mdb")));
-    EXPECT_FALSE(exists(folder.file("c.mdb.partial")));
+    expectMedcoDatabase(folder.file("c.mdb"), expectedRows(store, 1));
+}
+
+TEST_F(MedcoRunTest, ZetconvReportsAnInvalidSampleTimeAndKeepsTheRowsBefore) {
+    MEDCO_REQUIRE_READERS();
+    RecordingBuilder builder = smallRecording(40);
+    builder.records[25].time = {86400000, 739689};
+    const std::string input = addRecording("g.zet", builder);
+    const CommandOutcome outcome = runCommand(std::string(ZETCONV_PATH) + " --mdb " + shellQuote(input) + " 2>&1");
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.output, "zetconv: " + input + ": record 25: '739689.86400000' is not a valid timestamp\n");
+    conversion.convertItem(0, {});  // loads the same recording here, for the expected rows
+    expectMedcoDatabase(folder.file("g.mdb"), expectedRows(store, 25));
 }
 
 TEST_F(MedcoRunTest, StopWhileRowsAreWrittenKeepsTheRowsAndStartsTheLog) {

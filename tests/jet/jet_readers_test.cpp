@@ -2,6 +2,7 @@
 // mdb-export) and mdb-reader (tests/readers/dump-mdb.mjs) must see exactly
 // the tables, columns, autonumber flags and values that were written.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cinttypes>
 #include <cmath>
@@ -12,7 +13,6 @@
 
 #include "jet/database.h"
 #include "jet/verify.h"
-#include "support/json_lite.h"
 #include "test_support.h"
 
 namespace {
@@ -22,6 +22,7 @@ namespace mdb = zet::testing::mdb;
 using mdb::runCommand;
 using mdb::shellQuote;
 using jettest::TempDir;
+using nlohmann::json;
 
 // One cell as written, with what each reader should show for it.
 struct Cell {
@@ -83,39 +84,34 @@ struct Cell {
     }
 
     // Compares with mdb-reader's value; returns a description of the difference.
-    std::string differenceFrom(const mdb::Json& json) const {
-        using T = mdb::Json::Type;
+    std::string differenceFrom(const json& value) const {
         if (null && type != ColumnType::Boolean) {
-            return json.type == T::Null ? "" : "expected null";
+            return value.is_null() ? "" : "expected null";
         }
+        const auto number = [&] { return value.is_number() ? value.get<double>() : std::nan(""); };
         switch (type) {
         case ColumnType::Boolean:
-            return json.type == T::Bool && json.boolean == (!null && integer != 0) ? "" : "boolean";
+            return value.is_boolean() && value.get<bool>() == (!null && integer != 0) ? "" : "boolean";
         case ColumnType::Byte:
         case ColumnType::Integer:
-        case ColumnType::LongInteger:
-            return json.type == T::Number && json.number == static_cast<double>(integer) ? "" : "integer";
+        case ColumnType::LongInteger: return number() == static_cast<double>(integer) ? "" : "integer";
         case ColumnType::Currency:
-            return json.type == T::String &&
-                           std::fabs(std::strtod(json.text.c_str(), nullptr) -
+            return value.is_string() &&
+                           std::fabs(std::strtod(value.get<std::string>().c_str(), nullptr) -
                                      static_cast<double>(integer) / 10000.0) < 1e-9
                        ? ""
                        : "currency";
         case ColumnType::Single:
-            return json.type == T::Number &&
-                           json.number == static_cast<double>(static_cast<float>(real))
-                       ? ""
-                       : "single";
-        case ColumnType::Double:
-            return json.type == T::Number && json.number == real ? "" : "double";
+            return number() == static_cast<double>(static_cast<float>(real)) ? "" : "single";
+        case ColumnType::Double: return number() == real ? "" : "double";
         case ColumnType::DateTime:
-            return json.type == T::Object &&
-                           std::fabs(json["date"].number - mdb::readerMillis(real)) <= 1.0
+            return value.is_object() && value.contains("date") && value["date"].is_number() &&
+                           std::fabs(value["date"].get<double>() - mdb::readerMillis(real)) <= 1.0
                        ? ""
                        : "date";
-        case ColumnType::Text: return json.type == T::String && json.text == text ? "" : "text";
+        case ColumnType::Text: return value.is_string() && value.get<std::string>() == text ? "" : "text";
         case ColumnType::Binary:
-            return json.type == T::Object && json["hex"].text == [&] {
+            return value.is_object() && value.contains("hex") && value["hex"] == [&] {
                 std::string out;
                 char buffer[4];
                 for (const std::byte b : bytes) {
@@ -125,7 +121,7 @@ struct Cell {
                 return out;
             }() ? "" : "binary";
         case ColumnType::Memo:
-        case ColumnType::Ole: return json.type == T::Null ? "" : "expected null";
+        case ColumnType::Ole: return value.is_null() ? "" : "expected null";
         }
         return "type";
     }
@@ -350,23 +346,24 @@ TEST_P(JetReaders, MdbReaderSeesTablesColumnsAndValues) {
     std::size_t line = 0;
     for (const auto& t : tables_) {
         ASSERT_LT(line, lines.size());
-        const auto header = mdb::parseJson(lines[line++]);
-        EXPECT_EQ(header["table"].text, t.name);
-        ASSERT_EQ(header["rowCount"].number, t.rows);
-        const auto& columns = header["columns"].items;
+        const json header = json::parse(lines[line++]);
+        EXPECT_EQ(header.at("table"), t.name);
+        ASSERT_EQ(header.at("rowCount"), t.rows);
+        const json& columns = header.at("columns");
         ASSERT_EQ(columns.size(), t.columns.size());
         for (std::size_t c = 0; c < columns.size(); ++c) {
-            EXPECT_EQ(columns[c]["name"].text, t.columns[c].name);
-            EXPECT_EQ(columns[c]["type"].text, mdbReaderType(t.columns[c].type));
-            EXPECT_EQ(columns[c]["autoLong"].boolean, t.columns[c].autoNumber) << t.columns[c].name;
+            EXPECT_EQ(columns[c].at("name"), t.columns[c].name);
+            EXPECT_EQ(columns[c].at("type"), mdbReaderType(t.columns[c].type));
+            EXPECT_EQ(columns[c].at("autoLong"), t.columns[c].autoNumber) << t.columns[c].name;
         }
         for (std::uint32_t i = 0; i < t.rows; ++i) {
             ASSERT_LT(line, lines.size());
-            const auto row = mdb::parseJson(lines[line++]);
+            const json row = json::parse(lines[line++]);
             const auto cells = t.row(i);
-            ASSERT_EQ(row.items.size(), cells.size());
+            ASSERT_TRUE(row.is_array()) << lines[line - 1];
+            ASSERT_EQ(row.size(), cells.size());
             for (std::size_t c = 0; c < cells.size(); ++c) {
-                const std::string difference = cells[c].differenceFrom(row.items[c]);
+                const std::string difference = cells[c].differenceFrom(row[c]);
                 ASSERT_EQ(difference, "") << t.name << " row " << i << " column " << c << ": "
                                           << lines[line - 1];
             }
