@@ -15,6 +15,7 @@ ZET_TEST_PACKAGES=(
   clang libclang-rt-14-dev
   icoutils
   dpkg-dev lintian desktop-file-utils shared-mime-info man-db file
+  mingw-w64 wine64 googletest xvfb xauth xdotool nsis zip
 )
 
 zet_install_packages() {
