@@ -15,7 +15,13 @@ ZET_TEST_PACKAGES=(
   clang libclang-rt-14-dev
   icoutils
   dpkg-dev lintian desktop-file-utils shared-mime-info man-db file
-  mingw-w64 wine64 googletest xvfb xauth xdotool nsis zip
+  # The Windows cross build: only the 64-bit "posix" MinGW-w64 compiler (the
+  # mingw-w64 package would bring all four), Wine to run its tests, and
+  # GoogleTest's sources to build them with.
+  g++-mingw-w64-x86-64-posix wine64 googletest
+  # The Windows window's tests and the installer check: a virtual X display
+  # for Wine's windows, clicks; the installer (makensis) and the zip.
+  xvfb xauth xdotool nsis zip
 )
 
 zet_install_packages() {

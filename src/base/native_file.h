@@ -27,9 +27,10 @@ int lastFileError() noexcept;
 // The system's code for "the disk is full", for a write that made no progress.
 int diskFullError() noexcept;
 
-// Whether `error` says another program holds the file open (Windows: a
-// sharing or lock violation, or access denied on a file that exists; never
-// on Linux, where an open file can be replaced).
+// Whether `error`, from removing or replacing `path`, means that another
+// program holds the file open (Windows: a sharing or lock violation, or
+// access denied while a handle that does not share holds the file; never on
+// Linux, where an open file can be replaced).
 bool isFileInUse(int error, const std::string& path) noexcept;
 
 // kNoFile on failure; a folder cannot be opened for reading.

@@ -1,6 +1,6 @@
 // The file interface on Windows: wide-API HANDLEs; see native_file.h.
 //
-// Paths are turned into UTF-16 and, when absolute, given the "\\?\" prefix
+// Paths are turned into UTF-16, made absolute and given the "\\?\" prefix,
 // so that paths longer than MAX_PATH work without the system's opt-in.
 // Files are opened with read and write sharing (like the C runtime does) but
 // without delete sharing, as Windows programs usually do.
@@ -40,19 +40,24 @@ FileHandle fileOf(HANDLE handle) noexcept {
     return handle == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<FileHandle>(handle);
 }
 
-// The wide form of a UTF-8 path; absolute drive and UNC paths get the
-// long-path prefix (which also turns off the system's parsing of the path,
-// so separators are made backslashes first).
+// The wide form of a UTF-8 path, made absolute and normal (separators, "."
+// and "..") by the system, with the long-path prefix, which lifts the
+// MAX_PATH limit without the system's opt-in.
 std::wstring widePath(const std::string& path) {
-    std::wstring wide = windows::toWide(path);
-    for (wchar_t& unit : wide)
-        if (unit == L'/') unit = L'\\';
-    const bool drive = wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\';
-    const bool unc = wide.size() >= 2 && wide[0] == L'\\' && wide[1] == L'\\';
-    if (wide.rfind(L"\\\\?\\", 0) == 0) return wide;
-    if (drive) return L"\\\\?\\" + wide;
-    if (unc) return L"\\\\?\\UNC\\" + wide.substr(2);
-    return wide;
+    const std::wstring wide = windows::toWide(path);
+    if (wide.empty() || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD length = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length >= full.size()) {
+        full.resize(length);
+        length = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    if (length == 0 || length >= full.size()) return wide;
+    full.resize(length);
+    if (full.rfind(L"\\\\.\\", 0) == 0) return full;  // a device
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    if (full.size() >= 3 && full[1] == L':') return L"\\\\?\\" + full;
+    return full;
 }
 
 constexpr DWORD kChunk = 1u << 30;  // ReadFile and WriteFile take a DWORD
@@ -67,13 +72,24 @@ int diskFullError() noexcept { return ERROR_DISK_FULL; }
 
 bool isFileInUse(int error, const std::string& path) noexcept {
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return true;
-    // A file held open without delete sharing may also answer "access
-    // denied" (Wine does); only a file that exists and is not read-only
-    // counts, so a read-only file or folder keeps its own message.
+    // Deleting or replacing a file that another program holds open may also
+    // answer "access denied" (Wine does), as do a read-only file and a folder
+    // without the right to delete. Asking for delete access with every kind
+    // of sharing tells them apart: only a handle that does not share
+    // conflicts with it.
     if (error != ERROR_ACCESS_DENIED) return false;
-    const DWORD attributes = ::GetFileAttributesW(widePath(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-           (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    try {
+        const HANDLE probe = ::CreateFileW(widePath(path).c_str(), DELETE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (probe != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(probe);
+            return false;
+        }
+        return ::GetLastError() == ERROR_SHARING_VIOLATION;
+    } catch (...) {
+        return false;
+    }
 }
 
 FileHandle openForReading(const std::string& path) noexcept {

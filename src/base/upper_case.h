@@ -6,7 +6,7 @@
 // symbols stay. Surrogate units, paired or not, stay as they are, so the
 // length in units never changes. No locale takes part (no Turkish dotless i).
 // One implementation per platform: upper_case_icu.cpp (ICU's u_toupper) and
-// upper_case_windows.cpp (LCMapStringEx with the invariant locale).
+// upper_case_windows.cpp (ICU's mapping as a table in the program).
 #pragma once
 
 #include <string>

@@ -1,38 +1,21 @@
-// upperCaseUnits through LCMapStringEx with the invariant locale; see
-// upper_case.h. The system maps a string, and would map a surrogate pair as
-// one character: so each run of units between surrogates is mapped on its
-// own and the surrogates are left as they are.
+// upperCaseUnits on Windows, through ICU's mapping as a table in the program
+// (upper_case_table.h); see upper_case.h. The system's LCMapStringEx is not
+// used: Wine's answers differ from ICU's on 27 BMP units (µ, ı, ſ, ς, the
+// Greek symbol letters, the title-case digraphs, the Cyrillic letter
+// variants U+1C80-U+1C88 and others), and Windows' own tables change between
+// versions, while channel names must be filed alike on every build.
 #include "base/upper_case.h"
 
-#include <windows.h>
-
-#include <climits>
+#include "base/upper_case_table.h"
 
 namespace zet {
 
-namespace {
-
-bool isSurrogate(char16_t unit) noexcept { return unit >= 0xD800 && unit <= 0xDFFF; }
-
-void upperCaseRun(char16_t* run, std::size_t length) {
-    if (length == 0 || length > INT_MAX) return;
-    auto* wide = reinterpret_cast<wchar_t*>(run);
-    const int units = static_cast<int>(length);
-    std::wstring mapped(length, L'\0');
-    const int written = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide, units, mapped.data(), units,
-                                        nullptr, nullptr, 0);
-    // Simple mapping keeps the length; anything else is not taken.
-    if (written == units) mapped.copy(wide, length);
-}
-
-}  // namespace
-
 void upperCaseUnits(std::u16string& text) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || isSurrogate(text[i])) {
-            upperCaseRun(text.data() + start, i - start);
-            start = i + 1;
+    for (char16_t& unit : text) {
+        if (unit < 0x80) {
+            if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - (u'a' - u'A'));
+        } else if (unit < 0xD800 || unit > 0xDFFF) {
+            unit = upperCaseFromTable(unit);
         }
     }
 }

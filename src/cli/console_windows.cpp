@@ -22,6 +22,9 @@ namespace {
 std::atomic<int> requestCount{0};
 HANDLE finishedEvent = nullptr;
 
+// STATUS_CONTROL_C_EXIT, the exit status of a process ended by Ctrl-C.
+constexpr UINT kControlCExit = 0xC000013Au;
+
 // Close, log-off and shutdown give the process about five seconds.
 constexpr DWORD kCloseWaitMilliseconds = 4000;
 
@@ -29,9 +32,11 @@ BOOL WINAPI onControl(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT:
-            // The second one goes to the default handler, which ends the
-            // process at once (exit status STATUS_CONTROL_C_EXIT).
-            return requestCount.fetch_add(1) == 0 ? TRUE : FALSE;
+            // The second one ends the process at once, with the status
+            // Windows' own handler gives (Wine's would exit with 0, which
+            // would read as success).
+            if (requestCount.fetch_add(1) > 0) ::ExitProcess(kControlCExit);
+            return TRUE;
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:

@@ -103,7 +103,9 @@ TEST_F(ConversionRunTest, MissingInputNamesTheFileAndReason) {
         conversion.run(0);
         FAIL() << "no error";
     } catch (const ConvertError& error) {
-        EXPECT_EQ(std::string(error.what()), path + ": cannot open the file: No such file or directory");
+        // The system's own words: ENOENT on Linux, ERROR_FILE_NOT_FOUND on
+        // Windows (both are 2).
+        EXPECT_EQ(std::string(error.what()), path + ": cannot open the file: " + systemErrorText(2));
     }
 }
 

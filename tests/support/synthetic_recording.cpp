@@ -1,6 +1,7 @@
 // RecordingBuilder and friends; see synthetic_recording.h.
 #include "support/synthetic_recording.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -119,14 +120,22 @@ std::vector<std::byte> makeLargeRecording(std::uint32_t recordCount, std::uint32
     return bytes;
 }
 
+namespace {
+// Paths are UTF-8 in this program; on Windows a narrow path would be read in
+// the ANSI code page.
+std::filesystem::path nativePath(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+}  // namespace
+
 void writeFile(const std::string& path, const std::vector<std::byte>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(nativePath(path), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 std::vector<std::byte> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(nativePath(path), std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
     std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::byte> bytes(chars.size());
