@@ -30,4 +30,11 @@ void EventThrottle::eventsLetThrough() {
     lastCheck_ = lastEvents_;
 }
 
+std::int64_t EventThrottle::skipQuietCalls() noexcept {
+    const std::int64_t quiet = callsPerCheck_ - 1 - callsSinceCheck_;
+    if (quiet <= 0) return 0;
+    callsSinceCheck_ += quiet;
+    return quiet;
+}
+
 }  // namespace zet

@@ -33,6 +33,10 @@ public:
     // them through, the caller reports it with eventsLetThrough().
     bool eventsDue();
     void eventsLetThrough();
+    // The yields from now until the next clock read would only count
+    // themselves: a run may skip that many (still testing its stop request
+    // at each) and they count as made. Never skips past a clock read.
+    std::int64_t skipQuietCalls() noexcept;
 
     // 0 lets events through at every clock read.
     void setInterval(std::chrono::nanoseconds interval) noexcept { interval_ = interval; }
