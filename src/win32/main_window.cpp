@@ -26,7 +26,7 @@ constexpr wchar_t kWindowClass[] = L"ZetConverterMainWindow";
 // Posted when a caption edited in place has been taken by the list.
 constexpr UINT kCaptionEditedMessage = WM_APP + 1;
 
-struct ControlSpec {
+struct ControlPlace {
     TfrmMain::ControlId id;
     const wchar_t* windowClass;
     const wchar_t* caption;
@@ -35,7 +35,7 @@ struct ControlSpec {
 };
 
 // Creation order is tab order.
-constexpr std::array<ControlSpec, 7> kControls{{
+constexpr std::array<ControlPlace, 7> kControls{{
     {TfrmMain::lvFilesId, WC_LISTVIEWW, L"", LVS_REPORT | LVS_SINGLESEL | LVS_EDITLABELS, 8, 39, 823, 488},
     {TfrmMain::btnAddId, WC_BUTTONW, L"Открыть...", BS_PUSHBUTTON, 8, 8, 89, 25},
     {TfrmMain::Button2Id, WC_BUTTONW, L"Старт", BS_PUSHBUTTON, 103, 8, 90, 25},
@@ -98,12 +98,12 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::createControls() {
-    for (const ControlSpec& spec : kControls) {
-        const HWND created = CreateWindowExW(spec.id == lvFilesId ? WS_EX_CLIENTEDGE | WS_EX_ACCEPTFILES : 0,
-                                             spec.windowClass, spec.caption,
-                                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | spec.style, spec.left, spec.top,
-                                             spec.width, spec.height, window_,
-                                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+    for (const ControlPlace& place : kControls) {
+        const HWND created = CreateWindowExW(place.id == lvFilesId ? WS_EX_CLIENTEDGE | WS_EX_ACCEPTFILES : 0,
+                                             place.windowClass, place.caption,
+                                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | place.style, place.left, place.top,
+                                             place.width, place.height, window_,
+                                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(place.id)),
                                              GetModuleHandleW(nullptr), nullptr);
         if (created == nullptr) throw std::runtime_error("a control of the window cannot be created");
     }
@@ -111,12 +111,12 @@ void TfrmMain::createControls() {
     ListView_SetExtendedListViewStyle(listView, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     const wchar_t* const titles[] = {L"Файл ЗЕТ6120", L"Результат"};
     for (int column = 0; column < 2; ++column) {
-        LVCOLUMNW spec{};
-        spec.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-        spec.pszText = const_cast<wchar_t*>(titles[column]);
-        spec.cx = 100;
-        spec.iSubItem = column;
-        ListView_InsertColumn(listView, column, &spec);
+        LVCOLUMNW header{};
+        header.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+        header.pszText = const_cast<wchar_t*>(titles[column]);
+        header.cx = 100;
+        header.iSubItem = column;
+        ListView_InsertColumn(listView, column, &header);
     }
     // Dropped files reach the list's own window procedure.
     SetWindowSubclass(listView, listProc, 1, reinterpret_cast<DWORD_PTR>(this));
@@ -129,8 +129,8 @@ void TfrmMain::applyDpi(UINT dpi) {
     font_ = CreateFontW(-scaled(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                         CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
     SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    for (const ControlSpec& spec : kControls) {
-        SendMessageW(control(spec.id), WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    for (const ControlPlace& place : kControls) {
+        SendMessageW(control(place.id), WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
     }
     if (previous != nullptr) DeleteObject(previous);
 
@@ -166,15 +166,15 @@ void TfrmMain::applyDpi(UINT dpi) {
 void TfrmMain::layout() {
     RECT client{};
     GetClientRect(window_, &client);
-    for (const ControlSpec& spec : kControls) {
-        int width = scaled(spec.width);
-        int height = scaled(spec.height);
-        if (spec.id == lvFilesId) {
+    for (const ControlPlace& place : kControls) {
+        int width = scaled(place.width);
+        int height = scaled(place.height);
+        if (place.id == lvFilesId) {
             // Anchored to all four sides: it grows with the client area.
             width += client.right - scaled(kClientWidth);
             height += client.bottom - scaled(kClientHeight);
         }
-        SetWindowPos(control(spec.id), nullptr, scaled(spec.left), scaled(spec.top), width, height,
+        SetWindowPos(control(place.id), nullptr, scaled(place.left), scaled(place.top), width, height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
     // Both columns share the list's width.

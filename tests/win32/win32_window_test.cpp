@@ -238,13 +238,13 @@ TEST_F(Win32WindowTest, StartsWithItsCaptionsLayoutTabOrderAndFont) {
     int widths = 0;
     for (int column = 0; column < 2; ++column) {
         wchar_t title[64] = {};
-        LVCOLUMNW spec{};
-        spec.mask = LVCF_TEXT | LVCF_WIDTH;
-        spec.pszText = title;
-        spec.cchTextMax = 64;
-        ASSERT_TRUE(ListView_GetColumn(list(), column, &spec));
+        LVCOLUMNW header{};
+        header.mask = LVCF_TEXT | LVCF_WIDTH;
+        header.pszText = title;
+        header.cchTextMax = 64;
+        ASSERT_TRUE(ListView_GetColumn(list(), column, &header));
         EXPECT_STREQ(title, column == 0 ? L"Файл ЗЕТ6120" : L"Результат");
-        widths += spec.cx;
+        widths += header.cx;
     }
     EXPECT_EQ(widths, inside.right);
 }
