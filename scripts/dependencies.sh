@@ -19,6 +19,9 @@ ZET_TEST_PACKAGES=(
   # mingw-w64 package would bring all four), Wine to run its tests, and
   # GoogleTest's sources to build them with.
   g++-mingw-w64-x86-64-posix wine64 googletest
+  # The Windows window's tests and the installer check: a virtual X display
+  # for Wine's windows, clicks; the installer (makensis) and the zip.
+  xvfb xauth xdotool nsis zip
 )
 
 zet_install_packages() {

@@ -7,7 +7,7 @@ add_library(zet_window STATIC
   ${CMAKE_CURRENT_LIST_DIR}/app_icon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_translations.cpp)
 set_target_properties(zet_window PROPERTIES AUTOMOC ON)
-target_link_libraries(zet_window PUBLIC zet_run Qt6::Widgets)
+target_link_libraries(zet_window PUBLIC zet_window_model Qt6::Widgets)
 # Qt's signals/slots/emit macros would clash with the core's names (a
 # recording's `slots`); Qt code here spells them Q_SIGNALS, Q_SLOTS, Q_EMIT.
 target_compile_definitions(zet_window PUBLIC QT_NO_KEYWORDS)

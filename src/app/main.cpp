@@ -1,8 +1,10 @@
 // zetconv-gui: the converter's window.
 //
 // Sets up the application (Qt's dialogs in Russian, the program's icon),
-// shows the one window and runs the event loop until it is closed. Reads no
-// command line beyond Qt's own options. An exception escaping the window is
+// shows the one window and runs the event loop until it is closed. The .zet
+// files named on the command line (after Qt's own options) fill the list as
+// a choice in "Открыть..." would: "Open with" and dropping recordings onto
+// the program's icon. An exception escaping the window is
 // shown in a message box; the program returns 0 in every case.
 #include <QApplication>
 #include <QMessageBox>
@@ -20,6 +22,9 @@ int main(int argc, char** argv) {
     const QString title = QStringLiteral("ЗЕТ Конвертер 1.0.3");
     try {
         TfrmMain frmMain;
+        QStringList files = QApplication::arguments();
+        if (!files.isEmpty()) files.removeFirst();
+        frmMain.openGivenFiles(files);
         frmMain.show();
         QApplication::exec();
     } catch (const std::exception& error) {

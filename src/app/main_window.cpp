@@ -1,21 +1,26 @@
-// The main window: controls, actions, the state table and the run's host.
+// The main window: controls and actions, and the shell the window model
+// drives.
 //
 // Every handler runs on the GUI thread, some of them re-entrantly inside the
-// run's yields. Only applyActions() enables or disables actions; handlers
-// change state_ and call it. No file is parsed or written here: the run does
-// that through ConversionRun.
+// run's yields. Handlers pass their event to the model; only the model
+// decides which actions are enabled (showActions). No file is parsed or
+// written here: the run does that through ConversionRun.
 #include "app/main_window.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QUrl>
 
 #include <optional>
 
@@ -23,12 +28,6 @@
 #include "export/date_time_format.h"
 
 namespace {
-
-// Clock checks of yield() are spaced about this far apart.
-constexpr std::int64_t kCheckSpacingNs = 1'000'000;
-// The most yields between two clock checks: the reader yields once per
-// channel value, a few nanoseconds each.
-constexpr std::int64_t kMaxCallsPerCheck = 16384;
 
 QStringList runOpenDialog(QWidget* parent) {
     QFileDialog dialog(parent);
@@ -63,7 +62,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     : QWidget(parent),
       chooseFiles_(runOpenDialog),
       reportError_(showErrorBox),
-      run_(context_, store_, zet::DateTimeFormats::fromUserLocale()) {
+      model_(*this, zet::DateTimeFormats::fromUserLocale()) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("ЗЕТ Конвертер 1.0.3"));
     setWindowIcon(zet::gui::applicationIcon());
@@ -76,9 +75,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     createControls();
     orderTabs();
     connectHandlers();
-    runClock_.start();
-    context_.runState = zet::kStopRequested;
-    applyActions();
+    model_.attach();
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -118,6 +115,10 @@ void TfrmMain::createControls() {
     lvFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvFiles->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                              QAbstractItemView::EditKeyPressed);
+    // Files dropped onto the list: the window takes them, not the view.
+    lvFiles->setAcceptDrops(true);
+    lvFiles->viewport()->setAcceptDrops(true);
+    lvFiles->viewport()->installEventFilter(this);
 
     const auto button = [this](const char* name, int left, int width, QAction* action) {
         auto* created = new QPushButton(this);
@@ -164,32 +165,32 @@ void TfrmMain::connectHandlers() {
     connect(lvFiles, &QTableWidget::itemSelectionChanged, this, &TfrmMain::lvFilesChange);
 }
 
-void TfrmMain::applyActions() {
-    const bool idle = state_ == WindowState::Idle;
-    aStart->setEnabled(idle && lvFiles->rowCount() > 0);
-    aStop->setEnabled(state_ == WindowState::Running);
-    aOpenFiles->setEnabled(idle);
+void TfrmMain::showActions(const zet::ActionStates& actions) {
+    aStart->setEnabled(actions.start);
+    aStop->setEnabled(actions.stop);
+    aOpenFiles->setEnabled(actions.openFiles);
 }
 
 void TfrmMain::setListFlags() {
-    const Qt::ItemFlags caption = listReadOnly_ ? Qt::ItemIsSelectable | Qt::ItemIsEnabled
+    const bool readOnly = model_.listReadOnly();
+    const Qt::ItemFlags caption = readOnly ? Qt::ItemIsSelectable | Qt::ItemIsEnabled
                                                 : Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
     // Without whole-row selection a selected row is highlighted only in its
     // first column: the result cell cannot be selected.
-    const Qt::ItemFlags result = listReadOnly_ ? Qt::ItemIsEnabled : Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    const Qt::ItemFlags result = readOnly ? Qt::ItemIsEnabled : Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     for (int row = 0; row < lvFiles->rowCount(); ++row) {
         lvFiles->item(row, 0)->setFlags(caption);
         lvFiles->item(row, 1)->setFlags(result);
     }
 }
 
-void TfrmMain::fillList(const QStringList& paths) {
+void TfrmMain::replaceItems(const std::vector<std::string>& paths) {
     lvFiles->setUpdatesEnabled(false);
     lvFiles->setRowCount(0);
-    for (const QString& path : paths) {
+    for (const std::string& path : paths) {
         const int row = lvFiles->rowCount();
         lvFiles->insertRow(row);
-        lvFiles->setItem(row, 0, new QTableWidgetItem(path));
+        lvFiles->setItem(row, 0, new QTableWidgetItem(QString::fromUtf8(path.data(), qsizetype(path.size()))));
         lvFiles->setItem(row, 1, new QTableWidgetItem(QString()));
     }
     setListFlags();
@@ -197,23 +198,34 @@ void TfrmMain::fillList(const QStringList& paths) {
 }
 
 void TfrmMain::makeListReadOnly() {
-    if (listReadOnly_) return;
-    listReadOnly_ = true;
     lvFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
     setListFlags();
-    // The first time, the list goes back to its first row, scrolled only as
-    // far as a selected row needs to stay in view. Rows added just now may
-    // not be laid out yet; scrolling needs them to be.
+    // The list goes back to its first row, scrolled only as far as a
+    // selected row needs to stay in view. Rows added just now may not be
+    // laid out yet; scrolling needs them to be.
     lvFiles->doItemsLayout();
     lvFiles->scrollToTop();
     const QModelIndexList selected = lvFiles->selectionModel()->selectedIndexes();
     if (!selected.isEmpty()) lvFiles->scrollTo(selected.first(), QAbstractItemView::EnsureVisible);
 }
 
-int TfrmMain::topVisibleRow() const {
+std::optional<std::size_t> TfrmMain::topVisibleItem() const {
     lvFiles->doItemsLayout();
-    return lvFiles->rowAt(0);
+    const int row = lvFiles->rowAt(0);
+    if (row < 0) return std::nullopt;
+    return static_cast<std::size_t>(row);
 }
+
+namespace {
+
+std::vector<std::string> toUtf8(const QStringList& paths) {
+    std::vector<std::string> converted;
+    converted.reserve(std::size_t(paths.size()));
+    for (const QString& path : paths) converted.push_back(path.toStdString());
+    return converted;
+}
+
+}  // namespace
 
 void TfrmMain::aOpenExecute() {
     const QStringList paths = chooseFiles_(this);
@@ -224,85 +236,25 @@ void TfrmMain::aOpenExecute() {
 
 void TfrmMain::aOpenFilesExecute() {
     // The action is disabled unless idle; this guards a programmatic trigger.
-    if (state_ != WindowState::Idle) return;
-    const QStringList paths = chooseFiles_(this);
-    if (paths.isEmpty()) return;
-    fillList(paths);
+    if (!model_.canOpenFiles()) return;
+    model_.filesChosen(toUtf8(chooseFiles_(this)));
 }
 
-void TfrmMain::aStopExecute() {
-    context_.runState = zet::kStopRequested;
-    // Start and Open stay disabled until the run has returned.
-    if (state_ == WindowState::Running) state_ = WindowState::Stopping;
-    applyActions();
-}
+bool TfrmMain::openGivenFiles(const QStringList& paths) { return model_.filesGiven(toUtf8(paths)); }
 
-void TfrmMain::lvFilesChange() {
-    // Fired for every change of a row, also during a run: it re-applies the
-    // actions of the current state and so never opens a second run.
-    applyActions();
-}
+void TfrmMain::aStopExecute() { model_.stop(); }
 
-void TfrmMain::aStartExecute() {
-    if (state_ != WindowState::Idle) return;
-    context_.runState = zet::kRunning;
-    state_ = WindowState::Running;
-    applyActions();
-    makeListReadOnly();
-    const int top = topVisibleRow();
+void TfrmMain::lvFilesChange() { model_.listChanged(); }
 
-    callsPerCheck_ = 1;
-    callsSinceCheck_ = 0;
-    runClock_.restart();
-    lastCheckNs_ = 0;
-    lastEventsNs_ = 0;
+void TfrmMain::aStartExecute() { model_.start(); }
 
-    std::optional<QString> failure;
-    try {
-        run_.run(top < 0 ? itemCount() : static_cast<std::size_t>(top));
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-    } catch (...) {
-        failure = QStringLiteral("Неизвестная ошибка");
-    }
-    // Whatever ended the run, the window is idle again; a failed file's
-    // result cell keeps the last text it was given.
-    state_ = WindowState::Idle;
-    applyActions();
-    if (failure) reportError_(this, *failure);
-    if (closePending_) close();
-}
+void TfrmMain::letEventsThrough() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-void TfrmMain::yield() {
-    if (yieldObserver_) yieldObserver_();
-    if (++callsSinceCheck_ < callsPerCheck_) return;
-    callsSinceCheck_ = 0;
-    std::int64_t now = runClock_.nsecsElapsed();
-    const std::int64_t sinceCheck = now - lastCheckNs_;
-    if (sinceCheck < kCheckSpacingNs / 2) {
-        if (callsPerCheck_ < kMaxCallsPerCheck) callsPerCheck_ *= 2;
-    } else if (sinceCheck > kCheckSpacingNs * 2 && callsPerCheck_ > 1) {
-        callsPerCheck_ /= 2;
-    }
-    if (now - lastEventsNs_ >= eventIntervalNs_) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        now = runClock_.nsecsElapsed();
-        lastEventsNs_ = now;
-    }
-    lastCheckNs_ = now;
-}
+void TfrmMain::showError(const std::string& message) { reportError_(this, QString::fromStdString(message)); }
 
-std::uint32_t TfrmMain::yieldsToSkip() {
-    // The calls before the next clock check would only count themselves: the
-    // run need not make them (an observer wants to see every one).
-    if (yieldObserver_) return 0;
-    const std::int64_t quiet = callsPerCheck_ - 1 - callsSinceCheck_;
-    if (quiet <= 0) return 0;
-    callsSinceCheck_ += quiet;
-    return static_cast<std::uint32_t>(quiet);
-}
+void TfrmMain::closeWindow() { close(); }
 
-zet::OutputChoices TfrmMain::currentOutputChoices() const {
+zet::OutputChoices TfrmMain::outputChoices() const {
     return {chb6110->isChecked(), chbMDB->isChecked(), cbCerberus->isChecked()};
 }
 
@@ -321,21 +273,57 @@ void TfrmMain::setFileChooser(FileChooser chooser) { chooseFiles_ = std::move(ch
 
 void TfrmMain::setErrorReporter(ErrorReporter reporter) { reportError_ = std::move(reporter); }
 
-void TfrmMain::setYieldObserver(std::function<void()> observer) { yieldObserver_ = std::move(observer); }
+void TfrmMain::setYieldObserver(std::function<void()> observer) { model_.setYieldObserver(std::move(observer)); }
 
-void TfrmMain::setEventIntervalMs(int intervalMs) { eventIntervalNs_ = std::int64_t{intervalMs} * 1'000'000; }
+void TfrmMain::setEventIntervalMs(int intervalMs) { model_.setEventInterval(std::chrono::milliseconds(intervalMs)); }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-    if (state_ == WindowState::Idle) {
+    // During a run the model requests a stop and closes the window once
+    // the run has returned.
+    if (model_.closeRequested()) {
         event->accept();
-        return;
+    } else {
+        event->ignore();
     }
-    // Stop at the run's next check and close once it has returned.
-    context_.runState = zet::kStopRequested;
-    state_ = WindowState::Stopping;
-    closePending_ = true;
-    applyActions();
-    event->ignore();
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != lvFiles->viewport()) return QWidget::eventFilter(watched, event);
+    const auto localFiles = [](const QMimeData* mime) {
+        QStringList paths;
+        if (mime == nullptr) return paths;
+        for (const QUrl& url : mime->urls()) {
+            if (url.isLocalFile()) paths.append(url.toLocalFile());
+        }
+        return paths;
+    };
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDropEvent*>(event);
+            const bool wanted =
+                model_.acceptsDrop() && !zet::WindowModel::zetFilesAmong(toUtf8(localFiles(drag->mimeData()))).empty();
+            if (wanted) {
+                drag->setDropAction(Qt::CopyAction);
+                drag->accept();
+            } else {
+                drag->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (openGivenFiles(localFiles(drop->mimeData()))) {
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
+            } else {
+                drop->ignore();
+            }
+            return true;
+        }
+        default:
+            return QWidget::eventFilter(watched, event);
+    }
 }
 
 void TfrmMain::resizeEvent(QResizeEvent* event) {

@@ -1,37 +1,41 @@
 // TfrmMain: the converter's one window, its file list, output choices and
 // actions, and the host of the conversion run.
 //
-// The window is idle, running (inside aStartExecute) or stopping (Stop was
-// pressed or the window closed; the run has not returned yet). applyActions()
-// is the one place that enables actions for a state: no new run and no new
-// file list can begin before the run in progress has returned. The run itself
-// (reading, writing, stop checks) is ConversionRun's; the window only lets
-// its events through in yield(), at most every kEventIntervalMs.
+// A thin Qt shell over WindowModel, which decides the states (idle, running,
+// stopping), the actions each enables, the read-only list after the first
+// run, where a run starts and what ends it. The window owns the controls,
+// turns their events into the model's events and shows what the model asks
+// for. The run itself is ConversionRun's, hosted by the model; the window
+// only lets its events through when the model's throttle says so.
+//
+// Files named on the command line and .zet files dropped onto the list fill
+// the list as a choice in "Открыть..." would (only while idle).
 #pragma once
 
-#include <QElapsedTimer>
 #include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 
-#include "app/conversion_run.h"
 #include "app/run_context.h"
-#include "recording/recording_store.h"
+#include "app/window_model.h"
+#include "app/window_shell.h"
 
 class QAction;
 class QCheckBox;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QPushButton;
 class QResizeEvent;
 class QTableWidget;
 
-class TfrmMain : public QWidget, public zet::RunHost {
+class TfrmMain : public QWidget, private zet::WindowShell {
     Q_OBJECT
 
 public:
-    enum class WindowState { Idle, Running, Stopping };
+    using WindowState = zet::WindowModel::State;
 
     // Chooses input files; an empty list means the operator cancelled.
     using FileChooser = std::function<QStringList(QWidget* parent)>;
@@ -41,7 +45,8 @@ public:
     static constexpr int kClientWidth = 839;
     static constexpr int kClientHeight = 541;
     // Longest time the run goes without letting the window's events through.
-    static constexpr int kEventIntervalMs = 25;
+    static constexpr int kEventIntervalMs =
+        int(std::chrono::milliseconds(zet::EventThrottle::kDefaultInterval).count());
 
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
@@ -53,17 +58,14 @@ public:
     void aStopExecute();
     void lvFilesChange();
 
-    // RunHost: what the conversion run sees of the window.
-    void yield() override;
-    std::uint32_t yieldsToSkip() override;
-    zet::OutputChoices currentOutputChoices() const override;
-    std::size_t itemCount() const override;
-    std::string itemPath(std::size_t item) const override;
-    void setItemText(std::size_t item, const std::string& text) override;
+    // Paths from the command line or dropped onto the list: the .zet files
+    // among them replace the list (idle only). Returns whether they did.
+    bool openGivenFiles(const QStringList& paths);
 
-    std::int32_t runState() const noexcept { return context_.runState; }
-    WindowState windowState() const noexcept { return state_; }
-    bool isListReadOnly() const noexcept { return listReadOnly_; }
+    std::int32_t runState() const noexcept { return model_.runState(); }
+    WindowState windowState() const noexcept { return model_.state(); }
+    bool isListReadOnly() const noexcept { return model_.listReadOnly(); }
+    const zet::WindowModel& model() const noexcept { return model_; }
 
     // Seams for tests and the benchmark. The defaults are the real dialog
     // and message box.
@@ -78,17 +80,27 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createActions();
     void createControls();
     void orderTabs();
     void connectHandlers();
-    void applyActions();
-    void makeListReadOnly();
-    int topVisibleRow() const;
-    void fillList(const QStringList& paths);
     void setListFlags();
+
+    // WindowShell: what the model asks of the window.
+    void showActions(const zet::ActionStates& actions) override;
+    void replaceItems(const std::vector<std::string>& paths) override;
+    void makeListReadOnly() override;
+    std::optional<std::size_t> topVisibleItem() const override;
+    std::size_t itemCount() const override;
+    std::string itemPath(std::size_t item) const override;
+    void setItemText(std::size_t item, const std::string& text) override;
+    zet::OutputChoices outputChoices() const override;
+    void letEventsThrough() override;
+    void showError(const std::string& message) override;
+    void closeWindow() override;
 
     // Controls, in tab order.
     QTableWidget* lvFiles = nullptr;
@@ -105,25 +117,8 @@ private:
     QAction* aStart = nullptr;
     QAction* aStop = nullptr;
 
-    WindowState state_ = WindowState::Idle;
-    bool listReadOnly_ = false;
-    bool closePending_ = false;
-
     FileChooser chooseFiles_;
     ErrorReporter reportError_;
-    std::function<void()> yieldObserver_;
 
-    // Event throttling of yield(): the clock is read every callsPerCheck_
-    // calls; that count adapts so that clock checks come about once a
-    // millisecond, whatever one unit of the stage in progress costs.
-    QElapsedTimer runClock_;
-    std::int64_t callsPerCheck_ = 1;
-    std::int64_t callsSinceCheck_ = 0;
-    std::int64_t lastCheckNs_ = 0;
-    std::int64_t lastEventsNs_ = 0;
-    std::int64_t eventIntervalNs_ = std::int64_t{kEventIntervalMs} * 1'000'000;
-
-    zet::RunContext context_{*this};
-    zet::RecordingStore store_;
-    zet::ConversionRun run_;
+    zet::WindowModel model_;
 };

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Checks the Windows installer under Wine, silently (/S), in a throw-away
+# prefix on a virtual X display, per user and then per machine, each with the
+# .zet association: it installs, the installed zetconv.exe converts a
+# recording, the installed window opens a recording, and the uninstaller
+# removes every file, shortcut and registry key the installer made.
+#
+#   scripts/check-windows-installer.sh [SETUP.exe]
+#
+# Needs the Linux build's recording maker (build/tests/zet_make_recording).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+setup="$(realpath "${1:-build-windows/zet-converter-1.0.3-win64-setup.exe}")"
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+if [ -z "${ZET_ON_VIRTUAL_DISPLAY:-}" ]; then
+  WINEPREFIX="$(mktemp -d /tmp/zet-wine-setup.XXXXXX)"
+  work="$(mktemp -d /tmp/zet-setup.XXXXXX)"
+  export WINEPREFIX ZET_CHECK_FOLDER="$work"
+  trap '$wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX" "$work"' EXIT
+  ZET_ON_VIRTUAL_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$setup"
+  exit
+fi
+
+fail() { echo "installer check: $*" >&2; exit 1; }
+# A Windows path on drive C: as a path of this machine. (Wine's console tools
+# print non-ASCII text in the console's code page, so paths with Cyrillic
+# names are built here, not read back.)
+unix_path() { local rest="${1#[Cc]:\\}"; echo "$WINEPREFIX/dosdevices/c:/${rest//\\//}"; }
+windows_variable() { "$wine" cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
+# check MODE: installs for the current user (CurrentUser) or for every user
+# (AllUsers) with the .zet association, checks the installed programs, then
+# uninstalls and checks that nothing the installer made is left.
+check() {
+  local mode="$1" hive folder shortcut open_recording
+  if [ "$mode" = AllUsers ]; then
+    hive=HKLM
+    folder="$(windows_variable ProgramW6432)\\ЗЕТ Конвертер"
+    shortcut="$(windows_variable ProgramData)\\Microsoft\\Windows\\Start Menu\\Programs\\ЗЕТ Конвертер.lnk"
+  else
+    hive=HKCU
+    folder="$(windows_variable LOCALAPPDATA)\\Programs\\ЗЕТ Конвертер"
+    shortcut="$(windows_variable APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs\\ЗЕТ Конвертер.lnk"
+  fi
+  local key="$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ZetConverter"
+  local classes="$hive\\Software\\Classes"
+
+  "$wine" "$setup" /S "/$mode" /Associate
+  "$wineserver" -w
+  local installed
+  installed="$(unix_path "$folder")"
+  for file in zet-converter.exe zetconv.exe README.txt uninstall.exe; do
+    [ -f "$installed/$file" ] || fail "$mode: $file is not in $installed"
+  done
+  cmp -s "$installed/zetconv.exe" build-windows/dist/zet-converter-1.0.3-win64/zetconv.exe \
+    || fail "$mode: the installed zetconv.exe is not the one built"
+  [ -f "$(unix_path "$shortcut")" ] || fail "$mode: no Start-menu shortcut $shortcut"
+  "$wine" reg query "$key" /v UninstallString >/dev/null 2>&1 || fail "$mode: no uninstall entry $key"
+  "$wine" reg query "$classes\\.zet" /ve 2>/dev/null | grep -q ZetConverter.Recording \
+    || fail "$mode: .zet is not associated"
+  "$wine" reg query "$classes\\ZetConverter.Recording\\shell\\open\\command" /ve >/dev/null 2>&1 \
+    || fail "$mode: the file type has no open command"
+  echo "$mode: installed in $folder, with the shortcut and the association"
+
+  # The installed command line converts a recording.
+  local recording="$ZET_CHECK_FOLDER/записи $mode/скважина 7.zet"
+  mkdir -p "$(dirname "$recording")"
+  build/tests/zet_make_recording "$recording" 500 16 >/dev/null
+  local windows_recording="Z:${recording//\//\\}"
+  "$wine" "$installed/zetconv.exe" --6110 --mdb --log "$windows_recording" >/dev/null
+  for extension in 6110 mdb log; do
+    [ -s "${recording%.zet}.$extension" ] || fail "$mode: the installed zetconv.exe wrote no .$extension"
+  done
+  echo "$mode: the installed zetconv.exe converted a recording"
+
+  # The installed window opens a recording: through the association where
+  # Wine can follow it (its file types are the machine's only; Windows also
+  # reads the user's), else from the command line as the association would.
+  if [ "$mode" = AllUsers ]; then
+    "$wine" start "$windows_recording" >/dev/null 2>&1 &
+  else
+    "$wine" "$installed/zet-converter.exe" "$windows_recording" >/dev/null 2>&1 &
+  fi
+  timeout 60 xdotool search --sync --name 'ЗЕТ Конвертер 1.0.3' >/dev/null || fail "$mode: the window did not open"
+  "$wineserver" -k 2>/dev/null || true
+  sleep 1
+  echo "$mode: the installed window opened the recording"
+
+  "$wine" "$installed/uninstall.exe" /S "/$mode"
+  "$wineserver" -w
+  [ ! -e "$installed" ] || fail "$mode: the uninstaller left $installed: $(ls -A "$installed")"
+  [ ! -e "$(unix_path "$shortcut")" ] || fail "$mode: the uninstaller left the shortcut"
+  if "$wine" reg query "$key" >/dev/null 2>&1; then fail "$mode: the uninstaller left $key"; fi
+  if "$wine" reg query "$classes\\ZetConverter.Recording" >/dev/null 2>&1; then
+    fail "$mode: the uninstaller left the file type"
+  fi
+  if "$wine" reg query "$classes\\.zet" 2>/dev/null | grep -q ZetConverter; then
+    fail "$mode: the uninstaller left the association"
+  fi
+  echo "$mode: the uninstaller removed what the installer made"
+}
+
+check CurrentUser
+check AllUsers
