@@ -1,4 +1,4 @@
-// zetconv-gui: the converter's window.
+// zet-converter: the converter's window.
 //
 // Sets up the application (Qt's dialogs in Russian, the program's icon),
 // shows the one window and runs the event loop until it is closed. The .zet
