@@ -5,7 +5,6 @@
 // run's yields), which is why they only change flags and re-apply actions.
 #include "app/window_model.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -119,8 +118,8 @@ std::uint32_t WindowModel::yieldsToSkip() {
     // The yields before the throttle's next clock read would only count
     // themselves: the run need not make them (an observer wants every one).
     if (yieldObserver_) return 0;
-    const std::int64_t quiet = throttle_.skipQuietCalls();
-    return quiet > 0 ? static_cast<std::uint32_t>(std::min<std::int64_t>(quiet, UINT32_MAX)) : 0;
+    // At most EventThrottle::kMaxCallsPerCheck, so it fits.
+    return static_cast<std::uint32_t>(throttle_.skipQuietCalls());
 }
 
 OutputChoices WindowModel::currentOutputChoices() const { return shell_.outputChoices(); }

@@ -5,8 +5,9 @@
 // letters whose upper case is longer stay as they are, digits, controls and
 // symbols stay. Surrogate units, paired or not, stay as they are, so the
 // length in units never changes. No locale takes part (no Turkish dotless i).
-// One implementation per platform: upper_case_icu.cpp (ICU's u_toupper) and
-// upper_case_windows.cpp (ICU's mapping as a table in the program).
+// The walk is upper_case.cpp; the mapping of one unit is the platform's:
+// upper_case_icu.cpp (ICU's u_toupper) and upper_case_windows.cpp (ICU's
+// mapping as a table in the program).
 #pragma once
 
 #include <string>
@@ -14,5 +15,10 @@
 namespace zet {
 
 void upperCaseUnits(std::u16string& text);
+
+namespace detail {
+// The simple upper-case form of a unit outside ASCII and the surrogates.
+char16_t upperCaseUnit(char16_t unit) noexcept;
+}  // namespace detail
 
 }  // namespace zet

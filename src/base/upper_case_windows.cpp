@@ -1,4 +1,4 @@
-// upperCaseUnits on Windows, through ICU's mapping as a table in the program
+// upperCaseUnit on Windows, through ICU's mapping as a table in the program
 // (upper_case_table.h); see upper_case.h. The system's LCMapStringEx is not
 // used: Wine's answers differ from ICU's on 27 BMP units (µ, ı, ſ, ς, the
 // Greek symbol letters, the title-case digraphs, the Cyrillic letter
@@ -8,16 +8,8 @@
 
 #include "base/upper_case_table.h"
 
-namespace zet {
+namespace zet::detail {
 
-void upperCaseUnits(std::u16string& text) {
-    for (char16_t& unit : text) {
-        if (unit < 0x80) {
-            if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - (u'a' - u'A'));
-        } else if (unit < 0xD800 || unit > 0xDFFF) {
-            unit = upperCaseFromTable(unit);
-        }
-    }
-}
+char16_t upperCaseUnit(char16_t unit) noexcept { return upperCaseFromTable(unit); }
 
-}  // namespace zet
+}  // namespace zet::detail

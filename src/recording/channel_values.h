@@ -19,6 +19,8 @@
 #include <ostream>
 #include <vector>
 
+#include "base/bytes.h"
+
 namespace zet {
 
 // How a value slot is read (valueType of its descriptor), or a held double.
@@ -65,17 +67,12 @@ private:
             std::memcpy(&value, at, sizeof value);
             return value;
         }
-        std::uint32_t word;
-        std::memcpy(&word, at, sizeof word);
-        if constexpr (std::endian::native == std::endian::big) word = byteswapWord(word);
+        const std::uint32_t word = detail::load<std::uint32_t, 4, false>(at);
         switch (kind_) {
             case SlotKind::Float: return static_cast<double>(std::bit_cast<float>(word)) * 100.0;
             case SlotKind::Unsigned: return static_cast<double>(word) * 100.0;
             default: return static_cast<double>(static_cast<std::int32_t>(word)) * 100.0;
         }
-    }
-    static std::uint32_t byteswapWord(std::uint32_t w) noexcept {
-        return (w >> 24) | ((w >> 8) & 0xFF00u) | ((w << 8) & 0xFF0000u) | (w << 24);
     }
 
     std::shared_ptr<const std::vector<double>> held_;  // held values (shared by copies)
