@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         zet::OutputFile out(path);
         zet::writeOlderRecorderFile(store, run, out);
-        out.close();
+        out.commit();
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
         rates.push_back(static_cast<double>(records) / seconds.count());
     }

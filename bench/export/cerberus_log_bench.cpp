@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         {
             zet::OutputFile out(path);
             zet::writeCerberusLog(store, writing.context, out, formats);
-            out.close();
+            out.commit();
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         linesPerSecond.push_back(static_cast<double>(records) / seconds);

@@ -3,6 +3,7 @@
 
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "base/input_file.h"
@@ -28,69 +29,81 @@ ConversionRun::ConversionRun(RunContext& context, RecordingStore& store, DateTim
 
 namespace {
 
-std::string writeOlderRecorderOutput(const std::string& input, const RecordingStore& store,
-                                     RunContext& context) {
-    const std::string path = ChangeFileExt(input, ".6110");
+// A .6110 or .log output: written through `write` into its partial file and
+// put in place when finished. A fault of the recording's own content ends
+// the writer with the records before it: that file is finished and kept.
+template <typename Write>
+bool writeFileOutput(const std::string& path, RunContext& context, Write&& write) {
     OutputFile out(path);
     try {
-        writeOlderRecorderFile(store, context, out);
-    } catch (const ConvertError&) {
-        // The records written before the failure stay in the file; the
-        // writer's error is the one to report.
-        try {
-            out.close();
-        } catch (const ConvertError&) {
-        }
+        write(out);
+    } catch (const ConvertError& error) {
+        if (error.inRecording()) out.commit();
         throw;
     }
-    out.close();
-    return path;
+    if (context.stopRequested()) return false;
+    out.commit();
+    return true;
 }
 
-std::string writeMedcoOutput(const std::string& input, const RecordingStore& store, RunContext& context) {
-    const std::string path = ChangeFileExt(input, ".mdb");
-    // An existing database is replaced. A failed delete is not reported here
-    // (creating the new file then fails and names the file and the reason),
-    // unless the file is open in another program: that the user can mend.
-    if (native::pathKind(path) == native::PathKind::file && !native::removeFile(path) &&
-        native::isFileInUse(native::lastFileError(), path)) {
-        fail(path, "", "cannot replace the database: it is open in another program (close it there and convert "
-                       "again)");
-    }
-    MedcoWriter writer;
-    writer.createMedcoDatabase(path);
-    writer.openMedcoConnection(path);
-    writer.createMedcoTable("datalog");
-    writer.writeMedcoRows(store, context);
-    writer.closeMedcoConnection();
-    return path;
-}
-
-std::string writeCerberusOutput(const std::string& input, const RecordingStore& store,
-                                RunContext& context, const DateTimeFormats& formats) {
-    const std::string path = ChangeFileExt(input, ".log");
-    OutputFile out(path);
-    writeCerberusLog(store, context, out, formats);
-    out.close();
-    return path;
+// A failure's reason and what the failure kept. A fault of the recording
+// says where the recording went wrong; what it kept is the recording up to
+// there, as the message's record tells.
+std::string keptReason(const std::string& reason, FaultOrigin origin, const FileResult& result) {
+    if (origin == FaultOrigin::recording) return reason;
+    const std::string kept = keptText(result);
+    return kept.empty() ? reason : reason + "; " + kept;
 }
 
 }  // namespace
 
-std::string ConversionRun::convertItem(std::size_t item, const OutputChoices& outputs) {
-    const std::string input = context_.host().itemPath(item);
-    try {
-        return convertFile(item, input, outputs);
-    } catch (const ConvertError& error) {
-        // Errors of the time-stamp conversions and the like know no file.
-        if (!error.path().empty()) throw;
-        fail(input, error.position(), error.reason());
-    } catch (const std::bad_alloc&) {
-        fail(input, "", "not enough memory to convert the file");
+bool ConversionRun::writeOutput(Output output, const std::string& path) {
+    switch (output) {
+    case Output::olderRecorder:
+        return writeFileOutput(path, context_, [&](OutputFile& out) { writeOlderRecorderFile(store_, context_, out); });
+    case Output::medco: {
+        MedcoWriter writer;
+        writer.createMedcoDatabase(path);
+        writer.openMedcoConnection(path);
+        writer.createMedcoTable("datalog");
+        writer.writeMedcoRows(store_, context_);
+        if (context_.stopRequested()) {
+            writer.abandonMedcoDatabase();
+            return false;
+        }
+        writer.closeMedcoConnection();
+        return true;
     }
+    case Output::cerberus:
+        return writeFileOutput(path, context_,
+                               [&](OutputFile& out) { writeCerberusLog(store_, context_, out, formats_); });
+    }
+    return false;
 }
 
-std::string ConversionRun::convertFile(std::size_t item, const std::string& input, const OutputChoices& outputs) {
+FileResult ConversionRun::convertItem(std::size_t item, const OutputChoices& outputs) {
+    const std::string input = context_.host().itemPath(item);
+    FileResult result;
+    const auto failWithResult = [&](const std::string& path, const std::string& position, const std::string& reason,
+                                    FaultOrigin origin) {
+        const ConvertError plain(path, position, reason, origin);
+        context_.host().setItemText(item, failedCellText(result, plain.what()));
+        fail(path, position, keptReason(reason, origin, result), origin);
+    };
+    try {
+        convertFile(item, input, outputs, result);
+    } catch (const ConvertError& error) {
+        // Errors of the time-stamp conversions and the like know no file.
+        failWithResult(error.path().empty() ? input : error.path(), error.position(), error.reason(),
+                       error.origin());
+    } catch (const std::bad_alloc&) {
+        failWithResult(input, "", "not enough memory to convert the file", FaultOrigin::work);
+    }
+    return result;
+}
+
+void ConversionRun::convertFile(std::size_t item, const std::string& input, const OutputChoices& outputs,
+                                FileResult& result) {
     {
         FileImage image = FileImage::readWhole(input);
         context_.currentItem = item;
@@ -99,25 +112,65 @@ std::string ConversionRun::convertFile(std::size_t item, const std::string& inpu
         // The store keeps the image: the writers read the values from it.
         loadRecording(std::move(image), store_, context_, input);
     }
-    if (context_.stopRequested()) return {};
+    result.recordCount = lastLayout_.recordCount;
+    result.recordsPresent = lastLayout_.recordsPresent;
 
-    std::string result;
-    const auto append = [&result](const std::string& path) {
-        if (!result.empty()) result += ", ";
-        result += path;
+    struct Planned {
+        Output output;
+        std::string path;
     };
-    if (outputs.olderRecorder) append(writeOlderRecorderOutput(input, store_, context_));
-    if (outputs.medco) append(writeMedcoOutput(input, store_, context_));
-    if (outputs.cerberus) append(writeCerberusOutput(input, store_, context_, formats_));
-    context_.host().setItemText(item, result);
-    return result;
+    std::vector<Planned> planned;
+    if (outputs.olderRecorder) planned.push_back({Output::olderRecorder, ChangeFileExt(input, ".6110")});
+    if (outputs.medco) planned.push_back({Output::medco, ChangeFileExt(input, ".mdb")});
+    if (outputs.cerberus) planned.push_back({Output::cerberus, ChangeFileExt(input, ".log")});
+
+    if (context_.stopRequested()) result.stop = StopPoint::reading;
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+        const std::string& path = planned[i].path;
+        if (result.stopped()) {
+            result.leftAsTheyWere.push_back(path);
+            continue;
+        }
+        if (native::sameFile(path, input)) {
+            result.refused.push_back({path, RefusalReason::isTheRecording});
+            continue;
+        }
+        if (native::isReadOnly(path)) {
+            result.refused.push_back({path, RefusalReason::readOnly});
+            continue;
+        }
+        bool finished = false;
+        try {
+            finished = writeOutput(planned[i].output, path);
+        } catch (const ConvertError& error) {
+            // A fault of the recording leaves its output finished up to it.
+            (error.inRecording() ? result.written : result.leftAsTheyWere).push_back(path);
+            for (std::size_t rest = i + 1; rest < planned.size(); ++rest) {
+                result.leftAsTheyWere.push_back(planned[rest].path);
+            }
+            throw;
+        } catch (...) {
+            for (std::size_t rest = i; rest < planned.size(); ++rest) {
+                result.leftAsTheyWere.push_back(planned[rest].path);
+            }
+            throw;
+        }
+        if (finished) {
+            result.written.push_back(path);
+        } else {
+            result.stop = StopPoint::writing;
+            result.stoppedOutput = path;
+            result.leftAsTheyWere.push_back(path);
+        }
+    }
+    context_.host().setItemText(item, resultCellText(result));
 }
 
-void ConversionRun::run(std::size_t firstItem) {
+void ConversionRun::run() {
     context_.runState = kRunning;
     context_.resetYields();
     const OutputChoices outputs = context_.host().currentOutputChoices();
-    for (std::size_t item = firstItem; item < context_.host().itemCount(); ++item) {
+    for (std::size_t item = 0; item < context_.host().itemCount(); ++item) {
         convertItem(item, outputs);
         if (context_.stopRequested()) break;
         context_.yield();

@@ -1,17 +1,23 @@
 // The conversion run: read each listed recording, write the chosen outputs
-// beside it, report the written paths.
+// beside it, report what became of each.
 //
 // GUI-free; the window and zetconv drive it through RunHost. Per file: read
 // the whole file, load it into the store, stop if asked, then write .6110,
 // .mdb and .log in that order (each only when chosen), and set the item's
-// result text to the written paths joined by ", ". Errors are ConvertError
-// naming the file; every stream and database opened for a file is closed on
-// every path out.
+// result text (file_result.h). Every output is written beside its path and
+// moved over an earlier file only once it is finished: a stop or a failure
+// of the work leaves the earlier file as it was. An output that would
+// replace the recording itself, or an existing read-only file, is refused
+// and the file's other outputs go on. After a stop no further output of the
+// file is started. Errors are ConvertError naming the file and what was
+// kept; every stream and database opened for a file is closed on every path
+// out.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
+#include "app/file_result.h"
 #include "app/run_context.h"
 #include "export/date_time_format.h"
 #include "recording/recording_reader.h"
@@ -27,17 +33,17 @@ class ConversionRun {
 public:
     ConversionRun(RunContext& context, RecordingStore& store, DateTimeFormats formats);
 
-    // Converts item `item` of the host's list with the given outputs and
-    // returns the result text (also set as the item's text). When a stop is
-    // requested during reading, returns nothing written and leaves the
-    // item's text at the last progress.
-    std::string convertItem(std::size_t item, const OutputChoices& outputs);
+    // Converts item `item` of the host's list with the given outputs, sets
+    // the item's result text and returns what became of the file. A failure
+    // sets the item's text to what was written and the error, and raises
+    // ConvertError naming the file, the reason and what was kept.
+    FileResult convertItem(std::size_t item, const OutputChoices& outputs);
 
-    // The whole run from item `firstItem` on: sets runState to running,
-    // reads the output choices once and converts item after item until the
-    // list ends or a stop is requested. Does not touch the host's actions;
-    // the window does that around the call. Errors propagate.
-    void run(std::size_t firstItem);
+    // The whole run over the host's list from its first item: sets runState
+    // to running, reads the output choices once and converts item after
+    // item until the list ends or a stop is requested. Does not touch the
+    // host's actions; the window does that around the call. Errors propagate.
+    void run();
 
     RecordingStore& store() noexcept { return store_; }
     // The header of the file read last, as checked against its bytes.
@@ -45,7 +51,12 @@ public:
     const DateTimeFormats& formats() const noexcept { return formats_; }
 
 private:
-    std::string convertFile(std::size_t item, const std::string& input, const OutputChoices& outputs);
+    void convertFile(std::size_t item, const std::string& input, const OutputChoices& outputs,
+                     FileResult& result);
+    // Writes one output at `path`: true when it is finished and in place,
+    // false when a stop ended it (nothing of it kept).
+    enum class Output { olderRecorder, medco, cerberus };
+    bool writeOutput(Output output, const std::string& path);
 
     RunContext& context_;
     RecordingStore& store_;

@@ -209,13 +209,6 @@ void TfrmMain::makeListReadOnly() {
     if (!selected.isEmpty()) lvFiles->scrollTo(selected.first(), QAbstractItemView::EnsureVisible);
 }
 
-std::optional<std::size_t> TfrmMain::topVisibleItem() const {
-    lvFiles->doItemsLayout();
-    const int row = lvFiles->rowAt(0);
-    if (row < 0) return std::nullopt;
-    return static_cast<std::size_t>(row);
-}
-
 namespace {
 
 std::vector<std::string> toUtf8(const QStringList& paths) {

@@ -84,12 +84,11 @@ void WindowModel::start() {
         listReadOnly_ = true;
         shell_.makeListReadOnly();
     }
-    const std::optional<std::size_t> top = shell_.topVisibleItem();
     throttle_.restart();
 
     std::optional<std::string> failure;
     try {
-        run_.run(top.value_or(shell_.itemCount()));
+        run_.run();
     } catch (const std::exception& error) {
         failure = error.what();
         if (failure->empty()) failure = std::string(kUnknownError);

@@ -8,7 +8,7 @@
 // is the one place that computes them.
 //
 // The list is editable until the first run and read-only from then on. A
-// run starts at the list's top visible row, reads the output choices once,
+// run converts every row from the first, reads the output choices once,
 // and whatever ends it (the last row, a stop, an error) the window is idle
 // again afterwards; an error's message is shown after that. A close asked
 // for during a run requests a stop and closes once the run has returned.

@@ -34,8 +34,6 @@ public:
     // goes back to the first row, scrolled only as far as a selected row
     // needs to stay in view. Called once, at the first run.
     virtual void makeListReadOnly() = 0;
-    // The first row visible in the list's scrolled view; none when empty.
-    virtual std::optional<std::size_t> topVisibleItem() const = 0;
 
     // The rows: how many, the path a row names (UTF-8), its result cell.
     virtual std::size_t itemCount() const = 0;

@@ -61,6 +61,17 @@ bool isPathSeparator(char c) noexcept;
 enum class PathKind { missing, file, folder };
 PathKind pathKind(const std::string& path) noexcept;
 
+// Whether `a` and `b` name one file: by the file's identity when both exist
+// (so hard and symbolic links count), else by the path as the file system
+// compares names (letter case ignored on Windows).
+bool sameFile(const std::string& a, const std::string& b) noexcept;
+
+// Whether the existing file at `path` is marked read-only: on Windows its
+// read-only attribute; on Linux no write permission for this user, or no
+// write bit at all (which even the superuser, who may write anything, takes
+// as the owner's "do not overwrite"). False for a missing file.
+bool isReadOnly(const std::string& path) noexcept;
+
 // Removes a file; true when it is gone (also when there was none).
 bool removeFile(const std::string& path) noexcept;
 

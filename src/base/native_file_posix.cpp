@@ -96,6 +96,22 @@ PathKind pathKind(const std::string& path) noexcept {
     return S_ISDIR(info.st_mode) ? PathKind::folder : PathKind::file;
 }
 
+bool sameFile(const std::string& a, const std::string& b) noexcept {
+    struct stat first {};
+    struct stat second {};
+    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0) {
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    }
+    return a == b;
+}
+
+bool isReadOnly(const std::string& path) noexcept {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+    return ::access(path.c_str(), W_OK) != 0 && errno == EACCES;
+}
+
 bool removeFile(const std::string& path) noexcept { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 bool moveIntoPlace(const std::string& from, const std::string& to) noexcept {

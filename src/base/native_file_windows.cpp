@@ -166,6 +166,50 @@ PathKind pathKind(const std::string& path) noexcept {
     }
 }
 
+namespace {
+
+// The volume and index that identify an existing file, read through a handle
+// that asks for no access and shares everything (so it never disturbs a
+// program holding the file); false when the file cannot be opened.
+bool fileIdentity(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) noexcept {
+    const HANDLE handle = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool read = ::GetFileInformationByHandle(handle, &info) != FALSE;
+    ::CloseHandle(handle);
+    return read;
+}
+
+}  // namespace
+
+bool sameFile(const std::string& a, const std::string& b) noexcept {
+    try {
+        const std::wstring first = widePath(a);
+        const std::wstring second = widePath(b);
+        BY_HANDLE_FILE_INFORMATION firstInfo{};
+        BY_HANDLE_FILE_INFORMATION secondInfo{};
+        if (fileIdentity(first, firstInfo) && fileIdentity(second, secondInfo)) {
+            return firstInfo.dwVolumeSerialNumber == secondInfo.dwVolumeSerialNumber &&
+                   firstInfo.nFileIndexHigh == secondInfo.nFileIndexHigh &&
+                   firstInfo.nFileIndexLow == secondInfo.nFileIndexLow;
+        }
+        return ::CompareStringOrdinal(first.c_str(), static_cast<int>(first.size()), second.c_str(),
+                                      static_cast<int>(second.size()), TRUE) == CSTR_EQUAL;
+    } catch (...) {
+        return a == b;
+    }
+}
+
+bool isReadOnly(const std::string& path) noexcept {
+    try {
+        const DWORD attributes = ::GetFileAttributesW(widePath(path).c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+               (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool removeFile(const std::string& path) noexcept {
     try {
         if (::DeleteFileW(widePath(path).c_str())) return true;

@@ -10,16 +10,22 @@ namespace zet {
 
 namespace {
 constexpr std::size_t kBufferBytes = 256 * 1024;
-}
+constexpr const char* kInUseReason =
+    "cannot replace the file: it is open in another program (close it there and convert again)";
+}  // namespace
 
-OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
-    file_ = native::createForWriting(path_);
+OutputFile::OutputFile(std::string path) : path_(std::move(path)), partialPath_(path_ + ".partial") {
+    if (native::pathKind(path_) == native::PathKind::folder) {
+        fail(path_, "", "cannot create the file: a folder of that name is in the way");
+    }
+    file_ = native::createForWriting(partialPath_);
     if (file_ == native::kNoFile) failWith("cannot create the file", native::lastFileError());
     buffer_ = std::make_unique<std::byte[]>(kBufferBytes);
 }
 
 OutputFile::~OutputFile() {
     if (file_ != native::kNoFile) native::closeFile(file_);
+    if (!committed_) native::removeFile(partialPath_);
 }
 
 void OutputFile::write(std::span<const std::byte> bytes) {
@@ -61,12 +67,18 @@ void OutputFile::discard() {
     if (!native::rewindFile(file_)) failWith("cannot rewind", native::lastFileError());
 }
 
-void OutputFile::close() {
-    if (file_ == native::kNoFile) return;
+void OutputFile::commit() {
+    if (committed_) return;
     flush();
     const native::FileHandle file = file_;
     file_ = native::kNoFile;
     if (!native::closeFile(file)) failWith("cannot close", native::lastFileError());
+    if (!native::moveIntoPlace(partialPath_, path_)) {
+        const int error = native::lastFileError();
+        if (native::isFileInUse(error, path_)) fail(path_, "", kInUseReason);
+        failWith("cannot put the finished file in place", error);
+    }
+    committed_ = true;
 }
 
 void OutputFile::failWith(const char* what, int errorNumber) {

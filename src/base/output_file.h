@@ -1,10 +1,14 @@
-// A file created anew for writing, with its own write buffer.
+// A file written beside its final path and put in place when complete.
 //
-// Owns one open file from construction to close(); the destructor closes a
-// file that was not closed (errors are then swallowed: only an explicit
-// close() reports them). Every failure - the file cannot be created, a write
-// or the final flush fails, the disk is full - throws ConvertError naming the
-// path and the system's reason. Bytes reach the disk in the order given.
+// The bytes go to "<path>.partial"; commit() flushes, closes and moves that
+// file over `path` in one step, so an earlier file at `path` stays as it was
+// until the new one is whole, and a reader never sees a half-written one.
+// Destroying an OutputFile that was not committed removes the partial file
+// (nothing new appears, nothing earlier is lost). Every failure - the file
+// cannot be created, a write or the final flush fails, the disk is full,
+// the final file is held by another program - throws ConvertError naming
+// `path` and the system's reason; the partial file is then removed by the
+// destructor. Bytes reach the disk in the order given.
 #pragma once
 
 #include <cstddef>
@@ -20,13 +24,14 @@ namespace zet {
 
 class OutputFile {
 public:
-    // Creates the file (an existing one is truncated), like fmCreate.
+    // Creates the partial file for `path` (truncating a stale one).
     explicit OutputFile(std::string path);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
     const std::string& path() const noexcept { return path_; }
+    const std::string& partialPath() const noexcept { return partialPath_; }
 
     void write(std::span<const std::byte> bytes);
     void write(std::string_view text);
@@ -34,14 +39,17 @@ public:
     // Drops everything written so far: the file becomes 0 bytes long.
     void discard();
 
-    // Flushes and closes; throws when the data did not all reach the file.
-    void close();
+    // Flushes, closes and moves the file into place over `path`; throws when
+    // the data did not all reach the file or the move failed.
+    void commit();
 
 private:
     void flush();
     [[noreturn]] void failWith(const char* what, int errorNumber);
 
     std::string path_;
+    std::string partialPath_;
+    bool committed_ = false;
     native::FileHandle file_ = native::kNoFile;
     std::unique_ptr<std::byte[]> buffer_;
     std::size_t bufferedBytes_ = 0;

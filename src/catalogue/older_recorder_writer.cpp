@@ -70,7 +70,7 @@ std::int64_t truncateReading(double value) noexcept {
 std::uint32_t recordStateMask(const OlderRecorderSources& sources, std::size_t recordIndex) {
     if (sources.stateValues == nullptr) return 0;
     if (recordIndex >= sources.stateValues->size())
-        fail("", "record " + std::to_string(recordIndex),
+        failInRecording("record " + std::to_string(recordIndex),
              "the analog-input state channel has no value for this record");
     const std::int64_t word = truncateReading((*sources.stateValues)[recordIndex] * 0.01);
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(word));

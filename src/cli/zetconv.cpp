@@ -74,36 +74,40 @@ int convertAll(const zet::cli::Options& options) {
     int status = 0;
     context.runState = zet::kRunning;
     for (std::size_t item = 0; item < options.files.size(); ++item) {
+        const std::string& file = options.files[item];
         try {
-            const std::string result = run.convertItem(item, options.outputs);
+            const zet::FileResult result = run.convertItem(item, options.outputs);
             host.clearBar();
-            if (context.stopRequested()) {
-                print(Stream::err, "zetconv: " + options.files[item] + ": stopped while reading; no output written\n");
+            for (const zet::RefusedOutput& refused : result.refused) {
+                print(Stream::err, "zetconv: " + refused.path + ": " + zet::refusalText(refused.reason) + "\n");
                 status = 1;
-                break;
             }
-            const zet::RecordingLayout& layout = run.lastLayout();
-            if (options.outputs.count() == 0) {
-                print(Stream::out, zet::cli::summarizeRecording(options.files[item], layout, store) + "\n");
-            } else {
-                if (layout.recordsPresent < layout.recordCount)
-                    print(Stream::err, "zetconv: " + options.files[item] + ": warning: the file is cut short; " +
-                                           std::to_string(layout.recordsPresent) + " of " +
-                                           std::to_string(layout.recordCount) +
-                                           " records were present and converted\n");
-                print(Stream::out, result + "\n");
+            if (result.stop == zet::StopPoint::reading) {
+                print(Stream::err, "zetconv: " + file + ": stopped while reading; no output written\n");
+            } else if (result.stop == zet::StopPoint::writing) {
+                print(Stream::err, "zetconv: " + file + ": stopped while writing " + result.stoppedOutput + "; " +
+                                       zet::keptText(result) + "\n");
+            } else if (options.outputs.count() == 0) {
+                print(Stream::out, zet::cli::summarizeRecording(file, run.lastLayout(), store) + "\n");
+            } else if (result.cutShort()) {
+                print(Stream::err, "zetconv: " + file + ": warning: the file is cut short; " +
+                                       std::to_string(result.recordsPresent) + " of " +
+                                       std::to_string(result.recordCount) + " records were present and converted\n");
             }
+            if (result.stopped()) status = 1;
+            if (!result.written.empty()) print(Stream::out, zet::writtenPathsText(result) + "\n");
         } catch (const std::exception& error) {
             host.clearBar();
             print(Stream::err, std::string("zetconv: ") + error.what() + "\n");
             status = 1;
         }
-        host.yield();
+        if (!context.stopRequested()) host.yield();
         if (context.stopRequested()) {
-            if (item + 1 < options.files.size()) {
-                print(Stream::err, "zetconv: stopped; " + std::to_string(options.files.size() - item - 1) +
-                                       " file(s) not converted\n");
-                status = 1;
+            status = 1;
+            const std::vector<std::string> notStarted(options.files.begin() + std::ptrdiff_t(item) + 1,
+                                                      options.files.end());
+            if (!notStarted.empty()) {
+                print(Stream::err, "zetconv: stopped; not started: " + zet::listInWords(notStarted) + "\n");
             }
             break;
         }

@@ -105,7 +105,7 @@ struct LineFormatter {
         } catch (const ConvertError& error) {
             // The time-stamp conversion knows neither file nor record.
             if (!error.path().empty() || !error.position().empty()) throw;
-            fail("", "record " + std::to_string(index), error.reason());
+            failInRecording("record " + std::to_string(index), error.reason());
         }
         const auto sample = static_cast<std::uint32_t>(index);
         for (const SampleColumn& column : columns) {

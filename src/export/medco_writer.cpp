@@ -53,13 +53,13 @@ TDateTime checkedSampleTime(const RecordingStore& store, std::size_t index) {
     } catch (const ConvertError& error) {
         // The conversion knows neither file nor record; the run adds the file.
         if (!error.path().empty() || !error.position().empty()) throw;
-        fail("", recordPosition(index), error.reason());
+        failInRecording(recordPosition(index), error.reason());
     }
     const std::int64_t day = std::int64_t{stamp.Date} - kDateDelta;
     if (day < kFirstAccessDay || day > kLastAccessDay) {
-        fail("", recordPosition(index),
-             "the sample time '" + std::to_string(stamp.Date) + "." + std::to_string(stamp.Time) +
-                 "' lies outside the dates an Access database holds (1 January 100 to 31 December 9999)");
+        failInRecording(recordPosition(index),
+                        "the sample time '" + std::to_string(stamp.Date) + "." + std::to_string(stamp.Time) +
+                            "' lies outside the dates an Access database holds (1 January 100 to 31 December 9999)");
     }
     return sampleTime;
 }
@@ -143,11 +143,10 @@ void MedcoWriter::createMedcoDatabase(const std::string& path) {
     State& s = *state_;
     s.require(s.phase == State::Phase::Idle || s.phase == State::Phase::Failed, path, "createMedcoDatabase");
     s.phase = State::Phase::Idle;
-    const native::PathKind existing = native::pathKind(path);
-    if (existing != native::PathKind::missing) {
-        fail(path, "", existing == native::PathKind::folder
-                           ? "cannot create the database: a folder of that name is in the way"
-                           : "cannot create the database: a file of that name exists and could not be deleted");
+    // An existing database stays until the new one is finished and moved
+    // over it (closeMedcoConnection); a folder can never be replaced.
+    if (native::pathKind(path) == native::PathKind::folder) {
+        fail(path, "", "cannot create the database: a folder of that name is in the way");
     }
     s.database.emplace(jet::Database::create(path, s.options));
     s.path = path;
@@ -244,6 +243,13 @@ void MedcoWriter::insertMedcoRow(std::string_view tableName, TDateTime sampleTim
         s.row[kMedcoInsertBindings[p].column] = parameters[p];
     }
     table.appendRow(s.row);
+}
+
+void MedcoWriter::abandonMedcoDatabase() noexcept {
+    State& s = *state_;
+    if (s.phase == State::Phase::Idle) return;
+    s.abandon();
+    s.phase = State::Phase::Idle;
 }
 
 void MedcoWriter::closeMedcoConnection() {

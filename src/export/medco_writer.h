@@ -14,8 +14,10 @@
 //    abandons the database (phase Failed; a later closeMedcoConnection does
 //    nothing): the .mdb file appears only from a successful close, so such
 //    a failure never leaves a file that looks valid with rows missing.
-// A stop after any row leaves a complete database holding the rows up to
-// then, written by closeMedcoConnection. The destructor abandons a database
+// A database is written beside its path and moved over an earlier file
+// only by a successful close, so an earlier database stays as it was until
+// then. After a stop, the run abandons the database (abandonMedcoDatabase):
+// work the user interrupted is not kept. The destructor abandons a database
 // that was not closed.
 #pragma once
 
@@ -38,9 +40,8 @@ public:
     MedcoWriter(const MedcoWriter&) = delete;
     MedcoWriter& operator=(const MedcoWriter&) = delete;
 
-    // Starts a new, empty database at `path`. Nothing may exist there (the
-    // run deletes an older file first): a file that could not be deleted is
-    // an error naming it.
+    // Starts a new, empty database for `path`. An existing file there is
+    // replaced only when the database is closed; a folder is an error.
     void createMedcoDatabase(const std::string& path);
     // Opens the database just created at `path` (no login, nothing parsed).
     void openMedcoConnection(const std::string& path);
@@ -54,6 +55,9 @@ public:
     // Finishes the database and puts the file at its path; does nothing
     // when no database is open (never created, or abandoned by an error).
     void closeMedcoConnection();
+    // Drops the database being written: nothing new appears at its path and
+    // an earlier file there stays as it was.
+    void abandonMedcoDatabase() noexcept;
 
 private:
     // One row into the table named by the process's insert statement.

@@ -20,21 +20,15 @@ PageFile::PageFile(std::string path, std::uint32_t maxPages)
     if (maxPages_ < 1 || maxPages_ > format::kMaxPages) {
         failWith("page limit must be between 1 and " + std::to_string(format::kMaxPages));
     }
+    if (native::pathKind(path_) == native::PathKind::folder) {
+        failWith("cannot create the database file: a folder of that name is in the way");
+    }
     file_ = native::createForWriting(partialPath_);
     if (file_ == native::kNoFile) {
         failSystem("cannot create the database file", native::lastFileError());
     }
-    // An older file at the real path would outlive a failed write and could be
-    // taken for its result; it goes now, the new one appears only on commit.
-    // One that another program holds open (locked, on Windows) stays as it is.
-    if (!native::removeFile(path_)) {
-        const int error = native::lastFileError();
-        abandon();
-        if (native::isFileInUse(error, path_)) {
-            failWith(kInUseReason);
-        }
-        failSystem("cannot replace the existing file", error);
-    }
+    // An older file at the real path stays until commit() moves the finished
+    // database over it: a failed or abandoned write leaves it as it was.
     batch_ = std::make_unique<std::byte[]>(std::size_t{kBatchPages} * format::kPageSize);
 }
 

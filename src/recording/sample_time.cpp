@@ -10,8 +10,9 @@ namespace zet {
 namespace {
 
 [[noreturn]] void failInvalid(TTimeStamp stamp) {
-    fail("", "", "'" + std::to_string(stamp.Date) + "." + std::to_string(stamp.Time) +
-                     "' is not a valid timestamp");
+    // A fault of the recording's content: the writers add the record.
+    fail("", "", "'" + std::to_string(stamp.Date) + "." + std::to_string(stamp.Time) + "' is not a valid timestamp",
+         FaultOrigin::recording);
 }
 
 // Calendar date of day `dayNumber` (day 1 = 1 January 0001, proleptic

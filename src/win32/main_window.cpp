@@ -353,11 +353,6 @@ void TfrmMain::makeListReadOnly() {
     InvalidateRect(listView, nullptr, TRUE);
 }
 
-std::optional<std::size_t> TfrmMain::topVisibleItem() const {
-    if (ListView_GetItemCount(list()) == 0) return std::nullopt;
-    return std::size_t(ListView_GetTopIndex(list()));
-}
-
 std::size_t TfrmMain::itemCount() const { return std::size_t(ListView_GetItemCount(list())); }
 
 std::string TfrmMain::itemPath(std::size_t item) const {

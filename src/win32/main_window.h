@@ -94,7 +94,6 @@ private:
     void showActions(const ActionStates& actions) override;
     void replaceItems(const std::vector<std::string>& paths) override;
     void makeListReadOnly() override;
-    std::optional<std::size_t> topVisibleItem() const override;
     std::size_t itemCount() const override;
     std::string itemPath(std::size_t item) const override;
     void setItemText(std::size_t item, const std::string& text) override;

@@ -57,13 +57,13 @@ private Q_SLOTS:
         QCOMPARE(window.windowState(), TfrmMain::WindowState::Idle);
         QCOMPARE(probe.actionStates(), QStringLiteral("101"));
         QCOMPARE(probe.result(0), withExtension(good, ".6110"));
-        QCOMPARE(probe.result(1), QString());
+        QCOMPARE(probe.result(1), "ошибка: " + readError(missing));
         QCOMPARE(probe.result(2), QString());
         QVERIFY(!QFileInfo::exists(withExtension(later, ".6110")));
     }
 
-    // The output cannot be created (a folder has its name): the row keeps the
-    // reading progress, and once the obstacle is gone "Старт" converts it.
+    // The output cannot be created (a folder has its name): the row says so,
+    // and once the obstacle is gone "Старт" converts it.
     void outputCannotBeCreated() {
         QTemporaryDir folder;
         const QString input = writeRecording(folder.path(), "a.zet", 6);
@@ -78,7 +78,8 @@ private Q_SLOTS:
 
         QCOMPARE(probe.errors.size(), 1);
         QVERIFY2(probe.errors.first().startsWith(output), qPrintable(probe.errors.first()));
-        QCOMPARE(probe.result(0), progressText("Выполнено ", 6, 2, 6));
+        QVERIFY2(probe.result(0).startsWith("ошибка: " + output + ": cannot create the file"),
+                 qPrintable(probe.result(0)));
         QCOMPARE(probe.actionStates(), QStringLiteral("101"));
 
         QVERIFY(QDir().rmdir(output));

@@ -216,8 +216,9 @@ private Q_SLOTS:
         QVERIFY(!(list->item(0, 1)->flags() & Qt::ItemIsSelectable));
     }
 
-    // A later run starts at the first row in view; rows above keep their texts.
-    void laterRunStartsAtTopVisibleRow() {
+    // A later run converts every row from the first, also those scrolled out
+    // of view above.
+    void laterRunConvertsRowsAboveTheView() {
         QTemporaryDir folder;
         const QString input = writeRecording(folder.path(), "a.zet", 1, 2);
         TfrmMain window;
@@ -235,19 +236,19 @@ private Q_SLOTS:
         QCOMPARE(list->rowAt(0), 25);
         probe.tick("chb6110", false);
         probe.start();
-        for (int row = 0; row < 60; ++row) QCOMPARE(probe.result(row), row < 25 ? output : QString());
+        for (int row = 0; row < 60; ++row) QCOMPARE(probe.result(row), QString());
     }
 
-    // The first run goes back to the first row, unless a selected row further
-    // down has to stay in view.
-    void firstRunStartsAtFirstRow_data() {
+    // The first run converts every row from the first; the rebuilt list keeps
+    // a selected row further down in view.
+    void firstRunConvertsEveryRow_data() {
         QTest::addColumn<int>("selectedRow");
         QTest::newRow("nothing selected") << -1;
         QTest::newRow("selected row in the first page") << 3;
         QTest::newRow("selected row far down") << 50;
     }
 
-    void firstRunStartsAtFirstRow() {
+    void firstRunConvertsEveryRow() {
         QFETCH(int, selectedRow);
         QTemporaryDir folder;
         const QString input = writeRecording(folder.path(), "a.zet", 1, 2);
@@ -263,13 +264,8 @@ private Q_SLOTS:
         probe.start();
 
         const QString output = withExtension(input, ".6110");
-        int first = 0;
-        while (first < 60 && probe.result(first).isEmpty()) ++first;
-        for (int row = first; row < 60; ++row) QCOMPARE(probe.result(row), output);
-        if (selectedRow < 30) {
-            QCOMPARE(first, 0);
-        } else {
-            QVERIFY(first > 0 && first <= selectedRow);
+        for (int row = 0; row < 60; ++row) QCOMPARE(probe.result(row), output);
+        if (selectedRow >= 30) {
             QVERIFY(list->viewport()->rect().contains(list->visualItemRect(list->item(selectedRow, 0))));
             QVERIFY(!list->viewport()->rect().contains(list->visualItemRect(list->item(selectedRow + 1, 0))));
         }

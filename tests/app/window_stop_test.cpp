@@ -19,6 +19,7 @@ namespace {
 
 const QString kReading = QStringLiteral("Выполнено ");
 const QString kWriting = QStringLiteral("Выполнено  ");
+const QString kStopped = QStringLiteral("остановлено");
 
 bool isReading(const QString& text) { return text.startsWith(kReading) && !text.startsWith(kWriting); }
 
@@ -74,7 +75,8 @@ private Q_SLOTS:
         });
         probe.start();
         QCOMPARE(statesWhileUnwinding, QStringLiteral("000"));
-        QCOMPARE(probe.result(0), shownAtStop);
+        QVERIFY(!shownAtStop.isEmpty());
+        QCOMPARE(probe.result(0), kStopped);
         QCOMPARE(probe.result(1), QString());
         QCOMPARE(probe.list()->rowCount(), 2);
         QVERIFY(!QFileInfo::exists(withExtension(inputs[0], ".6110")));
@@ -102,17 +104,17 @@ private Q_SLOTS:
         });
         probe.start();
         QVERIFY(stopped);
-        QCOMPARE(probe.result(0), withExtension(inputs[0], ".6110"));
-        QVERIFY(QFileInfo::exists(withExtension(inputs[0], ".6110")));
-        QVERIFY(QFileInfo(withExtension(inputs[0], ".6110")).size() < 50 * 40);
+        QCOMPARE(probe.result(0), kStopped);
+        QVERIFY(!QFileInfo::exists(withExtension(inputs[0], ".6110")));
+        QVERIFY(!QFileInfo::exists(withExtension(inputs[0], ".6110.partial")));
         QCOMPARE(probe.result(1), QString());
         QVERIFY(!QFileInfo::exists(withExtension(inputs[1], ".6110")));
         QCOMPARE(probe.actionStates(), QStringLiteral("101"));
     }
 
-    // A stop while the .6110 file is written ends that writer; the later
-    // outputs of the same file are still begun and end after their first
-    // unit: a database with one row, an empty log. No later file is touched.
+    // A stop while the .6110 file is written ends that writer and keeps none
+    // of its work; the later outputs of the same file are not begun, and
+    // earlier files of all three stay as they were. No later file is touched.
     void stopWhileWritingWithAllOutputs() {
         QTemporaryDir folder;
         const QStringList inputs = {writeRecording(folder.path(), "a.zet", 50),
@@ -124,6 +126,13 @@ private Q_SLOTS:
         probe.tick("chb6110");
         probe.tick("chbMDB");
         probe.tick("cbCerberus");
+        const QStringList outputs = {withExtension(inputs[0], ".6110"), withExtension(inputs[0], ".mdb"),
+                                     withExtension(inputs[0], ".log")};
+        for (const QString& output : outputs) {
+            QFile earlier(output);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+        }
         bool stopped = false;
         window.setYieldObserver([&] {
             if (stopped || !probe.result(0).startsWith(kWriting)) return;
@@ -133,15 +142,13 @@ private Q_SLOTS:
         probe.start();
         QVERIFY(stopped);
         QVERIFY2(probe.errors.isEmpty(), qPrintable(probe.errors.join('\n')));
-        const QStringList outputs = {withExtension(inputs[0], ".6110"), withExtension(inputs[0], ".mdb"),
-                                     withExtension(inputs[0], ".log")};
-        QCOMPARE(probe.result(0), outputs.join(", "));
-        const zet::jet::VerifyResult database = zet::jet::verifyDatabase(QFile::encodeName(outputs[1]).toStdString());
-        QVERIFY(database.ok());
-        QCOMPARE(database.tables.size(), std::size_t{1});
-        QCOMPARE(database.tables[0].rows, 1u);
-        QVERIFY(QFileInfo::exists(outputs[2]));
-        QCOMPARE(QFileInfo(outputs[2]).size(), 0);
+        QCOMPARE(probe.result(0), kStopped);
+        for (const QString& output : outputs) {
+            QFile earlier(output);
+            QVERIFY(earlier.open(QIODevice::ReadOnly));
+            QCOMPARE(earlier.readAll(), QByteArray("earlier"));
+            QVERIFY(!QFileInfo::exists(output + ".partial"));
+        }
         QCOMPARE(probe.result(1), QString());
         QVERIFY(!QFileInfo::exists(withExtension(inputs[1], ".6110")));
     }
@@ -158,8 +165,8 @@ private Q_SLOTS:
         window.setEventIntervalMs(0);
         QTimer::singleShot(0, &window, [&] { probe.stop(); });
         probe.start();
-        // Stopped before the first record was read: no progress, no output.
-        QCOMPARE(probe.result(0), QString());
+        // Stopped before the first record was read: no output.
+        QCOMPARE(probe.result(0), kStopped);
         QVERIFY(!QFileInfo::exists(withExtension(input, ".6110")));
         QCOMPARE(window.runState(), zet::kStopRequested);
     }

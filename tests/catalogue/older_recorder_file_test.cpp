@@ -129,7 +129,7 @@ TEST_P(OlderRecorderBadTime, EndsTheWriterAfterTheEarlierRecords) {
     } catch (const ConvertError& error) {
         EXPECT_EQ(error.reason(), GetParam().reason);
     }
-    out.close();
+    out.commit();
     const std::vector<std::byte> file = testing::readFile(path);
     ::unlink(path.c_str());
     EXPECT_EQ(file.size(), 2 * olderrecord::kRecordBytes);
@@ -151,7 +151,7 @@ TEST(OlderRecorderFile, StateChannelShorterThanTheSamplesIsAnError) {
         EXPECT_EQ(error.position(), "record 1");
         EXPECT_EQ(error.reason(), "the analog-input state channel has no value for this record");
     }
-    out.close();
+    out.commit();
     EXPECT_EQ(testing::readFile(path).size(), olderrecord::kRecordBytes);
     ::unlink(path.c_str());
 }

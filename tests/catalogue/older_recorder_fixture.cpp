@@ -61,7 +61,7 @@ std::vector<std::byte> writeOlderRecorderBytes(const RecordingStore& store, RunC
     {
         OutputFile out(path);
         writeOlderRecorderFile(store, run, out);
-        out.close();
+        out.commit();
     }
     std::vector<std::byte> bytes = readFile(path);
     ::unlink(path.c_str());

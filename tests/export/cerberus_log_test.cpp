@@ -58,7 +58,7 @@ std::string writeLog(const RecordingStore& store, testing::TestRun& run,
     {
         OutputFile out(path);
         writeCerberusLog(store, run.context, out, formats);
-        out.close();
+        out.commit();
     }
     std::string text = readText(path);
     std::remove(path.c_str());
@@ -236,7 +236,7 @@ TEST(CerberusLog, AnInvalidTimeStampFailsAndLeavesTheFileEmpty) {
             EXPECT_EQ(error.position(), "record 1");
             EXPECT_EQ(error.reason(), "'739000.-1' is not a valid timestamp");
         }
-        out.close();
+        out.commit();
     }
     EXPECT_EQ(readText(path), "");
     std::remove(path.c_str());
@@ -315,7 +315,7 @@ RunOutcome convertWithLog(const testing::RecordingBuilder& builder, const std::s
     outputs.cerberus = true;
     RunOutcome outcome;
     try {
-        outcome.result = conversion.convertItem(0, outputs);
+        outcome.result = writtenPathsText(conversion.convertItem(0, outputs));
     } catch (const ConvertError& error) {
         outcome.error = error.what();
     }

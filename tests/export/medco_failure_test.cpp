@@ -91,12 +91,6 @@ const PlaceCase kPlaceCases[] = {
          return f.file("a.mdb");
      },
      "cannot create the database: a folder of that name is in the way"},
-    {"a file that was not deleted",
-     [](const TempFolder& f) {
-         std::ofstream(f.file("old.mdb")) << "old";
-         return f.file("old.mdb");
-     },
-     "cannot create the database: a file of that name exists and could not be deleted"},
 };
 
 TEST_F(MedcoFailureTest, PlacesWhereNoDatabaseCanBeCreated) {
@@ -110,6 +104,29 @@ TEST_F(MedcoFailureTest, PlacesWhereNoDatabaseCanBeCreated) {
         EXPECT_EQ(std::string(error.what()), path + ": " + c.reason);
         EXPECT_FALSE(exists(path + ".partial"));
         writer.closeMedcoConnection();  // nothing open: does nothing
+    }
+}
+
+// An earlier file at the database's path stays until the new database is
+// closed, and stays for good when it is abandoned.
+TEST_F(MedcoFailureTest, AnEarlierFileIsReplacedOnlyByAClosedDatabase) {
+    for (const bool close : {true, false}) {
+        SCOPED_TRACE(close ? "closed" : "abandoned");
+        const std::string path = folder.file(close ? "closed.mdb" : "abandoned.mdb");
+        std::ofstream(path) << "old";
+        MedcoWriter writer;
+        writer.createMedcoDatabase(path);
+        writer.openMedcoConnection(path);
+        writer.createMedcoTable("datalog");
+        EXPECT_EQ(fs::file_size(path), 3u);
+        if (close) {
+            writer.closeMedcoConnection();
+            EXPECT_EQ(fs::file_size(path) % 4096, 0u);
+        } else {
+            writer.abandonMedcoDatabase();
+            EXPECT_EQ(fs::file_size(path), 3u);
+        }
+        EXPECT_FALSE(exists(path + ".partial"));
     }
 }
 

@@ -58,7 +58,7 @@ TEST_F(MedcoRunTest, ExistingDatabaseIsReplaced) {
     const std::string mdb = folder.file("a.mdb");
     std::ofstream(mdb) << "an older file that is not a database";
     run.host.outputs.medco = true;
-    EXPECT_EQ(conversion.convertItem(0, run.host.outputs), mdb);
+    EXPECT_EQ(writtenPathsText(conversion.convertItem(0, run.host.outputs)), mdb);
     EXPECT_EQ(run.host.lastText(0), mdb);
     const std::vector<ExpectedRow> rows = expectedRows(store, 6);
     EXPECT_EQ(*rows[0].numbers[0], 1234.56);
@@ -76,7 +76,8 @@ TEST_F(MedcoRunTest, DatabaseThatCannotBeDeletedFailsTheCreation) {
         conversion.convertItem(0, run.host.outputs);
         FAIL() << "no error";
     } catch (const ConvertError& error) {
-        EXPECT_EQ(std::string(error.what()), mdb + ": cannot create the database: a folder of that name is in the way");
+        EXPECT_EQ(std::string(error.what()),
+                  mdb + ": cannot create the database: a folder of that name is in the way; " + mdb + " left as it was");
     }
     EXPECT_TRUE(fs::is_directory(mdb + "/kept"));
 }
@@ -108,8 +109,8 @@ TEST_F(MedcoRunTest, ZetconvReportsAnInvalidSampleTimeAndKeepsTheRowsBefore) {
     expectMedcoDatabase(folder.file("g.mdb"), expectedRows(store, 25));
 }
 
-TEST_F(MedcoRunTest, StopWhileRowsAreWrittenKeepsTheRowsAndStartsTheLog) {
-    MEDCO_REQUIRE_READERS();
+// Work the user interrupted is not kept: no database, no later output.
+TEST_F(MedcoRunTest, StopWhileRowsAreWrittenKeepsNoDatabase) {
     addRecording("d.zet", smallRecording(20));
     run.host.outputs.medco = true;
     run.host.outputs.cerberus = true;
@@ -118,10 +119,12 @@ TEST_F(MedcoRunTest, StopWhileRowsAreWrittenKeepsTheRowsAndStartsTheLog) {
     run.host.onYield = [&](TestHost& host) {
         if (host.lastText(0).starts_with(kWritingPrefix) && ++writingYields == 3) run.context.runState = kStopRequested;
     };
-    const std::string result = conversion.convertItem(0, run.host.outputs);
-    EXPECT_EQ(result, folder.file("d.mdb") + ", " + folder.file("d.log"));
-    expectMedcoDatabase(folder.file("d.mdb"), expectedRows(store, 3));
-    EXPECT_EQ(fs::file_size(folder.file("d.log")), 0u);
+    const FileResult result = conversion.convertItem(0, run.host.outputs);
+    EXPECT_EQ(result.stop, StopPoint::writing);
+    EXPECT_TRUE(result.written.empty());
+    EXPECT_FALSE(fs::exists(folder.file("d.mdb")));
+    EXPECT_FALSE(fs::exists(folder.file("d.mdb.partial")));
+    EXPECT_FALSE(fs::exists(folder.file("d.log")));
 }
 
 TEST_F(MedcoRunTest, ZetconvWritesTheDatabase) {
@@ -142,7 +145,8 @@ TEST_F(MedcoRunTest, ZetconvReportsAFolderInTheWay) {
     const CommandOutcome outcome = runCommand(std::string(ZETCONV_PATH) + " --mdb " + shellQuote(input) + " 2>&1");
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.output,
-              "zetconv: " + folder.file("f.mdb") + ": cannot create the database: a folder of that name is in the way\n");
+              "zetconv: " + folder.file("f.mdb") + ": cannot create the database: a folder of that name is in the way; " +
+                  folder.file("f.mdb") + " left as it was\n");
 }
 
 }  // namespace

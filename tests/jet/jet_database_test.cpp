@@ -52,16 +52,18 @@ TEST(JetPhases, CallsAfterCloseAreRefused) {
     expectSound(path);
 }
 
-TEST(JetPhases, UnclosedDatabaseLeavesNoFile) {
+TEST(JetPhases, UnclosedDatabaseLeavesTheOlderFileAsItWas) {
     TempDir dir;
-    const std::string path = dir.file("gone.mdb");
+    const std::string path = dir.file("kept.mdb");
+    const std::string older = "an older file that stays until a database replaces it";
     {
-        std::ofstream(path) << "an older file that must not survive";
+        std::ofstream(path) << older;
         auto db = Database::create(path);
         Table& table = db.createTable("datalog", jettest::medcoColumns());
         for (std::uint32_t i = 0; i < 1000; ++i) jettest::appendMedcoRow(table, i);
     }
-    EXPECT_FALSE(fileExists(path));
+    std::ifstream kept(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), older);
     EXPECT_FALSE(fileExists(path + ".partial"));
 }
 

@@ -26,7 +26,7 @@ TEST_F(CyrillicFolderTest, ConvertsARecordingWithCyrillicNameAndBlanks) {
 
     // Twice: the second run replaces every output.
     for (int pass = 0; pass < 2; ++pass) {
-        EXPECT_EQ(conversion.convertItem(0, OutputChoices{true, true, true}), expected) << pass;
+        EXPECT_EQ(writtenPathsText(conversion.convertItem(0, OutputChoices{true, true, true})), expected) << pass;
         EXPECT_EQ(testing::readFile(base + ".6110").size(), 3u * 40u);
         EXPECT_EQ(testing::readFile(base + ".mdb").size() % 4096, 0u);
         EXPECT_EQ(text(testing::readFile(base + ".log")).substr(0, 4), "\xC4\xE0\xF2\xE0");
@@ -81,7 +81,7 @@ TEST_F(CyrillicFolderTest, ReadsBackWhatItWrote) {
         out.write(std::string_view("первая строка\r\n"));
         out.discard();
         out.write(std::string_view("вторая"));
-        out.close();
+        out.commit();
     }
     const FileImage image = FileImage::readWhole(path);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.bytes().data()), image.bytes().size()), "вторая");

@@ -59,7 +59,7 @@ protected:
 TEST_F(ConversionRunTest, NoOutputsReadsEveryFileAndLeavesTheCellEmpty) {
     addRecording("a.zet", 4);
     addRecording("b.zet", 2);
-    conversion.run(0);
+    conversion.run();
     EXPECT_EQ(run.host.texts.at(0).front(), "Выполнено 25%");
     EXPECT_EQ(run.host.lastText(0), "");
     EXPECT_EQ(run.host.lastText(1), "");
@@ -68,21 +68,14 @@ TEST_F(ConversionRunTest, NoOutputsReadsEveryFileAndLeavesTheCellEmpty) {
     EXPECT_FALSE(fs::exists(folder / "a.6110"));
 }
 
-TEST_F(ConversionRunTest, StartsAtTheGivenItem) {
-    addRecording("a.zet", 1);
-    addRecording("b.zet", 1);
-    conversion.run(1);
-    EXPECT_TRUE(run.host.texts.size() < 1 || run.host.texts[0].empty());
-    EXPECT_EQ(run.host.texts.at(1).back(), "");
-}
-
 TEST_F(ConversionRunTest, StopWhileReadingEndsTheRunWithoutOutputs) {
     addRecording("a.zet", 10);
     addRecording("b.zet", 10);
     run.host.outputs.olderRecorder = true;
     run.host.stopAtYield = 7;  // record 3 (two values per record)
-    conversion.run(0);
-    EXPECT_EQ(run.host.lastText(0), "Выполнено 15%");
+    conversion.run();
+    EXPECT_EQ(run.host.texts.at(0).at(run.host.texts[0].size() - 2), "Выполнено 15%");
+    EXPECT_EQ(run.host.lastText(0), "остановлено");
     EXPECT_TRUE(run.host.texts.size() < 2 || run.host.texts[1].empty());
     EXPECT_FALSE(fs::exists(folder / "a.6110"));
 }
@@ -91,7 +84,7 @@ TEST_F(ConversionRunTest, StopBetweenFilesEndsTheRun) {
     addRecording("a.zet", 1);
     addRecording("b.zet", 1);
     run.host.stopAtYield = 3;  // the yield after file a (2 values, then the run's)
-    conversion.run(0);
+    conversion.run();
     EXPECT_EQ(run.host.lastText(0), "");
     EXPECT_TRUE(run.host.texts.size() < 2 || run.host.texts[1].empty());
 }
@@ -100,7 +93,7 @@ TEST_F(ConversionRunTest, MissingInputNamesTheFileAndReason) {
     const std::string path = (folder / "missing.zet").string();
     run.host.paths.push_back(path);
     try {
-        conversion.run(0);
+        conversion.run();
         FAIL() << "no error";
     } catch (const ConvertError& error) {
         // The system's own words: ENOENT on Linux, ERROR_FILE_NOT_FOUND on
@@ -116,7 +109,7 @@ TEST_F(ConversionRunTest, MalformedInputNamesTheFile) {
     EXPECT_THROW(
         {
             try {
-                conversion.run(0);
+                conversion.run();
             } catch (const ConvertError& error) {
                 EXPECT_EQ(error.path(), path);
                 throw;
@@ -128,7 +121,7 @@ TEST_F(ConversionRunTest, MalformedInputNamesTheFile) {
 TEST_F(ConversionRunTest, RecordingWithoutRecordsKeepsThePreviousProgress) {
     addRecording("a.zet", 2);
     addRecording("empty.zet", 0);
-    conversion.run(0);
+    conversion.run();
     EXPECT_EQ(run.context.progressStep, 50.0);  // from a.zet
     EXPECT_TRUE(store.sampleTimes.empty());
     EXPECT_EQ(run.host.lastText(1), "");

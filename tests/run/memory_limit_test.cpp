@@ -55,7 +55,7 @@ std::string convertAll(const std::string& input) {
     RecordingStore store;
     ConversionRun conversion(run.context, store, DateTimeFormats{"%d.%m.%Y", "%H:%M:%S"});
     try {
-        conversion.run(0);
+        conversion.run();
     } catch (const std::exception& error) {
         return error.what();
     }

@@ -22,7 +22,6 @@ public:
     std::vector<std::string> paths;
     std::vector<std::string> results;
     OutputChoices outputs;
-    std::optional<std::size_t> top = 0;
     ActionStates shown;
     int readOnlyCalls = 0;
     int eventPasses = 0;
@@ -44,10 +43,6 @@ public:
     void makeListReadOnly() override {
         ++readOnlyCalls;
         calls.push_back("read-only");
-    }
-    std::optional<std::size_t> topVisibleItem() const override {
-        if (paths.empty()) return std::nullopt;
-        return top;
     }
     std::size_t itemCount() const override { return paths.size(); }
     std::string itemPath(std::size_t item) const override { return paths.at(item); }
@@ -215,12 +210,11 @@ TEST_F(WindowModelTest, ARunMakesTheListReadOnlyOnceAndEndsIdle) {
     EXPECT_TRUE(model.listReadOnly());
 }
 
-TEST_F(WindowModelTest, StartsAtTheTopVisibleRow) {
+TEST_F(WindowModelTest, ConvertsEveryRowFromTheFirst) {
     model.filesChosen({recording("a.zet", 2), recording("b.zet", 2), recording("c.zet", 2)});
     shell.results = {"earlier", "earlier", "earlier"};
-    shell.top = 1;
     model.start();
-    EXPECT_EQ(shell.results[0], "earlier");
+    EXPECT_EQ(shell.results[0], "");
     EXPECT_EQ(shell.results[1], "");
     EXPECT_EQ(shell.results[2], "");
 }
@@ -294,7 +288,7 @@ TEST_F(WindowModelTest, StopEndsTheRunAfterTheFileInProgress) {
     EXPECT_EQ(model.state(), WindowModel::State::Idle);
     EXPECT_EQ(model.runState(), kStopRequested);
     EXPECT_EQ(actionText(shell.shown), "101");
-    EXPECT_EQ(shell.results[0], "Выполнено 0%");
+    EXPECT_EQ(shell.results[0], "остановлено");
     EXPECT_EQ(shell.results[1], "");
 }
 

@@ -34,7 +34,7 @@ TEST_F(CyrillicFolderTest, LockedDatabaseIsReportedAndLeftAsItWas) {
     addRecording("Запись в Medco.zet");
     const std::string database = folder + "/Запись в Medco.mdb";
     const OutputChoices medco{false, true, false};
-    ASSERT_EQ(conversion.convertItem(0, medco), database);
+    ASSERT_EQ(writtenPathsText(conversion.convertItem(0, medco)), database);
     const std::vector<std::byte> before = testing::readFile(database);
 
     {
@@ -53,14 +53,14 @@ TEST_F(CyrillicFolderTest, LockedDatabaseIsReportedAndLeftAsItWas) {
     EXPECT_EQ(testing::readFile(database), before);
 
     // Closed there, the conversion goes through again.
-    EXPECT_EQ(conversion.convertItem(0, medco), database);
+    EXPECT_EQ(writtenPathsText(conversion.convertItem(0, medco)), database);
 }
 
 TEST_F(CyrillicFolderTest, ReadOnlyDatabaseIsNotTakenForALockedOne) {
     addRecording("только чтение.zet");
     const std::string database = folder + "/только чтение.mdb";
     const OutputChoices medco{false, true, false};
-    ASSERT_EQ(conversion.convertItem(0, medco), database);
+    ASSERT_EQ(writtenPathsText(conversion.convertItem(0, medco)), database);
     const std::wstring wide = windows::toWide(database);
     ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
     try {

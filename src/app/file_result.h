@@ -1,0 +1,66 @@
+// FileResult: what became of one recording and each of its chosen outputs.
+//
+// The run fills it while it converts a file; the window shows it in the
+// file's "Результат" cell (resultCellText) and zetconv prints it. Every
+// chosen output ends in exactly one of: written (finished and moved over any
+// earlier file), refused (not tried: it would replace the recording itself,
+// or the existing file is read-only) or left as it was (a stop, a failure, or
+// not started after one: an earlier file at that path is untouched).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zet {
+
+enum class RefusalReason {
+    isTheRecording,  // the output's path names the recording being converted
+    readOnly,        // an existing output the user may not overwrite
+};
+
+struct RefusedOutput {
+    std::string path;
+    RefusalReason reason;
+};
+
+enum class StopPoint { none, reading, writing };
+
+struct FileResult {
+    std::vector<std::string> written;
+    std::vector<RefusedOutput> refused;
+    std::vector<std::string> leftAsTheyWere;
+    StopPoint stop = StopPoint::none;
+    std::string stoppedOutput;  // the output being written when the stop came
+    // The header's record count and the complete records the file held.
+    std::uint32_t recordCount = 0;
+    std::uint32_t recordsPresent = 0;
+
+    bool stopped() const noexcept { return stop != StopPoint::none; }
+    bool cutShort() const noexcept { return recordsPresent < recordCount; }
+};
+
+// The written paths joined by ", ", in the order .6110, .mdb, .log.
+std::string writtenPathsText(const FileResult& result);
+
+// The text of the file's "Результат" cell: the written paths; then, each
+// after "; ", every refused output with its reason, "файл обрезан: N из M
+// записей" for a cut-off recording and "остановлено" after a stop. A
+// complete conversion of a whole recording shows the written paths alone.
+std::string resultCellText(const FileResult& result);
+
+// The cell after a failure: what was written, then "ошибка: " and the
+// failure's message.
+std::string failedCellText(const FileResult& result, const std::string& message);
+
+// "a", "a and b", "a, b and c".
+std::string listInWords(const std::vector<std::string>& items);
+
+// What a stop or failure kept, for a message: "a.6110 written, a.mdb and
+// a.log left as they were"; empty when there is nothing to say.
+std::string keptText(const FileResult& result);
+
+// The English reason of a refusal: "it is the recording itself", ...
+std::string refusalText(RefusalReason reason);
+
+}  // namespace zet
