@@ -361,10 +361,9 @@ TEST_F(Win32WindowTest, StopDuringALongFileEndsTheRunAtOnce) {
     click(TfrmMain::Button2Id);
     EXPECT_EQ(window.model().runState(), zet::kStopRequested);
     EXPECT_EQ(actionStates(), "101");
-    // Stopped while reading: the cell keeps the reading progress, nothing
-    // was written, and the next row was not touched.
-    EXPECT_EQ(cell(list(), 0, 1).rfind(L"Выполнено ", 0), 0u);
-    EXPECT_NE(cell(list(), 0, 1).substr(10, 1), L" ");
+    // Stopped while reading: the cell says so, nothing was written, and the
+    // next row was not touched.
+    EXPECT_EQ(cell(list(), 0, 1), L"остановлено");
     EXPECT_FALSE(fs::exists(fs::path(chosen[0]).replace_extension(L".6110")));
     EXPECT_EQ(cell(list(), 1, 1), L"");
     // Every channel value of 300,000 records is a yield; the stop came long

@@ -1,6 +1,7 @@
-// An .mdb that another program holds open (Access and Medco open it without
-// sharing): converting again fails with a message naming the file and
-// saying so, and the old file stays as it was.
+// Outputs that another program holds open (Access and Medco open an .mdb
+// without sharing) or that are marked read-only: converting again fails or
+// refuses with a message naming the file and saying why, and the old file
+// stays as it was.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -30,46 +31,62 @@ private:
     HANDLE handle_;
 };
 
-TEST_F(CyrillicFolderTest, LockedDatabaseIsReportedAndLeftAsItWas) {
+// Each output held open by another program: the conversion of that output
+// fails naming it, the earlier file stays as it was, and once the other
+// program lets go the conversion goes through.
+TEST_F(CyrillicFolderTest, LockedOutputsAreReportedAndLeftAsTheyWere) {
+    struct Case {
+        const char* extension;
+        OutputChoices outputs;
+    } cases[] = {
+        {".6110", {true, false, false}},
+        {".mdb", {false, true, false}},
+        {".log", {false, false, true}},
+    };
     addRecording("Запись в Medco.zet");
-    const std::string database = folder + "/Запись в Medco.mdb";
-    const OutputChoices medco{false, true, false};
-    ASSERT_EQ(writtenPathsText(conversion.convertItem(0, medco)), database);
-    const std::vector<std::byte> before = testing::readFile(database);
-
-    {
-        const ExclusiveHandle access(database);
-        ASSERT_TRUE(access.open());
-        try {
-            conversion.convertItem(0, medco);
-            ADD_FAILURE() << "converted over a locked database";
-        } catch (const ConvertError& error) {
-            EXPECT_EQ(error.path(), database);
-            EXPECT_NE(std::string(error.what()).find("it is open in another program"), std::string::npos)
-                << error.what();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension);
+        const std::string output = folder + "/Запись в Medco" + c.extension;
+        ASSERT_EQ(writtenPathsText(conversion.convertItem(0, c.outputs)), output);
+        const std::vector<std::byte> before = testing::readFile(output);
+        {
+            const ExclusiveHandle access(output);
+            ASSERT_TRUE(access.open());
+            try {
+                conversion.convertItem(0, c.outputs);
+                ADD_FAILURE() << "converted over a locked output";
+            } catch (const ConvertError& error) {
+                EXPECT_EQ(error.path(), output);
+                EXPECT_NE(std::string(error.what()).find("it is open in another program"), std::string::npos)
+                    << error.what();
+            }
+            EXPECT_EQ(native::pathKind(output + ".partial"), native::PathKind::missing);
         }
-        EXPECT_EQ(native::pathKind(database + ".partial"), native::PathKind::missing);
+        EXPECT_EQ(testing::readFile(output), before);
+        EXPECT_EQ(writtenPathsText(conversion.convertItem(0, c.outputs)), output);
     }
-    EXPECT_EQ(testing::readFile(database), before);
-
-    // Closed there, the conversion goes through again.
-    EXPECT_EQ(writtenPathsText(conversion.convertItem(0, medco)), database);
 }
 
-TEST_F(CyrillicFolderTest, ReadOnlyDatabaseIsNotTakenForALockedOne) {
+// A read-only output is refused as read-only, not taken for a locked one,
+// and stays as it was.
+TEST_F(CyrillicFolderTest, ReadOnlyOutputsAreRefused) {
     addRecording("только чтение.zet");
-    const std::string database = folder + "/только чтение.mdb";
-    const OutputChoices medco{false, true, false};
-    ASSERT_EQ(writtenPathsText(conversion.convertItem(0, medco)), database);
-    const std::wstring wide = windows::toWide(database);
-    ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
-    try {
-        conversion.convertItem(0, medco);
-        ADD_FAILURE() << "replaced a read-only database";
-    } catch (const ConvertError& error) {
-        EXPECT_EQ(std::string(error.what()).find("open in another program"), std::string::npos) << error.what();
+    const OutputChoices all{true, true, true};
+    ASSERT_EQ(conversion.convertItem(0, all).written.size(), 3u);
+    for (const char* extension : {".6110", ".mdb", ".log"}) {
+        SCOPED_TRACE(extension);
+        const std::string output = folder + "/только чтение" + extension;
+        const std::wstring wide = windows::toWide(output);
+        const std::vector<std::byte> before = testing::readFile(output);
+        ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+        const FileResult result = conversion.convertItem(0, all);
+        ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ASSERT_EQ(result.refused.size(), 1u);
+        EXPECT_EQ(result.refused[0].path, output);
+        EXPECT_EQ(result.refused[0].reason, RefusalReason::readOnly);
+        EXPECT_EQ(result.written.size(), 2u);
+        EXPECT_EQ(testing::readFile(output), before);
     }
-    ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace
