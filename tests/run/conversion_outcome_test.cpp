@@ -40,11 +40,22 @@ protected:
         fs::create_directories(folder);
         run.host.outputs = {true, true, true};
     }
-    void TearDown() override {
+    void TearDown() override { removeFolder(); }
+
+    // Read-only files included (Windows will not delete those).
+    void removeFolder() {
+        if (!fs::exists(folder)) return;
         for (const auto& entry : fs::recursive_directory_iterator(folder)) {
             fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
         }
         fs::remove_all(folder);
+    }
+    // An empty folder and list for the next case of a table.
+    void startCase() {
+        removeFolder();
+        fs::create_directories(folder);
+        run.host.paths.clear();
+        run.host.texts.clear();
     }
 
     std::vector<std::byte> recordingImage(int records) const {
@@ -99,10 +110,7 @@ TEST_F(ConversionOutcomeTest, StopKeepsEarlierOutputsOfTheStageInProgressAndAfte
     const std::vector<std::string> extensions = {".6110", ".mdb", ".log"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        run.host.paths.clear();
-        run.host.texts.clear();
+        startCase();
         const fs::path input = addRecording("a.zet");
         addRecording("b.zet");
         if (c.earlier) {
@@ -176,9 +184,7 @@ TEST_F(ConversionOutcomeTest, AnOutputNeverReplacesItsRecording) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        run.host.paths.clear();
+        startCase();
         const fs::path input = addRecording(c.input);
         const FileResult result = conversion.convertItem(0, run.host.outputs);
 
@@ -213,9 +219,7 @@ TEST_F(ConversionOutcomeTest, AnOutputLinkedToTheRecordingIsRefused) {
 TEST_F(ConversionOutcomeTest, ReadOnlyOutputsAreRefused) {
     for (const char* extension : {".6110", ".mdb", ".log"}) {
         SCOPED_TRACE(extension);
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        run.host.paths.clear();
+        startCase();
         addRecording("a.zet");
         const fs::path output = folder / (std::string("a") + extension);
         writeText(output, kEarlier);
