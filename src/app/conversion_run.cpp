@@ -92,7 +92,13 @@ std::string ConversionRun::convertItem(std::size_t item, const OutputChoices& ou
 
 std::string ConversionRun::convertFile(std::size_t item, const std::string& input, const OutputChoices& outputs) {
     {
-        FileImage image = FileImage::readWhole(input);
+        // A block may take long on slow media: each pause between blocks reaches the host.
+        FileImage image = FileImage::readWhole(input, [this] {
+            context_.resetYields();
+            context_.yield();
+            return context_.stopRequested();
+        });
+        if (context_.stopRequested()) return {};
         context_.currentItem = item;
         lastLayout_ = {};
         lastLayout_ = inspectRecording(image.bytes(), input);
