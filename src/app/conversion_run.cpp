@@ -105,15 +105,24 @@ FileResult ConversionRun::convertItem(std::size_t item, const OutputChoices& out
 void ConversionRun::convertFile(std::size_t item, const std::string& input, const OutputChoices& outputs,
                                 FileResult& result) {
     {
-        FileImage image = FileImage::readWhole(input);
-        context_.currentItem = item;
-        lastLayout_ = {};
-        lastLayout_ = inspectRecording(image.bytes(), input);
-        // The store keeps the image: the writers read the values from it.
-        loadRecording(std::move(image), store_, context_, input);
+        // A block may take long on slow media: each pause between blocks reaches the host.
+        FileImage image = FileImage::readWhole(input, [this] {
+            context_.resetYields();
+            context_.yield();
+            return context_.stopRequested();
+        });
+        // A stop during the file's read is a stop while reading; the store
+        // keeps the recording read before.
+        if (!context_.stopRequested()) {
+            context_.currentItem = item;
+            lastLayout_ = {};
+            lastLayout_ = inspectRecording(image.bytes(), input);
+            // The store keeps the image: the writers read the values from it.
+            loadRecording(std::move(image), store_, context_, input);
+            result.recordCount = lastLayout_.recordCount;
+            result.recordsPresent = lastLayout_.recordsPresent;
+        }
     }
-    result.recordCount = lastLayout_.recordCount;
-    result.recordsPresent = lastLayout_.recordsPresent;
 
     struct Planned {
         Output output;

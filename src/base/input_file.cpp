@@ -1,7 +1,8 @@
-// FileImage: one open, the size, then a mapped view of a regular file, or a
-// read loop where there is nothing to map.
+// FileImage: one open, then a read loop in blocks into one buffer, with the
+// caller's pause between blocks.
 #include "base/input_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -12,81 +13,102 @@
 namespace zet {
 
 namespace {
+
 struct OpenFile {
     native::FileHandle handle;
     ~OpenFile() {
         if (handle != native::kNoFile) native::closeFile(handle);
     }
 };
+
+[[noreturn]] void failChanged(const std::string& path) { fail(path, "", std::string(kInputChangedReason)); }
+
+[[noreturn]] void failReading(const std::string& path) {
+    fail(path, "", std::string(kInputChangedReason) + " (" + systemErrorText(native::lastFileError()) + ")");
+}
+
+// Reads [from, to) of `buffer` in full, or throws: a regular file that ends
+// before its size at the open has changed under the reader.
+void readRange(const std::string& path, native::FileHandle file, std::byte* buffer, std::size_t from,
+               std::size_t to) {
+    while (from < to) {
+        const std::ptrdiff_t n = native::readSome(file, buffer + from, to - from);
+        if (n < 0) failReading(path);
+        if (n == 0) failChanged(path);
+        from += static_cast<std::size_t>(n);
+    }
+}
+
 }  // namespace
 
 FileImage::FileImage(FileImage&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      owned_(std::move(other.owned_)),
-      view_(std::exchange(other.view_, {})) {}
+    : data_(std::move(other.data_)), size_(std::exchange(other.size_, 0)) {}
 
 FileImage& FileImage::operator=(FileImage&& other) noexcept {
     if (this != &other) {
-        native::unmapView(view_);
-        data_ = std::exchange(other.data_, nullptr);
+        data_ = std::move(other.data_);
         size_ = std::exchange(other.size_, 0);
-        owned_ = std::move(other.owned_);
-        view_ = std::exchange(other.view_, {});
     }
     return *this;
 }
 
-FileImage::~FileImage() { native::unmapView(view_); }
-
 FileImage FileImage::copyOf(std::span<const std::byte> bytes) {
     FileImage image;
     // Exactly the bytes given, so that a checker sees any read past them.
-    image.owned_ = std::make_unique_for_overwrite<std::byte[]>(bytes.size());
-    if (!bytes.empty()) std::memcpy(image.owned_.get(), bytes.data(), bytes.size());
-    image.data_ = image.owned_.get();
+    image.data_ = std::make_unique_for_overwrite<std::byte[]>(bytes.size());
+    if (!bytes.empty()) std::memcpy(image.data_.get(), bytes.data(), bytes.size());
     image.size_ = bytes.size();
     return image;
 }
 
-FileImage FileImage::readWhole(const std::string& path) {
-    const native::PathKind kind = native::pathKind(path);
-    if (kind == native::PathKind::folder) fail(path, "", "cannot read the file: it is a folder");
+FileImage FileImage::readWhole(const std::string& path, const ReadPause& pause, std::size_t blockBytes) {
+    if (native::pathKind(path) == native::PathKind::folder) fail(path, "", "cannot read the file: it is a folder");
     OpenFile file{native::openForReading(path)};
     if (file.handle == native::kNoFile)
         fail(path, "", "cannot open the file: " + systemErrorText(native::lastFileError()));
-    const std::int64_t size = native::fileSize(file.handle);
-    if (size < 0) fail(path, "", "cannot read the file: " + systemErrorText(native::lastFileError()));
+    blockBytes = std::max<std::size_t>(blockBytes, 1);
+    const auto stopped = [&pause] { return pause && pause(); };
 
     FileImage image;
-    std::size_t capacity = static_cast<std::size_t>(size);
-    if (kind == native::PathKind::file) {
-        image.view_ = native::mapForReading(file.handle, capacity);
-        if (image.view_.address != nullptr) {
-            image.data_ = static_cast<const std::byte*>(image.view_.address);
-            image.size_ = image.view_.size;
-            return image;
+    if (native::isRegularFile(file.handle)) {
+        // Exactly the size at the open: one buffer, filled block by block.
+        const std::int64_t size = native::fileSize(file.handle);
+        if (size < 0) fail(path, "", "cannot read the file: " + systemErrorText(native::lastFileError()));
+        const auto total = static_cast<std::size_t>(size);
+        image.data_ = std::make_unique_for_overwrite<std::byte[]>(total);
+        adviseHugePages(image.data_.get(), total);
+        for (std::size_t done = 0; done < total;) {
+            if (done > 0 && stopped()) return {};
+            const std::size_t end = done + std::min(blockBytes, total - done);
+            readRange(path, file.handle, image.data_.get(), done, end);
+            done = end;
         }
+        image.size_ = total;
+        return image;
     }
 
-    image.owned_ = std::make_unique_for_overwrite<std::byte[]>(capacity + 1);
-    adviseHugePages(image.owned_.get(), capacity + 1);
+    // A pipe or a device: read to its end, the buffer doubling as it fills.
+    std::size_t capacity = 0;
+    std::size_t sincePause = 0;
     for (;;) {
-        if (image.size_ == capacity + 1) {
-            // The file grew after its size was taken: enlarge and go on reading.
-            const std::size_t bigger = (capacity + 1) * 2;
+        if (image.size_ == capacity) {
+            const std::size_t bigger = std::max<std::size_t>(capacity * 2, 64 * 1024);
             auto data = std::make_unique_for_overwrite<std::byte[]>(bigger);
-            std::memcpy(data.get(), image.owned_.get(), image.size_);
-            image.owned_ = std::move(data);
-            capacity = bigger - 1;
+            if (image.size_ > 0) std::memcpy(data.get(), image.data_.get(), image.size_);
+            image.data_ = std::move(data);
+            capacity = bigger;
         }
-        const std::ptrdiff_t n =
-            native::readSome(file.handle, image.owned_.get() + image.size_, capacity + 1 - image.size_);
-        if (n < 0) fail(path, "", "cannot read the file: " + systemErrorText(native::lastFileError()));
+        if (sincePause >= blockBytes) {
+            if (stopped()) return {};
+            sincePause = 0;
+        }
+        const std::size_t want = std::min(capacity - image.size_, blockBytes - sincePause);
+        const std::ptrdiff_t n = native::readSome(file.handle, image.data_.get() + image.size_, want);
+        if (n < 0) failReading(path);
         if (n == 0) break;
         image.size_ += static_cast<std::size_t>(n);
+        sincePause += static_cast<std::size_t>(n);
     }
-    image.data_ = image.owned_.get();
     return image;
 }
 

@@ -1,26 +1,45 @@
-// The bytes of a whole input file, held for as long as the image lives.
+// The bytes of a whole input file, held in memory for as long as the image
+// lives.
 //
-// readWhole maps the file read-only where the platform can (no copy of its
-// bytes, nothing allocated for them; the page cache backs the image) and
-// reads it into memory otherwise (empty files, pipes, devices, a mapping the
-// system refuses). Either way the image is exactly the file's bytes when it
-// was opened; a file changed while mapped is the caller's risk, as with any
-// mapping. Failures throw ConvertError naming the path and the system's
-// reason. The mapping itself is the platform's (file_mapping.h).
+// readWhole reads the file into memory in blocks (kReadBlockBytes) and
+// calls the caller's pause between two blocks, where a window lets its
+// events through and a stop can end the read. The image is exactly the
+// file's bytes when it was opened: a regular file is read up to the size it
+// had then (bytes added later are left out), and one that ends sooner, or
+// cannot be read any further (truncated, a medium pulled out, a share gone),
+// fails with kInputChangedReason. Pipes and devices are read to their end.
+// Once read, nothing depends on the file any more. Failures throw
+// ConvertError naming the path and the reason.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
-
-#include "base/file_mapping.h"
+#include <string_view>
 
 namespace zet {
 
+// The reason given when an input changes or goes away while it is read.
+inline constexpr std::string_view kInputChangedReason =
+    "запись изменилась или стала недоступна во время преобразования";
+
+// The largest read between two pauses.
+inline constexpr std::size_t kReadBlockBytes = std::size_t{4} << 20;
+
+// Called between two blocks of a read: lets the program's events through
+// and answers whether the read is to stop.
+using ReadPause = std::function<bool()>;
+
 class FileImage {
 public:
-    static FileImage readWhole(const std::string& path);
+    // The whole file at `path`, read in blocks of at most `blockBytes`
+    // (more than 0) with `pause` (when given) called between them. When a
+    // pause answers that the read is to stop, the read ends there and the
+    // image is empty: the caller, who asked for the stop, knows it.
+    static FileImage readWhole(const std::string& path, const ReadPause& pause = {},
+                               std::size_t blockBytes = kReadBlockBytes);
     // An image holding its own copy of `bytes` (for images built in memory).
     static FileImage copyOf(std::span<const std::byte> bytes);
 
@@ -29,15 +48,12 @@ public:
     FileImage& operator=(FileImage&& other) noexcept;
     FileImage(const FileImage&) = delete;
     FileImage& operator=(const FileImage&) = delete;
-    ~FileImage();
 
-    std::span<const std::byte> bytes() const noexcept { return {data_, size_}; }
+    std::span<const std::byte> bytes() const noexcept { return {data_.get(), size_}; }
 
 private:
-    const std::byte* data_ = nullptr;
+    std::unique_ptr<std::byte[]> data_;
     std::size_t size_ = 0;
-    std::unique_ptr<std::byte[]> owned_;  // the bytes when read or copied
-    native::MappedView view_;             // the view when mapped
 };
 
 }  // namespace zet

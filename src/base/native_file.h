@@ -40,6 +40,9 @@ FileHandle createForWriting(const std::string& path) noexcept;
 
 // The file's size in bytes, or -1 on failure.
 std::int64_t fileSize(FileHandle file) noexcept;
+// Whether the open file is a file on a disk, whose size says how many bytes
+// it holds (not a pipe, a terminal or another device).
+bool isRegularFile(FileHandle file) noexcept;
 
 // Bytes read (0 at the end of the file), or -1 on failure.
 std::ptrdiff_t readSome(FileHandle file, void* data, std::size_t size) noexcept;

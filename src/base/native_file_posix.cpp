@@ -55,6 +55,11 @@ std::int64_t fileSize(FileHandle file) noexcept {
     return info.st_size;
 }
 
+bool isRegularFile(FileHandle file) noexcept {
+    struct stat info {};
+    return ::fstat(descriptor(file), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::ptrdiff_t readSome(FileHandle file, void* data, std::size_t size) noexcept {
     for (;;) {
         const ssize_t n = ::read(descriptor(file), data, size);

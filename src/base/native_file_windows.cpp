@@ -120,6 +120,8 @@ std::int64_t fileSize(FileHandle file) noexcept {
     return size.QuadPart;
 }
 
+bool isRegularFile(FileHandle file) noexcept { return ::GetFileType(handleOf(file)) == FILE_TYPE_DISK; }
+
 std::ptrdiff_t readSome(FileHandle file, void* data, std::size_t size) noexcept {
     DWORD done = 0;
     if (!::ReadFile(handleOf(file), data, chunk(size), &done, nullptr)) return -1;
