@@ -115,6 +115,8 @@ public:
 
 private:
     std::optional<Buffer> joinTdefPages(std::uint32_t first, const std::string& what);
+    bool readVarOffsets(const Tdef& t, Bytes r, std::size_t trailerEnd, std::size_t fixedArea,
+                        std::vector<std::uint16_t>& offsets, const std::string& what);
     void checkDataPage(const Tdef& t, std::uint32_t n, const std::string& what, TableScan& scan,
                        std::vector<std::vector<Field>>* keepRows);
     void checkTableCounts(const Tdef& t, const std::vector<std::uint32_t>& freePages,

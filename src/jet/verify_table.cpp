@@ -208,6 +208,29 @@ std::optional<Tdef> Checker::readTdef(std::uint32_t first, const std::string& wh
 
 // --- Rows ----------------------------------------------------------------------
 
+// The variable columns' offsets, read backwards from `trailerEnd` (where the
+// null mask starts): the count, then the end offset and one per column.
+bool Checker::readVarOffsets(const Tdef& t, Bytes r, std::size_t trailerEnd, std::size_t fixedArea,
+                             std::vector<std::uint16_t>& offsets, const std::string& what) {
+    const std::size_t countAt = trailerEnd - 2;
+    if (le::get16(r, countAt) != t.varColumns) {
+        problem(what + ": row variable column count differs from the table's");
+        return false;
+    }
+    offsets.resize(t.varColumns + 1u);
+    for (std::size_t slot = 0; slot <= t.varColumns; ++slot) {
+        offsets[slot] = le::get16(r, countAt - 2 * (slot + 1));  // slot V is the end
+    }
+    for (std::size_t slot = 0; slot < t.varColumns; ++slot) {
+        if (offsets[slot] > offsets[slot + 1] || offsets[slot] < 2 + fixedArea ||
+            offsets[t.varColumns] > countAt - 2 * (t.varColumns + 1u)) {
+            problem(what + ": variable offsets out of order or outside the row");
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<std::vector<Field>> Checker::decodeRow(const Tdef& t, Bytes r,
                                                      const std::string& what) {
     const std::size_t count = le::get16(r, 0);
@@ -223,25 +246,9 @@ std::optional<std::vector<Field>> Checker::decodeRow(const Tdef& t, Bytes r,
         return std::nullopt;
     }
     const Bytes mask = r.subspan(r.size() - maskBytes);
-    // The variable columns' offsets, read from the end of the row.
     std::vector<std::uint16_t> offsets;
-    if (t.varColumns > 0) {
-        const std::size_t countAt = r.size() - maskBytes - 2;
-        if (le::get16(r, countAt) != t.varColumns) {
-            problem(what + ": row variable column count differs from the table's");
-            return std::nullopt;
-        }
-        offsets.resize(t.varColumns + 1u);
-        for (std::size_t slot = 0; slot <= t.varColumns; ++slot) {
-            offsets[slot] = le::get16(r, countAt - 2 * (slot + 1));  // slot V is the end
-        }
-        for (std::size_t slot = 0; slot < t.varColumns; ++slot) {
-            if (offsets[slot] > offsets[slot + 1] || offsets[slot] < 2 + fixedArea ||
-                offsets[t.varColumns] > countAt - 2 * (t.varColumns + 1u)) {
-                problem(what + ": variable offsets out of order or outside the row");
-                return std::nullopt;
-            }
-        }
+    if (t.varColumns > 0 && !readVarOffsets(t, r, r.size() - maskBytes, fixedArea, offsets, what)) {
+        return std::nullopt;
     }
     std::vector<Field> fields(count);
     for (const Column& c : t.columns) {
