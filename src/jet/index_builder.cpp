@@ -183,20 +183,8 @@ IndexBuilder::Result IndexBuilder::finish() {
     if (leaves_.size() == 1) {
         result.rootPage = leaves_.front().page;
     } else {
-        // Group every level into parents until one page remains.
         std::vector<std::vector<Child>> levels{std::move(leaves_)};
-        std::vector<std::vector<std::size_t>> groupStarts;  // per level, groups of that level
-        while (levels.back().size() > 1) {
-            const auto& level = levels.back();
-            std::vector<std::size_t> starts = groupChildren(level);
-            std::vector<Child> parents;
-            for (std::size_t g = 0; g < starts.size(); ++g) {
-                const std::size_t last = (g + 1 < starts.size() ? starts[g + 1] : level.size()) - 1;
-                parents.push_back(Child{0, level[last].lastOffset, level[last].lastSize});
-            }
-            groupStarts.push_back(std::move(starts));
-            levels.push_back(std::move(parents));
-        }
+        const auto groupStarts = planNodeLevels(levels);
         for (std::size_t l = 1; l < levels.size(); ++l) {
             writeNodeLevel(levels, groupStarts, l);
         }
@@ -208,6 +196,26 @@ IndexBuilder::Result IndexBuilder::finish() {
     std::sort(pages_.begin(), pages_.end());
     result.pages = std::move(pages_);
     return result;
+}
+
+// Groups every level into parents until one page remains; `levels` gets the
+// node levels (pages still unassigned). Returns, per grouped level, where
+// each group starts.
+std::vector<std::vector<std::size_t>> IndexBuilder::planNodeLevels(
+    std::vector<std::vector<Child>>& levels) const {
+    std::vector<std::vector<std::size_t>> groupStarts;
+    while (levels.back().size() > 1) {
+        const auto& level = levels.back();
+        std::vector<std::size_t> starts = groupChildren(level);
+        std::vector<Child> parents;
+        for (std::size_t g = 0; g < starts.size(); ++g) {
+            const std::size_t last = (g + 1 < starts.size() ? starts[g + 1] : level.size()) - 1;
+            parents.push_back(Child{0, level[last].lastOffset, level[last].lastSize});
+        }
+        groupStarts.push_back(std::move(starts));
+        levels.push_back(std::move(parents));
+    }
+    return groupStarts;
 }
 
 std::span<const std::byte> IndexBuilder::lastEntryOf(const Child& c) const {

@@ -72,6 +72,8 @@ private:
                    std::uint32_t next, std::uint32_t tail,
                    std::span<const std::span<const std::byte>> entries);
     std::span<const std::byte> lastEntryOf(const Child& c) const;
+    std::vector<std::vector<std::size_t>> planNodeLevels(
+        std::vector<std::vector<Child>>& levels) const;
     std::vector<std::size_t> groupChildren(const std::vector<Child>& level) const;
     void writeNodeLevel(std::vector<std::vector<Child>>& levels,
                         const std::vector<std::vector<std::size_t>>& groupStarts, std::size_t l);
