@@ -1,4 +1,13 @@
 // Database and Table: phases, row streaming and the order of finalisation.
+//
+//   Helpers             the clock, column types' names and sizes, the key arena
+//   State               the database's and each table's, the page limit check
+//   Creating a table    validate the name, build the definition column by
+//                       column, add the primary key, reserve the pages
+//   Appending a row     autonumber, encode, key check, place on a data page
+//   Finishing a table   last data page, key index, map rows, definition
+//   Table, Database     the public calls; close() finishes every table, then
+//                       the catalog, the global map and page 0
 #include "jet/database.h"
 
 #include <algorithm>
@@ -23,6 +32,8 @@
 namespace zet::jet {
 
 namespace {
+
+// --- Helpers -------------------------------------------------------------------
 
 constexpr std::size_t kArenaChunk = std::size_t{1} << 20;
 
@@ -115,6 +126,8 @@ private:
 
 }  // namespace
 
+// --- State ---------------------------------------------------------------------
+
 struct Database::Impl {
     enum class Phase { Open, Closed, Failed };
 
@@ -188,6 +201,8 @@ struct Table::State {
     std::array<std::byte, format::kMaxRowSize> rowBuffer{};
 
     std::uint32_t tdefPage() const { return tdefPages.front(); }
+    // A primary key other than a lone autonumber: its keys are kept and checked.
+    bool hasGeneralKey() const { return !keyColumns.empty() && !keyIsAutoNumber; }
 
     // Pages close() may allocate for this table with `rowCount` rows.
     std::uint64_t finishBound(std::uint64_t rowCount) const {
@@ -199,6 +214,12 @@ struct Table::State {
         return bound;
     }
 
+    [[noreturn]] void failTable(const std::string& reason) const {
+        fail(db->file.path(), "table \"" + name + "\"", reason);
+    }
+    [[noreturn]] void failColumn(const ColumnSpec& column, const std::string& reason) const {
+        failTable("column \"" + column.name + "\": " + reason);
+    }
     [[noreturn]] void failRow(const std::string& reason) const {
         fail(db->file.path(), "table \"" + name + "\", row " + std::to_string(rows + 1), reason);
     }
@@ -210,7 +231,31 @@ struct Table::State {
         }
     }
 
+    // Creating the table (createTable()).
+    void checkName() const;
+    void defineColumns(const std::vector<ColumnSpec>& columns);
+    void checkColumn(const std::vector<ColumnSpec>& columns, std::size_t i) const;
+    ColumnDef columnStorage(const ColumnSpec& spec, std::size_t i);
+    void makeAutoNumber(const ColumnSpec& spec, std::size_t i, ColumnDef& column);
+    void addKeyColumn(const ColumnSpec& spec, std::size_t i, const ColumnDef& column);
+    void checkRowRoom(std::size_t columnCount) const;
+    void definePrimaryKey();
+    void reservePages();
+    void placeMapRows();
+
+    // Appending a row (appendRow()).
+    std::int32_t nextAutoNumber(std::span<const Value> values);
+    std::size_t encodeRow(std::span<const Value> row);
+    void buildKey(const Value* row);
+    std::uint16_t placeRow(std::size_t size);
+    void rememberKey(std::uint16_t slot);
+
+    // Finishing the table (close()).
     void finish();
+    IndexBuilder::Result writePrimaryKey();
+    void addKeyEntries(IndexBuilder& builder);
+    void writeMapRows(const IndexBuilder::Result& index);
+    void writeDefinition();
 };
 
 void Database::Impl::ensureRoom(std::uint64_t pagesNow, const Table::State* growing,
@@ -230,32 +275,302 @@ void Database::Impl::ensureRoom(std::uint64_t pagesNow, const Table::State* grow
     }
 }
 
-void Table::State::finish() {
-    PageFile& file = db->file;
-    writeOpenPage();
-    IndexBuilder::Result index;
+// --- Creating a table: validate, build the definition, reserve pages -----------
+
+void Table::State::checkName() const {
+    if (const auto problem = nameProblem(name)) {
+        failTable("invalid table name: " + *problem);
+    }
+    {
+        std::u16string units;
+        appendUtf16(name, units);
+        std::vector<std::byte> key;
+        if (const auto problem = appendTextKey(units, key)) {
+            failTable("invalid table name: " + *problem);
+        }
+    }
+    for (const char* system : {"MSysObjects", "MSysACEs", "MSysQueries", "MSysRelationships",
+                               "MSysDb", "Tables", "Databases", "Relationships"}) {
+        if (sameName(name, system)) {
+            failTable("the name is reserved for a system object");
+        }
+    }
+    for (const auto& t : db->tables) {
+        if (sameName(t->name(), name)) {
+            failTable("a table of that name already exists");
+        }
+    }
+}
+
+void Table::State::defineColumns(const std::vector<ColumnSpec>& columns) {
+    if (columns.empty() || columns.size() > 255) {
+        failTable("a table needs 1 to 255 columns");
+    }
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const ColumnSpec& spec = columns[i];
+        checkColumn(columns, i);
+        ColumnDef column = columnStorage(spec, i);
+        if (spec.autoNumber) {
+            makeAutoNumber(spec, i, column);
+        }
+        if (spec.primaryKey) {
+            addKeyColumn(spec, i, column);
+        }
+        columnNames.push_back(spec.name);
+        columnTypes.push_back(spec.type);
+        def.columns.push_back(std::move(column));
+    }
+    def.layout();
+    checkRowRoom(columns.size());
+}
+
+void Table::State::checkColumn(const std::vector<ColumnSpec>& columns, std::size_t i) const {
+    const ColumnSpec& spec = columns[i];
+    if (const auto problem = nameProblem(spec.name)) {
+        failColumn(spec, "invalid name: " + *problem);
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+        if (sameName(columns[j].name, spec.name)) {
+            failColumn(spec, "the table already has a column of that name");
+        }
+    }
+    if (!validType(spec.type)) {
+        failColumn(spec, "unknown column type");
+    }
+}
+
+// The column's descriptor: length and flags by type; Memo and OLE columns
+// also get their usage maps.
+ColumnDef Table::State::columnStorage(const ColumnSpec& spec, std::size_t i) {
+    ColumnDef column;
+    column.name = spec.name;
+    column.type = static_cast<std::uint8_t>(spec.type);
+    column.number = static_cast<std::uint16_t>(i);
+    if (spec.type == ColumnType::Text || spec.type == ColumnType::Binary) {
+        const std::uint16_t size = spec.size == 0 ? 255 : spec.size;
+        if (size > 255) {
+            failColumn(spec, "the size must be 1 to 255");
+        }
+        column.length = spec.type == ColumnType::Text ? static_cast<std::uint16_t>(2 * size) : size;
+        column.flags = format::kFlagUpdatable;
+    } else if (spec.type == ColumnType::Memo || spec.type == ColumnType::Ole) {
+        // Variable, length 0; a null long value takes no bytes in the row.
+        column.length = 0;
+        column.flags = format::kFlagUpdatable;
+        if (def.longValueMaps.size() == kMaxLongValueColumns) {
+            failColumn(spec, "a table can have at most " + std::to_string(kMaxLongValueColumns) +
+                                 " Memo and OLE columns");
+        }
+        def.longValueMaps.push_back(LongValueMapDef{static_cast<std::uint16_t>(i), 0, 0});
+    } else {
+        column.length = fixedLength(spec.type);
+        column.flags = format::kFlagFixed | format::kFlagUpdatable;
+    }
+    return column;
+}
+
+void Table::State::makeAutoNumber(const ColumnSpec& spec, std::size_t i, ColumnDef& column) {
+    if (spec.type != ColumnType::LongInteger) {
+        failColumn(spec, "only a Long Integer column can be an autonumber");
+    }
+    if (autoColumn >= 0) {
+        failColumn(spec, "a table can have only one autonumber column");
+    }
+    autoColumn = static_cast<int>(i);
+    column.flags |= format::kFlagAutoNumber;
+}
+
+void Table::State::addKeyColumn(const ColumnSpec& spec, std::size_t i, const ColumnDef& column) {
+    if (spec.type != ColumnType::LongInteger && spec.type != ColumnType::Integer &&
+        spec.type != ColumnType::Text) {
+        failColumn(spec, std::string("a primary key on a ") + typeName(spec.type) +
+                             " column is not supported");
+    }
+    if (keyColumns.size() == format::kRealIndexSlotCount) {
+        failColumn(spec, "a primary key can have at most 10 columns");
+    }
+    keyColumns.push_back(static_cast<std::uint16_t>(i));
+    maxEntryBytes += spec.type == ColumnType::LongInteger ? 5
+                     : spec.type == ColumnType::Integer   ? 3
+                                                          : 1 + column.length / 2 + 2;
+}
+
+// A row with every value null must fit a data page.
+void Table::State::checkRowRoom(std::size_t columnCount) const {
+    const std::size_t minimumRow = 2 + def.fixedAreaSize() + (columnCount + 7) / 8 +
+                                   (def.variableColumnCount() > 0
+                                        ? 4 + 2 * def.variableColumnCount()
+                                        : 0);
+    if (minimumRow > format::kMaxRowSize) {
+        failTable("the columns need more room than a row can have");
+    }
+}
+
+void Table::State::definePrimaryKey() {
+    keyIsAutoNumber = keyColumns.size() == 1 && static_cast<int>(keyColumns[0]) == autoColumn;
+    maxEntryBytes += 4;  // row pointer
     if (!keyColumns.empty()) {
-        IndexBuilder builder(file, tdefPage(), std::nullopt);
-        std::vector<std::byte> entry;
-        if (keyIsAutoNumber) {
-            std::int64_t id = 1;
-            for (std::size_t p = 0; p < dataPages.size(); ++p) {
-                for (std::uint32_t r = 0; r < pageRows[p]; ++r) {
-                    entry.clear();
-                    appendIntegerKey(entry, id++, 4);
-                    appendEntryRowPointer(entry, dataPages[p], r);
-                    builder.add(entry);
-                }
+        def.realIndexes.push_back(RealIndexDef{
+            keyColumns,
+            format::kIndexUnique | format::kIndexRequired | format::kIndexAccess2000, 0, 0, 0});
+        def.logicalIndexes.push_back(
+            LogicalIndexDef{"PrimaryKey", 0, 0, format::kLogicalPrimaryKey, 0});
+    }
+}
+
+// The definition's pages and the map page, allocated now: page numbers are
+// needed in the definition, so its size is known first.
+void Table::State::reservePages() {
+    const std::size_t count = tdefPageCount(def.serialize().size());
+    db->ensureRoom(count + 1, nullptr, finishBound(0), name);
+    db->writing([&] {
+        for (std::size_t i = 0; i < count; ++i) {
+            tdefPages.push_back(db->file.allocate());
+        }
+        mapPage = db->file.allocate();
+    });
+}
+
+// Rows of the map page: owned and free pages, the key's index, then two per
+// Memo or OLE column.
+void Table::State::placeMapRows() {
+    def.ownedMapRow = format::rowPointer(mapPage, 0);
+    def.freeMapRow = format::rowPointer(mapPage, 1);
+    std::uint32_t nextMapRow = 2;
+    if (!def.realIndexes.empty()) {
+        def.realIndexes[0].mapRow = format::rowPointer(mapPage, nextMapRow++);
+    }
+    for (LongValueMapDef& map : def.longValueMaps) {
+        map.ownedRow = format::rowPointer(mapPage, nextMapRow++);
+        map.freeRow = format::rowPointer(mapPage, nextMapRow++);
+    }
+}
+
+// --- Appending a row: number, encode, key, place -------------------------------
+
+// The row's values with the next autonumber filled in, in `scratch`.
+std::int32_t Table::State::nextAutoNumber(std::span<const Value> values) {
+    const auto column = static_cast<std::size_t>(autoColumn);
+    if (!values[column].isNull()) {
+        failRow("column \"" + columnNames[column] +
+                "\" is an autonumber; pass a null value, the number is assigned");
+    }
+    if (lastAutoNumber == std::numeric_limits<std::int32_t>::max()) {
+        failRow("the autonumber of column \"" + columnNames[column] + "\" is exhausted");
+    }
+    const std::int32_t id = lastAutoNumber + 1;
+    std::copy(values.begin(), values.end(), scratch.begin());
+    scratch[column] = Value::longInteger(id);
+    return id;
+}
+
+std::size_t Table::State::encodeRow(std::span<const Value> row) {
+    RowEncoder::Problem problem;
+    const std::size_t size = encoder->encode(row, rowBuffer.data(), problem);
+    if (size == 0) {
+        failRow("column \"" + columnNames[problem.column] + "\" (" +
+                typeName(columnTypes[problem.column]) + "): " + problem.reason);
+    }
+    return size;
+}
+
+// The row's primary key into `keyBuffer`: checked before anything changes.
+void Table::State::buildKey(const Value* row) {
+    keyBuffer.clear();
+    for (const std::uint16_t c : keyColumns) {
+        const Value& v = row[c];
+        if (v.isNull()) {
+            failRow("primary key column \"" + columnNames[c] + "\" needs a value");
+        }
+        if (columnTypes[c] == ColumnType::Text) {
+            textBuffer.clear();
+            appendUtf16(v.textValue(), textBuffer);
+            if (const auto reason = appendTextKey(textBuffer, keyBuffer)) {
+                failRow("primary key column \"" + columnNames[c] + "\": " + *reason);
             }
         } else {
-            for (const auto& sorted : keys.sortedEntries()) {
-                builder.add(sorted);
+            appendIntegerKey(keyBuffer, v.integerValue(), columnTypes[c] == ColumnType::Integer ? 2 : 4);
+        }
+    }
+    const std::string_view key(reinterpret_cast<const char*>(keyBuffer.data()), keyBuffer.size());
+    if (keySet.contains(key)) {
+        failRow("duplicate primary key value");
+    }
+}
+
+// Adds the encoded row to the open data page, starting a new one when it
+// does not fit; returns its row number on the page.
+std::uint16_t Table::State::placeRow(std::size_t size) {
+    if (!pageOpen || !page.fits(size)) {
+        db->ensureRoom(1, this, 0, name);
+        db->writing([&] {
+            writeOpenPage();
+            pageNumber = db->file.allocate();
+        });
+        page.start(tdefPage());
+        pageOpen = true;
+        dataPages.push_back(pageNumber);
+        pageRows.push_back(0);
+    }
+    const std::uint16_t slot = page.add(std::span<const std::byte>(rowBuffer.data(), size));
+    ++pageRows.back();
+    lastPageFree = page.freeSpace();
+    return slot;
+}
+
+// Keeps the key built by buildKey() with the row's pointer.
+void Table::State::rememberKey(std::uint16_t slot) {
+    const std::byte pointer[4] = {static_cast<std::byte>((pageNumber >> 16) & 0xFF),
+                                  static_cast<std::byte>((pageNumber >> 8) & 0xFF),
+                                  static_cast<std::byte>(pageNumber & 0xFF),
+                                  static_cast<std::byte>(slot)};
+    keySet.insert(keys.add(keyBuffer, pointer));
+}
+
+// --- Finishing a table: last data page, key index, map rows, definition --------
+
+void Table::State::finish() {
+    writeOpenPage();
+    const IndexBuilder::Result index = writePrimaryKey();
+    writeMapRows(index);
+    writeDefinition();
+}
+
+// The primary key's index, built from the rows' keys in order.
+IndexBuilder::Result Table::State::writePrimaryKey() {
+    if (keyColumns.empty()) {
+        return {};
+    }
+    IndexBuilder builder(db->file, tdefPage(), std::nullopt);
+    addKeyEntries(builder);
+    IndexBuilder::Result index = builder.finish();
+    def.realIndexes[0].rootPage = index.rootPage;
+    def.realIndexes[0].uniqueCount = rows;
+    return index;
+}
+
+// An autonumber key is 1, 2, 3... in row order; others come sorted from the arena.
+void Table::State::addKeyEntries(IndexBuilder& builder) {
+    if (keyIsAutoNumber) {
+        std::vector<std::byte> entry;
+        std::int64_t id = 1;
+        for (std::size_t p = 0; p < dataPages.size(); ++p) {
+            for (std::uint32_t r = 0; r < pageRows[p]; ++r) {
+                entry.clear();
+                appendIntegerKey(entry, id++, 4);
+                appendEntryRowPointer(entry, dataPages[p], r);
+                builder.add(entry);
             }
         }
-        index = builder.finish();
-        def.realIndexes[0].rootPage = index.rootPage;
-        def.realIndexes[0].uniqueCount = rows;
+    } else {
+        for (const auto& sorted : keys.sortedEntries()) {
+            builder.add(sorted);
+        }
     }
+}
+
+void Table::State::writeMapRows(const IndexBuilder::Result& index) {
+    PageFile& file = db->file;
     // The last page is listed as having room if another short row would fit.
     std::vector<std::uint32_t> freePages;
     if (!pageRows.empty() && pageRows.back() < format::kDataMaxRows && lastPageFree >= 64) {
@@ -279,9 +594,12 @@ void Table::State::finish() {
         mapRows.emplace_back(emptyMap);
     }
     writeRowsPage(mapPage, 0, mapRows, file);
+}
+
+void Table::State::writeDefinition() {
     def.rowCount = rows;
     def.lastAutoNumber = static_cast<std::uint32_t>(lastAutoNumber);
-    writeTdefPages(def.serialize(), tdefPages, file);
+    writeTdefPages(def.serialize(), tdefPages, db->file);
 }
 
 // --- Table ---------------------------------------------------------------------
@@ -301,79 +619,19 @@ std::int32_t Table::appendRow(std::span<const Value> values) {
         s.failRow("expected " + std::to_string(s.columnNames.size()) + " values, got " +
                   std::to_string(values.size()));
     }
-    const Value* row = values.data();
-    std::int32_t id = 0;
-    if (s.autoColumn >= 0) {
-        const auto column = static_cast<std::size_t>(s.autoColumn);
-        if (!values[column].isNull()) {
-            s.failRow("column \"" + s.columnNames[column] +
-                      "\" is an autonumber; pass a null value, the number is assigned");
-        }
-        if (s.lastAutoNumber == std::numeric_limits<std::int32_t>::max()) {
-            s.failRow("the autonumber of column \"" + s.columnNames[column] + "\" is exhausted");
-        }
-        id = s.lastAutoNumber + 1;
-        std::copy(values.begin(), values.end(), s.scratch.begin());
-        s.scratch[column] = Value::longInteger(id);
-        row = s.scratch.data();
+    const bool numbered = s.autoColumn >= 0;
+    const std::int32_t id = numbered ? s.nextAutoNumber(values) : 0;
+    const Value* row = numbered ? s.scratch.data() : values.data();
+    const std::size_t size = s.encodeRow(std::span<const Value>(row, values.size()));
+    if (s.hasGeneralKey()) {
+        s.buildKey(row);
     }
-    RowEncoder::Problem problem;
-    const std::size_t size =
-        s.encoder->encode(std::span<const Value>(row, values.size()), s.rowBuffer.data(), problem);
-    if (size == 0) {
-        s.failRow("column \"" + s.columnNames[problem.column] + "\" (" +
-                  typeName(s.columnTypes[problem.column]) + "): " + problem.reason);
-    }
-
-    // Key of a general primary key: checked before anything changes.
-    if (!s.keyColumns.empty() && !s.keyIsAutoNumber) {
-        s.keyBuffer.clear();
-        for (const std::uint16_t c : s.keyColumns) {
-            const Value& v = row[c];
-            if (v.isNull()) {
-                s.failRow("primary key column \"" + s.columnNames[c] + "\" needs a value");
-            }
-            if (s.columnTypes[c] == ColumnType::Text) {
-                s.textBuffer.clear();
-                appendUtf16(v.textValue(), s.textBuffer);
-                if (const auto reason = appendTextKey(s.textBuffer, s.keyBuffer)) {
-                    s.failRow("primary key column \"" + s.columnNames[c] + "\": " + *reason);
-                }
-            } else {
-                appendIntegerKey(s.keyBuffer, v.integerValue(),
-                                 s.columnTypes[c] == ColumnType::Integer ? 2 : 4);
-            }
-        }
-        const std::string_view key(reinterpret_cast<const char*>(s.keyBuffer.data()),
-                                   s.keyBuffer.size());
-        if (s.keySet.contains(key)) {
-            s.failRow("duplicate primary key value");
-        }
-    }
-
-    if (!s.pageOpen || !s.page.fits(size)) {
-        s.db->ensureRoom(1, &s, 0, s.name);
-        s.db->writing([&] {
-            s.writeOpenPage();
-            s.pageNumber = s.db->file.allocate();
-        });
-        s.page.start(s.tdefPage());
-        s.pageOpen = true;
-        s.dataPages.push_back(s.pageNumber);
-        s.pageRows.push_back(0);
-    }
-    const std::uint16_t slot = s.page.add(std::span<const std::byte>(s.rowBuffer.data(), size));
-    ++s.pageRows.back();
-    s.lastPageFree = s.page.freeSpace();
-    if (!s.keyColumns.empty() && !s.keyIsAutoNumber) {
-        const std::byte pointer[4] = {static_cast<std::byte>((s.pageNumber >> 16) & 0xFF),
-                                      static_cast<std::byte>((s.pageNumber >> 8) & 0xFF),
-                                      static_cast<std::byte>(s.pageNumber & 0xFF),
-                                      static_cast<std::byte>(slot)};
-        s.keySet.insert(s.keys.add(s.keyBuffer, pointer));
+    const std::uint16_t slot = s.placeRow(size);
+    if (s.hasGeneralKey()) {
+        s.rememberKey(slot);
     }
     ++s.rows;
-    if (s.autoColumn >= 0) {
+    if (numbered) {
         s.lastAutoNumber = id;
     }
     return id;
@@ -397,151 +655,20 @@ bool Database::isOpen() const noexcept { return impl_ && impl_->phase == Impl::P
 
 const std::string& Database::path() const noexcept { return impl_->file.path(); }
 
+// Validate, build the definition, reserve its pages, register the table.
 Table& Database::createTable(std::string name, std::vector<ColumnSpec> columns) {
     Impl& db = *impl_;
     db.requireOpen("create table \"" + name + "\"");
-    const auto bad = [&](const std::string& reason) {
-        fail(db.file.path(), "table \"" + name + "\"", reason);
-    };
-    if (const auto problem = nameProblem(name)) {
-        bad("invalid table name: " + *problem);
-    }
-    {
-        std::u16string units;
-        appendUtf16(name, units);
-        std::vector<std::byte> key;
-        if (const auto problem = appendTextKey(units, key)) {
-            bad("invalid table name: " + *problem);
-        }
-    }
-    for (const char* system : {"MSysObjects", "MSysACEs", "MSysQueries", "MSysRelationships",
-                               "MSysDb", "Tables", "Databases", "Relationships"}) {
-        if (sameName(name, system)) {
-            bad("the name is reserved for a system object");
-        }
-    }
-    for (const auto& t : db.tables) {
-        if (sameName(t->name(), name)) {
-            bad("a table of that name already exists");
-        }
-    }
-    if (columns.empty() || columns.size() > 255) {
-        bad("a table needs 1 to 255 columns");
-    }
-
     auto state = std::make_unique<Table::State>();
     Table::State& s = *state;
     s.db = &db;
     s.name = name;
     s.def.system = false;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        const ColumnSpec& columnSpec = columns[i];
-        const auto badColumn = [&](const std::string& reason) {
-            bad("column \"" + columnSpec.name + "\": " + reason);
-        };
-        if (const auto problem = nameProblem(columnSpec.name)) {
-            badColumn("invalid name: " + *problem);
-        }
-        for (std::size_t j = 0; j < i; ++j) {
-            if (sameName(columns[j].name, columnSpec.name)) {
-                badColumn("the table already has a column of that name");
-            }
-        }
-        if (!validType(columnSpec.type)) {
-            badColumn("unknown column type");
-        }
-        ColumnDef column;
-        column.name = columnSpec.name;
-        column.type = static_cast<std::uint8_t>(columnSpec.type);
-        column.number = static_cast<std::uint16_t>(i);
-        if (columnSpec.type == ColumnType::Text || columnSpec.type == ColumnType::Binary) {
-            const std::uint16_t size = columnSpec.size == 0 ? 255 : columnSpec.size;
-            if (size > 255) {
-                badColumn("the size must be 1 to 255");
-            }
-            column.length = columnSpec.type == ColumnType::Text ? static_cast<std::uint16_t>(2 * size)
-                                                          : size;
-            column.flags = format::kFlagUpdatable;
-        } else if (columnSpec.type == ColumnType::Memo || columnSpec.type == ColumnType::Ole) {
-            // Variable, length 0; a null long value takes no bytes in the row.
-            column.length = 0;
-            column.flags = format::kFlagUpdatable;
-            if (s.def.longValueMaps.size() == kMaxLongValueColumns) {
-                badColumn("a table can have at most " + std::to_string(kMaxLongValueColumns) +
-                          " Memo and OLE columns");
-            }
-            s.def.longValueMaps.push_back(LongValueMapDef{static_cast<std::uint16_t>(i), 0, 0});
-        } else {
-            column.length = fixedLength(columnSpec.type);
-            column.flags = format::kFlagFixed | format::kFlagUpdatable;
-        }
-        if (columnSpec.autoNumber) {
-            if (columnSpec.type != ColumnType::LongInteger) {
-                badColumn("only a Long Integer column can be an autonumber");
-            }
-            if (s.autoColumn >= 0) {
-                badColumn("a table can have only one autonumber column");
-            }
-            s.autoColumn = static_cast<int>(i);
-            column.flags |= format::kFlagAutoNumber;
-        }
-        if (columnSpec.primaryKey) {
-            if (columnSpec.type != ColumnType::LongInteger && columnSpec.type != ColumnType::Integer &&
-                columnSpec.type != ColumnType::Text) {
-                badColumn(std::string("a primary key on a ") + typeName(columnSpec.type) +
-                          " column is not supported");
-            }
-            if (s.keyColumns.size() == format::kRealIndexSlotCount) {
-                badColumn("a primary key can have at most 10 columns");
-            }
-            s.keyColumns.push_back(static_cast<std::uint16_t>(i));
-            s.maxEntryBytes += columnSpec.type == ColumnType::LongInteger ? 5
-                               : columnSpec.type == ColumnType::Integer   ? 3
-                                                                    : 1 + column.length / 2 + 2;
-        }
-        s.columnNames.push_back(columnSpec.name);
-        s.columnTypes.push_back(columnSpec.type);
-        s.def.columns.push_back(std::move(column));
-    }
-    s.def.layout();
-    const std::size_t minimumRow = 2 + s.def.fixedAreaSize() + (columns.size() + 7) / 8 +
-                                   (s.def.variableColumnCount() > 0
-                                        ? 4 + 2 * s.def.variableColumnCount()
-                                        : 0);
-    if (minimumRow > format::kMaxRowSize) {
-        bad("the columns need more room than a row can have");
-    }
-    s.keyIsAutoNumber = s.keyColumns.size() == 1 && static_cast<int>(s.keyColumns[0]) == s.autoColumn;
-    s.maxEntryBytes += 4;  // row pointer
-
-    // Page numbers are needed in the definition, so size it first.
-    std::uint32_t placeholderMap = 0;
-    if (!s.keyColumns.empty()) {
-        s.def.realIndexes.push_back(RealIndexDef{
-            s.keyColumns,
-            format::kIndexUnique | format::kIndexRequired | format::kIndexAccess2000, 0, 0, 0});
-        s.def.logicalIndexes.push_back(
-            LogicalIndexDef{"PrimaryKey", 0, 0, format::kLogicalPrimaryKey, 0});
-    }
-    const std::size_t tdefPages = tdefPageCount(s.def.serialize().size());
-    db.ensureRoom(tdefPages + 1, nullptr, s.finishBound(0), name);
-    db.writing([&] {
-        for (std::size_t i = 0; i < tdefPages; ++i) {
-            s.tdefPages.push_back(db.file.allocate());
-        }
-        s.mapPage = db.file.allocate();
-    });
-    placeholderMap = s.mapPage;
-    s.def.ownedMapRow = format::rowPointer(placeholderMap, 0);
-    s.def.freeMapRow = format::rowPointer(placeholderMap, 1);
-    std::uint32_t nextMapRow = 2;
-    if (!s.def.realIndexes.empty()) {
-        s.def.realIndexes[0].mapRow = format::rowPointer(placeholderMap, nextMapRow++);
-    }
-    for (LongValueMapDef& map : s.def.longValueMaps) {
-        map.ownedRow = format::rowPointer(placeholderMap, nextMapRow++);
-        map.freeRow = format::rowPointer(placeholderMap, nextMapRow++);
-    }
+    s.checkName();
+    s.defineColumns(columns);
+    s.definePrimaryKey();
+    s.reservePages();
+    s.placeMapRows();
     s.encoder.emplace(s.def);
     s.scratch.resize(columns.size());
     db.catalog.addTable(name, s.tdefPage(), now());

@@ -1,4 +1,12 @@
 // Bottom-up B-tree construction: leaves stream out, node levels follow.
+//
+//   Entries   the row pointer and integer key parts of an entry
+//   Leaves    add() fills a leaf while its prefix-compressed entries fit;
+//             a full leaf is written at once, linked to the one before
+//   Pages     one index page written, its shared prefix stored once
+//   Nodes     finish(): the last leaf, then level by level the groups of
+//             children under one parent, written bottom-up, the root last
+//   Bound     the pages an index may take, for the page limit
 #include "jet/index_builder.h"
 
 #include <algorithm>
@@ -8,6 +16,8 @@
 #include "jet/page_file.h"
 
 namespace zet::jet {
+
+// --- Entries -------------------------------------------------------------------
 
 void appendEntryRowPointer(std::vector<std::byte>& entry, std::uint32_t page, std::uint32_t row) {
     entry.push_back(static_cast<std::byte>((page >> 16) & 0xFF));
@@ -45,6 +55,8 @@ std::size_t storedBytes(std::size_t wholeBytes, std::size_t count, std::size_t p
 }
 
 }  // namespace
+
+// --- Leaves --------------------------------------------------------------------
 
 IndexBuilder::IndexBuilder(PageFile& file, std::uint32_t tdefPage,
                            std::optional<std::uint32_t> rootPage)
@@ -121,6 +133,8 @@ void IndexBuilder::flushLeaf(bool isLast) {
     leafEnds_.clear();
 }
 
+// --- Pages ---------------------------------------------------------------------
+
 void IndexBuilder::writePage(std::uint32_t number, std::uint8_t type, std::uint32_t prev,
                              std::uint32_t next, std::uint32_t tail,
                              std::span<const std::span<const std::byte>> entries) {
@@ -158,6 +172,10 @@ void IndexBuilder::writePage(std::uint32_t number, std::uint8_t type, std::uint3
     file_.write(number, std::span<const std::byte, format::kPageSize>(page_));
 }
 
+// --- Nodes ---------------------------------------------------------------------
+
+// The leaves are written; node levels follow bottom-up, each level's pages
+// allocated before it is written, the root last.
 IndexBuilder::Result IndexBuilder::finish() {
     flushLeaf(true);
     Result result;
@@ -165,105 +183,10 @@ IndexBuilder::Result IndexBuilder::finish() {
     if (leaves_.size() == 1) {
         result.rootPage = leaves_.front().page;
     } else {
-        // Group every level into parents until one page remains.
         std::vector<std::vector<Child>> levels{std::move(leaves_)};
-        std::vector<std::vector<std::size_t>> groupStarts;  // per level, groups of that level
-        while (levels.back().size() > 1) {
-            const auto& level = levels.back();
-            std::vector<std::size_t> starts;
-            // Entries for all children of the group but the newest (the
-            // tail): their count, whole bytes and shared prefix.
-            std::size_t count = 0;
-            std::size_t whole = 0;
-            std::size_t prefix = 0;
-            const auto lastOf = [&](const Child& c) {
-                return std::span<const std::byte>(lastEntries_.data() + c.lastOffset, c.lastSize);
-            };
-            for (std::size_t i = 0; i < level.size(); ++i) {
-                if (starts.empty()) {
-                    starts.push_back(i);
-                    continue;
-                }
-                // Taking child i in turns child i-1 into a stored entry.
-                const Child& entered = level[i - 1];
-                // The row byte of a node entry is the last byte of the copied leaf entry.
-                std::size_t newPrefix = entered.lastSize - 1;
-                if (count > 0) {
-                    newPrefix = std::min({prefix, newPrefix,
-                                          commonPrefixLength(lastOf(level[starts.back()]),
-                                                             lastOf(entered))});
-                }
-                const std::size_t newWhole = whole + entered.lastSize + 4;
-                if (storedBytes(newWhole, count + 1, newPrefix) > format::kIndexEntryBytes) {
-                    starts.push_back(i);
-                    count = 0;
-                    whole = 0;
-                } else {
-                    ++count;
-                    whole = newWhole;
-                    prefix = newPrefix;
-                }
-            }
-            std::vector<Child> parents;
-            for (std::size_t g = 0; g < starts.size(); ++g) {
-                const std::size_t last = (g + 1 < starts.size() ? starts[g + 1] : level.size()) - 1;
-                parents.push_back(Child{0, level[last].lastOffset, level[last].lastSize});
-            }
-            groupStarts.push_back(std::move(starts));
-            levels.push_back(std::move(parents));
-        }
-        std::vector<std::byte> buffer;
+        const auto groupStarts = planNodeLevels(levels);
         for (std::size_t l = 1; l < levels.size(); ++l) {
-            const bool top = l + 1 == levels.size();
-            for (Child& node : levels[l]) {
-                node.page = takePage(top);
-            }
-            const auto& children = levels[l - 1];
-            const auto& starts = groupStarts[l - 1];
-            std::vector<std::size_t> parentOf(levels[l].size(), 0);
-            if (!top) {
-                const auto& parentStarts = groupStarts[l];
-                for (std::size_t g = 0; g < parentStarts.size(); ++g) {
-                    const std::size_t end =
-                        g + 1 < parentStarts.size() ? parentStarts[g + 1] : levels[l].size();
-                    for (std::size_t n = parentStarts[g]; n < end; ++n) parentOf[n] = g;
-                }
-            }
-            for (std::size_t i = 0; i < levels[l].size(); ++i) {
-                const std::size_t first = starts[i];
-                const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : children.size();
-                const std::size_t k = end - first;
-                const std::size_t stored = k >= 2 ? k - 1 : 1;
-                buffer.clear();
-                std::vector<std::size_t> ends;
-                for (std::size_t c = first; c < first + stored; ++c) {
-                    const Child& child = children[c];
-                    buffer.insert(buffer.end(), lastEntries_.begin() + child.lastOffset,
-                                  lastEntries_.begin() + child.lastOffset + child.lastSize);
-                    for (int b = 3; b >= 0; --b) {
-                        buffer.push_back(static_cast<std::byte>((child.page >> (8 * b)) & 0xFF));
-                    }
-                    ends.push_back(buffer.size());
-                }
-                std::vector<std::span<const std::byte>> entries;
-                std::size_t start = 0;
-                for (const std::size_t e : ends) {
-                    entries.emplace_back(buffer.data() + start, e - start);
-                    start = e;
-                }
-                // Siblings are linked only within their parent.
-                std::uint32_t prev = 0;
-                std::uint32_t next = 0;
-                if (!top) {
-                    const std::size_t parent = parentOf[i];
-                    if (i > 0 && parentOf[i - 1] == parent) prev = levels[l][i - 1].page;
-                    if (i + 1 < levels[l].size() && parentOf[i + 1] == parent) {
-                        next = levels[l][i + 1].page;
-                    }
-                }
-                const std::uint32_t tail = k >= 2 ? children[end - 1].page : 0;
-                writePage(levels[l][i].page, format::kPageIndexNode, prev, next, tail, entries);
-            }
+            writeNodeLevel(levels, groupStarts, l);
         }
         result.rootPage = levels.back().front().page;
         if (reservedRoot_) {
@@ -274,6 +197,141 @@ IndexBuilder::Result IndexBuilder::finish() {
     result.pages = std::move(pages_);
     return result;
 }
+
+// Groups every level into parents until one page remains; `levels` gets the
+// node levels (pages still unassigned). Returns, per grouped level, where
+// each group starts.
+std::vector<std::vector<std::size_t>> IndexBuilder::planNodeLevels(
+    std::vector<std::vector<Child>>& levels) const {
+    std::vector<std::vector<std::size_t>> groupStarts;
+    while (levels.back().size() > 1) {
+        const auto& level = levels.back();
+        std::vector<std::size_t> starts = groupChildren(level);
+        std::vector<Child> parents;
+        for (std::size_t g = 0; g < starts.size(); ++g) {
+            const std::size_t last = (g + 1 < starts.size() ? starts[g + 1] : level.size()) - 1;
+            parents.push_back(Child{0, level[last].lastOffset, level[last].lastSize});
+        }
+        groupStarts.push_back(std::move(starts));
+        levels.push_back(std::move(parents));
+    }
+    return groupStarts;
+}
+
+std::span<const std::byte> IndexBuilder::lastEntryOf(const Child& c) const {
+    return std::span<const std::byte>(lastEntries_.data() + c.lastOffset, c.lastSize);
+}
+
+// Splits one level into the groups that share a parent: a group grows while
+// its stored entries, prefix compressed, fit a page. Returns where each
+// group starts.
+std::vector<std::size_t> IndexBuilder::groupChildren(const std::vector<Child>& level) const {
+    std::vector<std::size_t> starts;
+    // Entries for all children of the group but the newest (the tail): their
+    // count, whole bytes and shared prefix.
+    std::size_t count = 0;
+    std::size_t whole = 0;
+    std::size_t prefix = 0;
+    for (std::size_t i = 0; i < level.size(); ++i) {
+        if (starts.empty()) {
+            starts.push_back(i);
+            continue;
+        }
+        // Taking child i in turns child i-1 into a stored entry.
+        const Child& entered = level[i - 1];
+        // The row byte of a node entry is the last byte of the copied leaf entry.
+        std::size_t newPrefix = entered.lastSize - 1;
+        if (count > 0) {
+            newPrefix = std::min({prefix, newPrefix,
+                                  commonPrefixLength(lastEntryOf(level[starts.back()]),
+                                                     lastEntryOf(entered))});
+        }
+        const std::size_t newWhole = whole + entered.lastSize + 4;
+        if (storedBytes(newWhole, count + 1, newPrefix) > format::kIndexEntryBytes) {
+            starts.push_back(i);
+            count = 0;
+            whole = 0;
+        } else {
+            ++count;
+            whole = newWhole;
+            prefix = newPrefix;
+        }
+    }
+    return starts;
+}
+
+// Allocates the pages of node level `l` (the top one on the root page) and
+// writes them: each child but the last as an entry, the last in the tail.
+void IndexBuilder::writeNodeLevel(std::vector<std::vector<Child>>& levels,
+                                  const std::vector<std::vector<std::size_t>>& groupStarts,
+                                  std::size_t l) {
+    const bool top = l + 1 == levels.size();
+    std::vector<Child>& nodes = levels[l];
+    for (Child& node : nodes) {
+        node.page = takePage(top);
+    }
+    const auto& children = levels[l - 1];
+    const auto& starts = groupStarts[l - 1];
+    // Siblings are linked only within their parent.
+    const std::vector<std::size_t> parentOf =
+        top ? std::vector<std::size_t>(nodes.size(), 0) : groupOf(groupStarts[l], nodes.size());
+    std::vector<std::byte> buffer;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const std::size_t first = starts[i];
+        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : children.size();
+        const std::size_t k = end - first;
+        const std::size_t stored = k >= 2 ? k - 1 : 1;
+        const auto entries =
+            nodeEntries(std::span<const Child>(children).subspan(first, stored), buffer);
+        std::uint32_t prev = 0;
+        std::uint32_t next = 0;
+        if (!top) {
+            const std::size_t parent = parentOf[i];
+            if (i > 0 && parentOf[i - 1] == parent) prev = nodes[i - 1].page;
+            if (i + 1 < nodes.size() && parentOf[i + 1] == parent) {
+                next = nodes[i + 1].page;
+            }
+        }
+        const std::uint32_t tail = k >= 2 ? children[end - 1].page : 0;
+        writePage(nodes[i].page, format::kPageIndexNode, prev, next, tail, entries);
+    }
+}
+
+// For each of `count` pages, the group it belongs to.
+std::vector<std::size_t> IndexBuilder::groupOf(const std::vector<std::size_t>& starts,
+                                               std::size_t count) {
+    std::vector<std::size_t> group(count, 0);
+    for (std::size_t g = 0; g < starts.size(); ++g) {
+        const std::size_t end = g + 1 < starts.size() ? starts[g + 1] : count;
+        for (std::size_t n = starts[g]; n < end; ++n) group[n] = g;
+    }
+    return group;
+}
+
+// Node entries for `children`, built in `buffer`: each child's last entry
+// followed by the child's page number (big-endian).
+std::vector<std::span<const std::byte>> IndexBuilder::nodeEntries(
+    std::span<const Child> children, std::vector<std::byte>& buffer) const {
+    buffer.clear();
+    std::vector<std::size_t> ends;
+    for (const Child& child : children) {
+        buffer.insert(buffer.end(), lastEntries_.begin() + child.lastOffset,
+                      lastEntries_.begin() + child.lastOffset + child.lastSize);
+        for (int b = 3; b >= 0; --b) {
+            buffer.push_back(static_cast<std::byte>((child.page >> (8 * b)) & 0xFF));
+        }
+        ends.push_back(buffer.size());
+    }
+    std::vector<std::span<const std::byte>> entries;
+    std::size_t start = 0;
+    for (const std::size_t e : ends) {
+        entries.emplace_back(buffer.data() + start, e - start);
+        start = e;
+    }
+    return entries;
+}
+
+// --- Bound ---------------------------------------------------------------------
 
 std::uint64_t IndexBuilder::pageBound(std::uint64_t entries, std::size_t maxEntryBytes) {
     const std::uint64_t leafCapacity = format::kIndexEntryBytes / maxEntryBytes;

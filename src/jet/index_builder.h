@@ -71,6 +71,16 @@ private:
     void writePage(std::uint32_t number, std::uint8_t type, std::uint32_t prev,
                    std::uint32_t next, std::uint32_t tail,
                    std::span<const std::span<const std::byte>> entries);
+    std::span<const std::byte> lastEntryOf(const Child& c) const;
+    std::vector<std::vector<std::size_t>> planNodeLevels(
+        std::vector<std::vector<Child>>& levels) const;
+    std::vector<std::size_t> groupChildren(const std::vector<Child>& level) const;
+    void writeNodeLevel(std::vector<std::vector<Child>>& levels,
+                        const std::vector<std::vector<std::size_t>>& groupStarts, std::size_t l);
+    static std::vector<std::size_t> groupOf(const std::vector<std::size_t>& starts,
+                                            std::size_t count);
+    std::vector<std::span<const std::byte>> nodeEntries(std::span<const Child> children,
+                                                        std::vector<std::byte>& buffer) const;
 
     PageFile& file_;
     std::uint32_t tdefPage_;

@@ -1,4 +1,8 @@
 // Row encoding by column type; data page packing.
+//
+//   Values   one value into its column: fixed-size types, Text, Binary
+//   Rows     RowEncoder: the values column by column, then the trailer
+//   Pages    DataPage: rows packed from the page end downwards
 #include "jet/row_encoder.h"
 
 #include <bit>
@@ -36,7 +40,107 @@ inline void store64(std::byte* p, std::uint64_t v) {
     }
 }
 
+// --- Values --------------------------------------------------------------------
+
+// The value of a fixed-size column (everything but Yes/No, Text, Binary, Memo
+// and OLE) into its place `at` in the fixed area; the reason when it does
+// not suit the column.
+const char* storeFixed(std::uint8_t type, const Value& value, std::byte* at) {
+    const Kind kind = value.kind();
+    switch (type) {
+    case format::kTypeByte: {
+        const std::int64_t v = value.integerValue();
+        if (!isIntegerKind(kind) || v < 0 || v > 255) {
+            return "a Byte column needs an integer from 0 to 255";
+        }
+        at[0] = static_cast<std::byte>(v);
+        return nullptr;
+    }
+    case format::kTypeInteger: {
+        const std::int64_t v = value.integerValue();
+        if (!isIntegerKind(kind) || v < std::numeric_limits<std::int16_t>::min() ||
+            v > std::numeric_limits<std::int16_t>::max()) {
+            return "an Integer column needs an integer from -32768 to 32767";
+        }
+        store16(at, static_cast<std::uint16_t>(v));
+        return nullptr;
+    }
+    case format::kTypeLong:
+        if (!isIntegerKind(kind)) {
+            return "a Long Integer column needs an integer value";
+        }
+        store32(at, static_cast<std::uint32_t>(value.integerValue()));
+        return nullptr;
+    case format::kTypeCurrency:
+        if (kind != Kind::Currency) {
+            return "a Currency column needs a Currency value";
+        }
+        store64(at, static_cast<std::uint64_t>(value.integerValue()));
+        return nullptr;
+    case format::kTypeSingle:
+        if (kind != Kind::Single && kind != Kind::Double) {
+            return "a Single column needs a floating-point value";
+        }
+        store32(at, std::bit_cast<std::uint32_t>(static_cast<float>(value.realValue())));
+        return nullptr;
+    case format::kTypeDouble:
+        if (kind != Kind::Single && kind != Kind::Double) {
+            return "a Double column needs a floating-point value";
+        }
+        store64(at, std::bit_cast<std::uint64_t>(value.realValue()));
+        return nullptr;
+    case format::kTypeDateTime:
+        if (kind != Kind::DateTime && kind != Kind::Double) {
+            return "a Date/Time column needs a date/time value";
+        }
+        store64(at, std::bit_cast<std::uint64_t>(value.realValue()));
+        return nullptr;
+    default:
+        return "internal error: unsupported column type";
+    }
+}
+
+// A Text value as UTF-16 at `out + end`, which moves past it. `reserved`:
+// bytes the row still needs after the variable data (trailer and mask).
+const char* storeText(std::uint16_t length, const Value& value, std::byte* out, std::size_t& end,
+                      std::size_t reserved) {
+    if (value.kind() != Kind::Text) {
+        return "a Text column needs a text value";
+    }
+    const std::size_t room = format::kMaxRowSize - reserved - end;
+    const std::size_t capacity = std::min<std::size_t>(length, room);
+    const auto written = encodeUtf16Le(value.textValue(), out + end, capacity);
+    if (!written) {
+        return capacity < length ? "the row is longer than a data page can hold"
+                                 : "the text is not valid UTF-8 or longer than the column's size";
+    }
+    end += *written;
+    return nullptr;
+}
+
+// A Binary value's bytes at `out + end`, as storeText().
+const char* storeBinary(std::uint16_t length, const Value& value, std::byte* out, std::size_t& end,
+                        std::size_t reserved) {
+    if (value.kind() != Kind::Binary) {
+        return "a Binary column needs a binary value";
+    }
+    const auto bytes = value.binaryValue();
+    if (bytes.size() > length) {
+        return "the value is longer than the column's size";
+    }
+    if (end + bytes.size() + reserved > format::kMaxRowSize) {
+        return "the row is longer than a data page can hold";
+    }
+    if (!bytes.empty()) {
+        std::memcpy(out + end, bytes.data(), bytes.size());
+    }
+    end += bytes.size();
+    return nullptr;
+}
+
 }  // namespace
+
+// --- Rows ----------------------------------------------------------------------
 
 RowEncoder::RowEncoder(const TableDef& table)
     : fixedArea_(table.fixedAreaSize()), variableCount_(table.variableColumnCount()) {
@@ -48,6 +152,8 @@ RowEncoder::RowEncoder(const TableDef& table)
     maskBytes_ = (columns_.size() + 7) / 8;
 }
 
+// In row order: column count, fixed area, variable data (the values, column
+// by column), then the trailer: end offset, offsets, variable count, mask.
 std::size_t RowEncoder::encode(std::span<const Value> values, std::byte* out,
                                Problem& problem) const {
     const std::size_t count = columns_.size();
@@ -59,123 +165,58 @@ std::size_t RowEncoder::encode(std::span<const Value> values, std::byte* out,
     std::uint16_t varOffsets[256];
     std::size_t end = 2 + fixedArea_;
     const std::size_t trailer = variableCount_ > 0 ? 2 + 2 * variableCount_ + 2 : 0;
+    const std::size_t reserved = trailer + maskBytes_;
     std::size_t varSlot = 0;
-
-    const auto bad = [&](std::size_t column, const char* reason) {
-        problem.column = column;
-        problem.reason = reason;
-        return std::size_t{0};
-    };
 
     for (std::size_t i = 0; i < count; ++i) {
         const Column& column = columns_[i];
         const Value& value = values[i];
-        const Kind kind = value.kind();
         if (!column.fixed) {
             varOffsets[varSlot++] = static_cast<std::uint16_t>(end);
         }
-        if (kind == Kind::Null) {
+        if (value.kind() == Kind::Null) {
             continue;
         }
-        std::byte* at = fixed + column.fixedOffset;
+        const char* reason = nullptr;
+        bool present = true;
         switch (column.type) {
         case format::kTypeBoolean:
-            if (kind != Kind::Boolean) {
-                return bad(i, "a Yes/No column needs a Boolean value");
-            }
-            if (value.integerValue() == 0) {
-                continue;  // No: bit stays clear
+            if (value.kind() != Kind::Boolean) {
+                reason = "a Yes/No column needs a Boolean value";
+            } else {
+                present = value.integerValue() != 0;  // No: bit stays clear
             }
             break;
-        case format::kTypeByte: {
-            const std::int64_t v = value.integerValue();
-            if (!isIntegerKind(kind) || v < 0 || v > 255) {
-                return bad(i, "a Byte column needs an integer from 0 to 255");
-            }
-            at[0] = static_cast<std::byte>(v);
+        case format::kTypeText:
+            reason = storeText(column.length, value, out, end, reserved);
             break;
-        }
-        case format::kTypeInteger: {
-            const std::int64_t v = value.integerValue();
-            if (!isIntegerKind(kind) || v < std::numeric_limits<std::int16_t>::min() ||
-                v > std::numeric_limits<std::int16_t>::max()) {
-                return bad(i, "an Integer column needs an integer from -32768 to 32767");
-            }
-            store16(at, static_cast<std::uint16_t>(v));
+        case format::kTypeBinary:
+            reason = storeBinary(column.length, value, out, end, reserved);
             break;
-        }
-        case format::kTypeLong:
-            if (!isIntegerKind(kind)) {
-                return bad(i, "a Long Integer column needs an integer value");
-            }
-            store32(at, static_cast<std::uint32_t>(value.integerValue()));
-            break;
-        case format::kTypeCurrency:
-            if (kind != Kind::Currency) {
-                return bad(i, "a Currency column needs a Currency value");
-            }
-            store64(at, static_cast<std::uint64_t>(value.integerValue()));
-            break;
-        case format::kTypeSingle:
-            if (kind != Kind::Single && kind != Kind::Double) {
-                return bad(i, "a Single column needs a floating-point value");
-            }
-            store32(at, std::bit_cast<std::uint32_t>(static_cast<float>(value.realValue())));
-            break;
-        case format::kTypeDouble:
-            if (kind != Kind::Single && kind != Kind::Double) {
-                return bad(i, "a Double column needs a floating-point value");
-            }
-            store64(at, std::bit_cast<std::uint64_t>(value.realValue()));
-            break;
-        case format::kTypeDateTime:
-            if (kind != Kind::DateTime && kind != Kind::Double) {
-                return bad(i, "a Date/Time column needs a date/time value");
-            }
-            store64(at, std::bit_cast<std::uint64_t>(value.realValue()));
-            break;
-        case format::kTypeText: {
-            if (kind != Kind::Text) {
-                return bad(i, "a Text column needs a text value");
-            }
-            const std::size_t room = format::kMaxRowSize - trailer - maskBytes_ - end;
-            const std::size_t capacity = std::min<std::size_t>(column.length, room);
-            const auto written = encodeUtf16Le(value.textValue(), out + end, capacity);
-            if (!written) {
-                return bad(i, capacity < column.length
-                                  ? "the row is longer than a data page can hold"
-                                  : "the text is not valid UTF-8 or longer than the column's size");
-            }
-            end += *written;
-            break;
-        }
-        case format::kTypeBinary: {
-            if (kind != Kind::Binary) {
-                return bad(i, "a Binary column needs a binary value");
-            }
-            const auto bytes = value.binaryValue();
-            if (bytes.size() > column.length) {
-                return bad(i, "the value is longer than the column's size");
-            }
-            if (end + bytes.size() + trailer + maskBytes_ > format::kMaxRowSize) {
-                return bad(i, "the row is longer than a data page can hold");
-            }
-            if (!bytes.empty()) {
-                std::memcpy(out + end, bytes.data(), bytes.size());
-            }
-            end += bytes.size();
-            break;
-        }
         case format::kTypeMemo:
-            return bad(i, "a Memo column can only hold null");
+            reason = "a Memo column can only hold null";
+            break;
         case format::kTypeOle:
-            return bad(i, "an OLE column can only hold null");
+            reason = "an OLE column can only hold null";
+            break;
         default:
-            return bad(i, "internal error: unsupported column type");
+            reason = storeFixed(column.type, value, fixed + column.fixedOffset);
+            break;
         }
-        mask[i / 8] |= static_cast<std::byte>(1u << (i % 8));
+        if (reason) {
+            problem.column = i;
+            problem.reason = reason;
+            return 0;
+        }
+        if (present) {
+            mask[i / 8] |= static_cast<std::byte>(1u << (i % 8));
+        }
     }
+    return writeTrailer(out, end, varOffsets, mask);
+}
 
+std::size_t RowEncoder::writeTrailer(std::byte* out, std::size_t end,
+                                     const std::uint16_t* varOffsets, const std::byte* mask) const {
     std::byte* p = out + end;
     if (variableCount_ > 0) {
         store16(p, static_cast<std::uint16_t>(end));
@@ -191,6 +232,8 @@ std::size_t RowEncoder::encode(std::span<const Value> values, std::byte* out,
     p += maskBytes_;
     return static_cast<std::size_t>(p - out);
 }
+
+// --- Pages ---------------------------------------------------------------------
 
 void DataPage::start(std::uint32_t ownerTdef) noexcept {
     page_.fill(std::byte{0});

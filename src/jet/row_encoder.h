@@ -40,6 +40,11 @@ public:
     std::size_t encode(std::span<const Value> values, std::byte* out, Problem& problem) const;
 
 private:
+    // The variable trailer and the null mask after the data ending at `end`;
+    // returns the row length.
+    std::size_t writeTrailer(std::byte* out, std::size_t end, const std::uint16_t* varOffsets,
+                             const std::byte* mask) const;
+
     struct Column {
         std::uint8_t type = 0;
         bool fixed = true;

@@ -1,4 +1,16 @@
-// Catalog contents as Jet creates them, plus the user tables' registration.
+// The system catalog: its page plan, its contents as Jet creates them, and
+// their writing at close().
+//
+//   Page plan      where each catalog page is; the fresh catalog's ids
+//   Definitions    the four system tables: columns, indexes, usage-map rows
+//   Rows           the fresh catalog's objects and access entries, one object
+//                  and its entries per user table; their encoding
+//   Placing rows   data pages filled from the reserved first page on
+//   Indexes        the seven catalog indexes over the placed rows
+//   Usage maps     page 6, one row per map
+//   Finished definitions   counts and index roots filled in, pages 2-5
+//   SystemCatalog  reserving pages 0-15, registering user tables, the bound
+//                  of extra pages, and write() step by step
 #include "jet/system_catalog.h"
 
 #include <algorithm>
@@ -23,6 +35,8 @@ namespace zet::jet {
 namespace {
 
 namespace f = format;
+
+// --- Page plan -----------------------------------------------------------------
 
 // Fixed page plan of the catalog.
 constexpr std::uint32_t kAcesTdef = 3;
@@ -60,6 +74,8 @@ constexpr std::uint64_t kCatalogDateBits = 0x40E4AB3E3BD3FB4EULL;
 constexpr std::int32_t kAllPermissions = 0xFFFFF;
 
 constexpr std::uint32_t mapRow(std::uint32_t row) { return f::rowPointer(kMapsPage, row); }
+
+// --- Definitions ---------------------------------------------------------------
 
 struct ColumnSpecRow {
     const char* name;
@@ -169,6 +185,15 @@ TableDef relationshipsTable() {
     return def;
 }
 
+struct CatalogDefinitions {
+    TableDef objects = objectsTable();
+    TableDef aces = acesTable();
+    TableDef queries = queriesTable();
+    TableDef relationships = relationshipsTable();
+};
+
+// --- Rows ----------------------------------------------------------------------
+
 struct ObjectRow {
     std::int32_t id;
     std::int32_t parentId;
@@ -185,6 +210,96 @@ struct AceRow {
     std::int32_t acm;
     bool inheritable;
 };
+
+std::vector<ObjectRow> freshObjects() {
+    const double catalogDate = std::bit_cast<double>(kCatalogDateBits);
+    return {
+        {kTablesId, kRootId, "Tables", kTypeContainer, catalogDate, kEngineSid, kSystemFlag},
+        {kDatabasesId, kRootId, "Databases", kTypeContainer, catalogDate, kEngineSid, kSystemFlag},
+        {kRelationshipsId, kRootId, "Relationships", kTypeContainer, catalogDate, kEngineSid,
+         kSystemFlag},
+        {kMSysDbId, kDatabasesId, "MSysDb", kTypeDatabase, catalogDate, kAdminSid, kSystemFlag},
+        {2, kTablesId, "MSysObjects", kTypeTable, catalogDate, kEngineSid, kSystemFlag},
+        {3, kTablesId, "MSysACEs", kTypeTable, catalogDate, kEngineSid, kSystemFlag},
+        {4, kTablesId, "MSysQueries", kTypeTable, catalogDate, kEngineSid, kSystemFlag},
+        {5, kTablesId, "MSysRelationships", kTypeTable, catalogDate, kEngineSid, kSystemFlag},
+    };
+}
+
+std::vector<AceRow> freshAces() {
+    return {
+        {2, kAdminSid, 393216, false},          {3, kAdminSid, 393216, false},
+        {4, kAdminSid, 393216, false},          {5, kAdminSid, 917504, false},
+        {kTablesId, kUsersSid, 983294, true},   {kTablesId, kAdminSid, 393217, false},
+        {kRelationshipsId, kUsersSid, 983294, true}, {kRelationshipsId, kAdminSid, 393217, false},
+        {kDatabasesId, kAdminSid, 393216, false}, {kMSysDbId, kAdminSid, 393230, false},
+        {kMSysDbId, kAdminsSid, 14, false},     {4, kAdminsSid, 20, false},
+        {5, kAdminsSid, 20, false},             {2, kAdminsSid, 20, false},
+        {kTablesId, kAdminsSid, 1048319, true}, {kRelationshipsId, kAdminsSid, 1048575, true},
+    };
+}
+
+// A new table is owned by MSysDb's owner and gets one entry for each SID
+// that has one on the Tables container.
+void addUserTable(const std::string& name, std::uint32_t tdefPage, double created,
+                  std::vector<ObjectRow>& objects, std::vector<AceRow>& aces) {
+    const std::array<std::byte, 2> sidsOnTables[] = {kUsersSid, kAdminSid, kAdminsSid};
+    const auto id = static_cast<std::int32_t>(tdefPage);
+    objects.push_back({id, kTablesId, name, kTypeTable, created, kAdminSid, 0});
+    for (const auto& sid : sidsOnTables) {
+        aces.push_back({id, sid, kAllPermissions, false});
+    }
+}
+
+using EncodedRows = std::vector<std::vector<std::byte>>;
+
+// Encodes `values` and appends the row to `rows`.
+void appendEncoded(const RowEncoder& encoder, std::span<const Value> values,
+                   std::vector<std::byte>& buffer, EncodedRows& rows, PageFile& file) {
+    RowEncoder::Problem problem;
+    const std::size_t size = encoder.encode(values, buffer.data(), problem);
+    if (size == 0) {
+        file.failWith(std::string("internal error: catalog row: ") + problem.reason);
+    }
+    rows.emplace_back(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size));
+}
+
+EncodedRows encodeObjectRows(const TableDef& def, const std::vector<ObjectRow>& objects,
+                             PageFile& file) {
+    EncodedRows rows;
+    std::vector<std::byte> buffer(f::kMaxRowSize);
+    const RowEncoder encoder(def);
+    std::array<Value, ObjColumns> values{};
+    for (const ObjectRow& o : objects) {
+        values[ObjId] = Value::longInteger(o.id);
+        values[ObjParentId] = Value::longInteger(o.parentId);
+        values[ObjName] = Value::text(o.name);
+        values[ObjType] = Value::integer(o.type);
+        values[ObjDateCreate] = Value::dateTime(o.created);
+        values[ObjDateUpdate] = Value::dateTime(o.created);
+        values[ObjOwner] = Value::binary(o.owner);
+        values[ObjFlags] = Value::longInteger(o.flags);
+        appendEncoded(encoder, values, buffer, rows, file);
+    }
+    return rows;
+}
+
+EncodedRows encodeAceRows(const TableDef& def, const std::vector<AceRow>& aces, PageFile& file) {
+    EncodedRows rows;
+    std::vector<std::byte> buffer(f::kMaxRowSize);
+    const RowEncoder encoder(def);
+    std::array<Value, 4> values{};
+    for (const AceRow& a : aces) {
+        values[0] = Value::longInteger(a.objectId);
+        values[1] = Value::binary(a.sid);
+        values[2] = Value::longInteger(a.acm);
+        values[3] = Value::boolean(a.inheritable);
+        appendEncoded(encoder, values, buffer, rows, file);
+    }
+    return rows;
+}
+
+// --- Placing rows --------------------------------------------------------------
 
 // Rows placed on data pages: where each went, and the pages' bytes.
 struct PlacedRows {
@@ -226,6 +341,8 @@ void writePlaced(const PlacedRows& placed, PageFile& file) {
     }
 }
 
+// --- Indexes -------------------------------------------------------------------
+
 // Builds one catalog index from unsorted entries; returns (root, pages).
 IndexBuilder::Result buildIndex(std::vector<std::vector<std::byte>> entries,
                                 std::uint32_t tdefPage, std::uint32_t root, PageFile& file) {
@@ -241,114 +358,18 @@ void appendRowPointer(std::vector<std::byte>& entry, std::uint32_t rowPointer) {
     appendEntryRowPointer(entry, rowPointer >> 8, rowPointer & 0xFF);
 }
 
-}  // namespace
+struct CatalogIndexes {
+    IndexBuilder::Result parentName;  // MSysObjects (ParentId, Name)
+    IndexBuilder::Result id;          // MSysObjects (Id)
+    IndexBuilder::Result aces;        // MSysACEs (ObjectId)
+    std::uint32_t aceObjects = 0;     // distinct ObjectIds in MSysACEs
+    IndexBuilder::Result queries;
+    std::vector<IndexBuilder::Result> relationships;
+};
 
-void SystemCatalog::reservePages(PageFile& file) {
-    for (std::uint32_t i = 0; i < kReservedPages; ++i) {
-        file.allocate();
-    }
-}
-
-void SystemCatalog::addTable(std::string name, std::uint32_t tdefPage, double created) {
-    tables_.push_back(UserTable{std::move(name), tdefPage, created});
-}
-
-std::uint64_t SystemCatalog::extraPagesBound(std::size_t tables, std::uint32_t pageLimit) const {
-    // Object rows are at most 75 bytes plus a 128-byte name, access rows 19
-    // bytes; index entries at most 78 bytes (parent, name), 9 otherwise.
-    const std::uint64_t objects = 8 + tables;
-    const std::uint64_t aces = 16 + 3 * std::uint64_t{tables};
-    const std::uint64_t objectPages = (objects * 205 + 3999) / 4000;
-    const std::uint64_t acePages = (aces * 21 + 3999) / 4000;
-    return objectPages + acePages + IndexBuilder::pageBound(objects, 78) +
-           IndexBuilder::pageBound(objects, 9) + IndexBuilder::pageBound(aces, 9) +
-           7 * std::uint64_t{referenceMapPagesBound(pageLimit)};
-}
-
-void SystemCatalog::write(PageFile& file) const {
-    const double catalogDate = std::bit_cast<double>(kCatalogDateBits);
-    std::vector<ObjectRow> objects = {
-        {kTablesId, kRootId, "Tables", kTypeContainer, catalogDate, kEngineSid, kSystemFlag},
-        {kDatabasesId, kRootId, "Databases", kTypeContainer, catalogDate, kEngineSid, kSystemFlag},
-        {kRelationshipsId, kRootId, "Relationships", kTypeContainer, catalogDate, kEngineSid,
-         kSystemFlag},
-        {kMSysDbId, kDatabasesId, "MSysDb", kTypeDatabase, catalogDate, kAdminSid, kSystemFlag},
-        {2, kTablesId, "MSysObjects", kTypeTable, catalogDate, kEngineSid, kSystemFlag},
-        {3, kTablesId, "MSysACEs", kTypeTable, catalogDate, kEngineSid, kSystemFlag},
-        {4, kTablesId, "MSysQueries", kTypeTable, catalogDate, kEngineSid, kSystemFlag},
-        {5, kTablesId, "MSysRelationships", kTypeTable, catalogDate, kEngineSid, kSystemFlag},
-    };
-    std::vector<AceRow> aces = {
-        {2, kAdminSid, 393216, false},          {3, kAdminSid, 393216, false},
-        {4, kAdminSid, 393216, false},          {5, kAdminSid, 917504, false},
-        {kTablesId, kUsersSid, 983294, true},   {kTablesId, kAdminSid, 393217, false},
-        {kRelationshipsId, kUsersSid, 983294, true}, {kRelationshipsId, kAdminSid, 393217, false},
-        {kDatabasesId, kAdminSid, 393216, false}, {kMSysDbId, kAdminSid, 393230, false},
-        {kMSysDbId, kAdminsSid, 14, false},     {4, kAdminsSid, 20, false},
-        {5, kAdminsSid, 20, false},             {2, kAdminsSid, 20, false},
-        {kTablesId, kAdminsSid, 1048319, true}, {kRelationshipsId, kAdminsSid, 1048575, true},
-    };
-    // A new table is owned by MSysDb's owner and gets one entry for each SID
-    // that has one on the Tables container.
-    const std::array<std::byte, 2> sidsOnTables[] = {kUsersSid, kAdminSid, kAdminsSid};
-    for (const UserTable& table : tables_) {
-        const auto id = static_cast<std::int32_t>(table.tdefPage);
-        objects.push_back({id, kTablesId, table.name, kTypeTable, table.created, kAdminSid, 0});
-        for (const auto& sid : sidsOnTables) {
-            aces.push_back({id, sid, kAllPermissions, false});
-        }
-    }
-
-    TableDef objectsDef = objectsTable();
-    TableDef acesDef = acesTable();
-    TableDef queriesDef = queriesTable();
-    TableDef relationshipsDef = relationshipsTable();
-
-    // Encode rows.
-    std::vector<std::vector<std::byte>> objectRows;
-    std::vector<std::byte> buffer(f::kMaxRowSize);
-    {
-        const RowEncoder encoder(objectsDef);
-        std::array<Value, ObjColumns> values{};
-        for (const ObjectRow& o : objects) {
-            values[ObjId] = Value::longInteger(o.id);
-            values[ObjParentId] = Value::longInteger(o.parentId);
-            values[ObjName] = Value::text(o.name);
-            values[ObjType] = Value::integer(o.type);
-            values[ObjDateCreate] = Value::dateTime(o.created);
-            values[ObjDateUpdate] = Value::dateTime(o.created);
-            values[ObjOwner] = Value::binary(o.owner);
-            values[ObjFlags] = Value::longInteger(o.flags);
-            RowEncoder::Problem problem;
-            const std::size_t size = encoder.encode(values, buffer.data(), problem);
-            if (size == 0) {
-                file.failWith(std::string("internal error: catalog row: ") + problem.reason);
-            }
-            objectRows.emplace_back(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size));
-        }
-    }
-    std::vector<std::vector<std::byte>> aceRows;
-    {
-        const RowEncoder encoder(acesDef);
-        std::array<Value, 4> values{};
-        for (const AceRow& a : aces) {
-            values[0] = Value::longInteger(a.objectId);
-            values[1] = Value::binary(a.sid);
-            values[2] = Value::longInteger(a.acm);
-            values[3] = Value::boolean(a.inheritable);
-            RowEncoder::Problem problem;
-            const std::size_t size = encoder.encode(values, buffer.data(), problem);
-            if (size == 0) {
-                file.failWith(std::string("internal error: catalog row: ") + problem.reason);
-            }
-            aceRows.emplace_back(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size));
-        }
-    }
-
-    const PlacedRows objectPlace = placeRows(objectRows, f::kObjectsTdefPage, kObjectsData, file);
-    const PlacedRows acePlace = placeRows(aceRows, kAcesTdef, kAcesData, file);
-
-    // Index entries.
+CatalogIndexes buildIndexes(const std::vector<ObjectRow>& objects, const PlacedRows& objectPlace,
+                            const std::vector<AceRow>& aces, const PlacedRows& acePlace,
+                            PageFile& file) {
     std::vector<std::vector<std::byte>> parentNameEntries;
     std::vector<std::vector<std::byte>> idEntries;
     for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -377,17 +398,23 @@ void SystemCatalog::write(PageFile& file) const {
         aceObjects.insert(aces[i].objectId);
     }
 
-    const auto parentName = buildIndex(std::move(parentNameEntries), f::kObjectsTdefPage,
-                                       kObjectsParentNameRoot, file);
-    const auto idIndex = buildIndex(std::move(idEntries), f::kObjectsTdefPage, kObjectsIdRoot, file);
-    const auto aceIndex = buildIndex(std::move(aceEntries), kAcesTdef, kAcesRoot, file);
-    const auto queriesIndex = buildIndex({}, kQueriesTdef, kQueriesRoot, file);
-    std::vector<IndexBuilder::Result> relationshipIndexes;
+    CatalogIndexes indexes;
+    indexes.parentName = buildIndex(std::move(parentNameEntries), f::kObjectsTdefPage,
+                                    kObjectsParentNameRoot, file);
+    indexes.id = buildIndex(std::move(idEntries), f::kObjectsTdefPage, kObjectsIdRoot, file);
+    indexes.aces = buildIndex(std::move(aceEntries), kAcesTdef, kAcesRoot, file);
+    indexes.aceObjects = static_cast<std::uint32_t>(aceObjects.size());
+    indexes.queries = buildIndex({}, kQueriesTdef, kQueriesRoot, file);
     for (const std::uint32_t root : kRelationshipsRoots) {
-        relationshipIndexes.push_back(buildIndex({}, kRelationshipsTdef, root, file));
+        indexes.relationships.push_back(buildIndex({}, kRelationshipsTdef, root, file));
     }
+    return indexes;
+}
 
-    // Usage maps of page 6.
+// --- Usage maps (page 6) -------------------------------------------------------
+
+void writeMapsPage(const PlacedRows& objectPlace, const PlacedRows& acePlace,
+                   const CatalogIndexes& indexes, PageFile& file) {
     const std::vector<std::uint32_t> none;
     const auto freeList = [](const PlacedRows& placed) {
         return placed.lastPageHasRoom ? std::vector<std::uint32_t>{placed.pages.back()}
@@ -396,32 +423,40 @@ void SystemCatalog::write(PageFile& file) const {
     std::vector<MapRow> maps(31, encodeMap(none, file));
     maps[0] = encodeMap(objectPlace.pages, file);
     maps[1] = encodeMap(freeList(objectPlace), file);
-    maps[16] = encodeMap(parentName.pages, file);
-    maps[17] = encodeMap(idIndex.pages, file);
+    maps[16] = encodeMap(indexes.parentName.pages, file);
+    maps[17] = encodeMap(indexes.id.pages, file);
     maps[18] = encodeMap(acePlace.pages, file);
     maps[19] = encodeMap(freeList(acePlace), file);
-    maps[20] = encodeMap(aceIndex.pages, file);
-    maps[25] = encodeMap(queriesIndex.pages, file);
+    maps[20] = encodeMap(indexes.aces.pages, file);
+    maps[25] = encodeMap(indexes.queries.pages, file);
     for (std::size_t i = 0; i < 3; ++i) {
-        maps[28 + i] = encodeMap(relationshipIndexes[i].pages, file);
+        maps[28 + i] = encodeMap(indexes.relationships[i].pages, file);
     }
     std::vector<std::span<const std::byte>> mapRows(maps.begin(), maps.end());
     writeRowsPage(kMapsPage, 0, mapRows, file);
+}
 
-    // Definitions with their final counts.
-    objectsDef.rowCount = static_cast<std::uint32_t>(objects.size());
-    objectsDef.realIndexes[0].rootPage = parentName.rootPage;
-    objectsDef.realIndexes[0].uniqueCount = objectsDef.rowCount;
-    objectsDef.realIndexes[1].rootPage = idIndex.rootPage;
-    objectsDef.realIndexes[1].uniqueCount = objectsDef.rowCount;
-    acesDef.rowCount = static_cast<std::uint32_t>(aces.size());
-    acesDef.realIndexes[0].rootPage = aceIndex.rootPage;
-    acesDef.realIndexes[0].uniqueCount = static_cast<std::uint32_t>(aceObjects.size());
+// --- Finished definitions (pages 2-5) ------------------------------------------
+
+// The counts and index roots known once the rows and indexes are placed.
+void completeDefinitions(CatalogDefinitions& defs, std::size_t objects, std::size_t aces,
+                         const CatalogIndexes& indexes) {
+    defs.objects.rowCount = static_cast<std::uint32_t>(objects);
+    defs.objects.realIndexes[0].rootPage = indexes.parentName.rootPage;
+    defs.objects.realIndexes[0].uniqueCount = defs.objects.rowCount;
+    defs.objects.realIndexes[1].rootPage = indexes.id.rootPage;
+    defs.objects.realIndexes[1].uniqueCount = defs.objects.rowCount;
+    defs.aces.rowCount = static_cast<std::uint32_t>(aces);
+    defs.aces.realIndexes[0].rootPage = indexes.aces.rootPage;
+    defs.aces.realIndexes[0].uniqueCount = indexes.aceObjects;
+}
+
+void writeDefinitions(const CatalogDefinitions& defs, PageFile& file) {
     const std::pair<const TableDef*, std::uint32_t> definitions[] = {
-        {&objectsDef, f::kObjectsTdefPage},
-        {&acesDef, kAcesTdef},
-        {&queriesDef, kQueriesTdef},
-        {&relationshipsDef, kRelationshipsTdef}};
+        {&defs.objects, f::kObjectsTdefPage},
+        {&defs.aces, kAcesTdef},
+        {&defs.queries, kQueriesTdef},
+        {&defs.relationships, kRelationshipsTdef}};
     for (const auto& [def, page] : definitions) {
         const auto bytes = def->serialize();
         if (tdefPageCount(bytes.size()) != 1) {
@@ -430,6 +465,51 @@ void SystemCatalog::write(PageFile& file) const {
         const std::uint32_t pages[] = {page};
         writeTdefPages(bytes, pages, file);
     }
+}
+
+}  // namespace
+
+// --- SystemCatalog -------------------------------------------------------------
+
+void SystemCatalog::reservePages(PageFile& file) {
+    for (std::uint32_t i = 0; i < kReservedPages; ++i) {
+        file.allocate();
+    }
+}
+
+void SystemCatalog::addTable(std::string name, std::uint32_t tdefPage, double created) {
+    tables_.push_back(UserTable{std::move(name), tdefPage, created});
+}
+
+std::uint64_t SystemCatalog::extraPagesBound(std::size_t tables, std::uint32_t pageLimit) const {
+    // Object rows are at most 75 bytes plus a 128-byte name, access rows 19
+    // bytes; index entries at most 78 bytes (parent, name), 9 otherwise.
+    const std::uint64_t objects = 8 + tables;
+    const std::uint64_t aces = 16 + 3 * std::uint64_t{tables};
+    const std::uint64_t objectPages = (objects * 205 + 3999) / 4000;
+    const std::uint64_t acePages = (aces * 21 + 3999) / 4000;
+    return objectPages + acePages + IndexBuilder::pageBound(objects, 78) +
+           IndexBuilder::pageBound(objects, 9) + IndexBuilder::pageBound(aces, 9) +
+           7 * std::uint64_t{referenceMapPagesBound(pageLimit)};
+}
+
+// Rows are encoded, placed and indexed, then the pages are written: page 6
+// (maps), pages 2-5 (definitions), the data pages.
+void SystemCatalog::write(PageFile& file) const {
+    std::vector<ObjectRow> objects = freshObjects();
+    std::vector<AceRow> aces = freshAces();
+    for (const UserTable& table : tables_) {
+        addUserTable(table.name, table.tdefPage, table.created, objects, aces);
+    }
+    CatalogDefinitions defs;
+    const auto objectRows = encodeObjectRows(defs.objects, objects, file);
+    const auto aceRows = encodeAceRows(defs.aces, aces, file);
+    const PlacedRows objectPlace = placeRows(objectRows, f::kObjectsTdefPage, kObjectsData, file);
+    const PlacedRows acePlace = placeRows(aceRows, kAcesTdef, kAcesData, file);
+    const CatalogIndexes indexes = buildIndexes(objects, objectPlace, aces, acePlace, file);
+    writeMapsPage(objectPlace, acePlace, indexes, file);
+    completeDefinitions(defs, objects.size(), aces.size(), indexes);
+    writeDefinitions(defs, file);
     writePlaced(objectPlace, file);
     writePlaced(acePlace, file);
 }

@@ -1,4 +1,9 @@
 // TDEF serialisation and the row layout derived from the columns.
+//
+//   Parts     the header and each stored descriptor, as bytes
+//   Layout    variable slots and fixed offsets from the columns
+//   Bytes     serialize(): the parts in stored order
+//   Pages     the definition split over its pages
 #include "jet/table_definition.h"
 
 #include <algorithm>
@@ -12,6 +17,8 @@
 namespace zet::jet {
 
 namespace {
+
+// --- Parts ---------------------------------------------------------------------
 
 void append16(std::vector<std::byte>& out, std::uint16_t v) {
     out.push_back(static_cast<std::byte>(v & 0xFF));
@@ -38,7 +45,77 @@ bool isFixedType(std::uint8_t type) {
            type != format::kTypeMemo && type != format::kTypeOle;
 }
 
+
+// The fixed header: page type, counters, column and index counts, map rows.
+void writeHeader(const TableDef& def, std::span<std::byte> head) {
+    le::put8(head, 0, format::kPageTdef);
+    le::put8(head, 1, 0x01);
+    le::put32(head, format::kTdefMagic, format::kTdefMagicValue);
+    le::put32(head, format::kTdefRowCount, def.rowCount);
+    le::put32(head, format::kTdefAutoNumber, def.lastAutoNumber);
+    le::put8(head, format::kTdefAutoNumberFlag, 1);
+    le::put8(head, format::kTdefTableType, def.system ? format::kTableSystem : format::kTableUser);
+    le::put16(head, format::kTdefMaxColumns, static_cast<std::uint16_t>(def.columns.size()));
+    le::put16(head, format::kTdefVarColumns, static_cast<std::uint16_t>(def.variableColumnCount()));
+    le::put16(head, format::kTdefColumns, static_cast<std::uint16_t>(def.columns.size()));
+    le::put32(head, format::kTdefLogicalIndexes, static_cast<std::uint32_t>(def.logicalIndexes.size()));
+    le::put32(head, format::kTdefRealIndexes, static_cast<std::uint32_t>(def.realIndexes.size()));
+    le::put32(head, format::kTdefOwnedMap, def.ownedMapRow);
+    le::put32(head, format::kTdefFreeMap, def.freeMapRow);
+}
+
+void appendColumn(std::vector<std::byte>& out, const ColumnDef& column, bool system) {
+    std::array<std::byte, format::kColumnSize> d{};
+    const std::span<std::byte> s(d);
+    le::put8(s, format::kColumnType, column.type);
+    le::put32(s, format::kColumnMagic, format::kTdefMagicValue);
+    le::put16(s, format::kColumnNumber, column.number);
+    le::put16(s, format::kColumnVarIndex, column.varIndex);
+    le::put16(s, format::kColumnNumber2, system ? 0 : column.number);
+    if (system || column.type == format::kTypeText || column.type == format::kTypeMemo) {
+        le::put32(s, format::kColumnSortOrder, format::kSortGeneralLegacy);
+    }
+    le::put8(s, format::kColumnFlags, column.flags);
+    le::put16(s, format::kColumnFixedOffset, column.fixed ? column.fixedOffset : 0);
+    le::put16(s, format::kColumnLength, column.length);
+    out.insert(out.end(), d.begin(), d.end());
+}
+
+void appendRealIndex(std::vector<std::byte>& out, const RealIndexDef& index) {
+    std::array<std::byte, format::kRealIndexSize> d{};
+    const std::span<std::byte> s(d);
+    le::put32(s, 0, format::kRealIndexMagic);
+    for (std::size_t slot = 0; slot < format::kRealIndexSlotCount; ++slot) {
+        const std::size_t at = format::kRealIndexSlots + 3 * slot;
+        if (slot < index.columns.size()) {
+            le::put16(s, at, index.columns[slot]);
+            le::put8(s, at + 2, 0x01);  // ascending
+        } else {
+            le::put16(s, at, 0xFFFF);
+        }
+    }
+    le::put32(s, format::kRealIndexMap, index.mapRow);
+    le::put32(s, format::kRealIndexRoot, index.rootPage);
+    le::put8(s, format::kRealIndexFlags, index.flags);
+    out.insert(out.end(), d.begin(), d.end());
+}
+
+void appendLogicalIndex(std::vector<std::byte>& out, const LogicalIndexDef& index) {
+    std::array<std::byte, format::kLogicalIndexSize> d{};
+    const std::span<std::byte> s(d);
+    le::put32(s, 0, format::kTdefMagicValue);
+    le::put32(s, 4, index.number);
+    le::put32(s, 8, index.realIndex);
+    le::put32(s, 13, 0xFFFFFFFF);
+    le::put8(s, 21, index.cascade);
+    le::put8(s, 22, index.cascade);
+    le::put8(s, 23, index.type);
+    out.insert(out.end(), d.begin(), d.end());
+}
+
 }  // namespace
+
+// --- Layout --------------------------------------------------------------------
 
 std::vector<const ColumnDef*> TableDef::columnsByNumber() const {
     std::vector<const ColumnDef*> sorted;
@@ -79,77 +156,29 @@ void TableDef::layout() {
     variableColumns_ = variable;
 }
 
+// --- Bytes ---------------------------------------------------------------------
+
+// In stored order: header, index counts, columns, column names, real
+// indexes, logical indexes, logical index names, long-value maps, terminator.
 std::vector<std::byte> TableDef::serialize() const {
     std::vector<std::byte> out(format::kTdefIndexCounts, std::byte{0});
-    const std::span<std::byte> head(out);
-    le::put8(head, 0, format::kPageTdef);
-    le::put8(head, 1, 0x01);
-    le::put32(head, format::kTdefMagic, format::kTdefMagicValue);
-    le::put32(head, format::kTdefRowCount, rowCount);
-    le::put32(head, format::kTdefAutoNumber, lastAutoNumber);
-    le::put8(head, format::kTdefAutoNumberFlag, 1);
-    le::put8(head, format::kTdefTableType, system ? format::kTableSystem : format::kTableUser);
-    le::put16(head, format::kTdefMaxColumns, static_cast<std::uint16_t>(columns.size()));
-    le::put16(head, format::kTdefVarColumns, static_cast<std::uint16_t>(variableColumns_));
-    le::put16(head, format::kTdefColumns, static_cast<std::uint16_t>(columns.size()));
-    le::put32(head, format::kTdefLogicalIndexes, static_cast<std::uint32_t>(logicalIndexes.size()));
-    le::put32(head, format::kTdefRealIndexes, static_cast<std::uint32_t>(realIndexes.size()));
-    le::put32(head, format::kTdefOwnedMap, ownedMapRow);
-    le::put32(head, format::kTdefFreeMap, freeMapRow);
-
+    writeHeader(*this, out);
     for (const RealIndexDef& index : realIndexes) {
         append32(out, 0);
         append32(out, index.uniqueCount);
         append32(out, 0);
     }
     for (const ColumnDef& column : columns) {
-        std::array<std::byte, format::kColumnSize> d{};
-        const std::span<std::byte> s(d);
-        le::put8(s, format::kColumnType, column.type);
-        le::put32(s, format::kColumnMagic, format::kTdefMagicValue);
-        le::put16(s, format::kColumnNumber, column.number);
-        le::put16(s, format::kColumnVarIndex, column.varIndex);
-        le::put16(s, format::kColumnNumber2, system ? 0 : column.number);
-        if (system || column.type == format::kTypeText || column.type == format::kTypeMemo) {
-            le::put32(s, format::kColumnSortOrder, format::kSortGeneralLegacy);
-        }
-        le::put8(s, format::kColumnFlags, column.flags);
-        le::put16(s, format::kColumnFixedOffset, column.fixed ? column.fixedOffset : 0);
-        le::put16(s, format::kColumnLength, column.length);
-        out.insert(out.end(), d.begin(), d.end());
+        appendColumn(out, column, system);
     }
     for (const ColumnDef& column : columns) {
         appendName(out, column.name);
     }
     for (const RealIndexDef& index : realIndexes) {
-        std::array<std::byte, format::kRealIndexSize> d{};
-        const std::span<std::byte> s(d);
-        le::put32(s, 0, format::kRealIndexMagic);
-        for (std::size_t slot = 0; slot < format::kRealIndexSlotCount; ++slot) {
-            const std::size_t at = format::kRealIndexSlots + 3 * slot;
-            if (slot < index.columns.size()) {
-                le::put16(s, at, index.columns[slot]);
-                le::put8(s, at + 2, 0x01);  // ascending
-            } else {
-                le::put16(s, at, 0xFFFF);
-            }
-        }
-        le::put32(s, format::kRealIndexMap, index.mapRow);
-        le::put32(s, format::kRealIndexRoot, index.rootPage);
-        le::put8(s, format::kRealIndexFlags, index.flags);
-        out.insert(out.end(), d.begin(), d.end());
+        appendRealIndex(out, index);
     }
     for (const LogicalIndexDef& index : logicalIndexes) {
-        std::array<std::byte, format::kLogicalIndexSize> d{};
-        const std::span<std::byte> s(d);
-        le::put32(s, 0, format::kTdefMagicValue);
-        le::put32(s, 4, index.number);
-        le::put32(s, 8, index.realIndex);
-        le::put32(s, 13, 0xFFFFFFFF);
-        le::put8(s, 21, index.cascade);
-        le::put8(s, 22, index.cascade);
-        le::put8(s, 23, index.type);
-        out.insert(out.end(), d.begin(), d.end());
+        appendLogicalIndex(out, index);
     }
     for (const LogicalIndexDef& index : logicalIndexes) {
         appendName(out, index.name);
@@ -163,6 +192,8 @@ std::vector<std::byte> TableDef::serialize() const {
     le::put32(std::span<std::byte>(out), format::kTdefLength, static_cast<std::uint32_t>(out.size()));
     return out;
 }
+
+// --- Pages ---------------------------------------------------------------------
 
 std::size_t tdefPageCount(std::size_t length) {
     if (length <= format::kPageSize) {
