@@ -85,6 +85,7 @@ void WindowModel::start() {
         shell_.makeListReadOnly();
     }
     const std::optional<std::size_t> top = shell_.topVisibleItem();
+    if (formatsSource_) run_.setFormats(formatsSource_());
     throttle_.restart();
 
     std::optional<std::string> failure;
