@@ -2,8 +2,10 @@
 # Checks the Windows installer under Wine, silently (/S), in a throw-away
 # prefix on a virtual X display, per user and then per machine, each with the
 # .zet association: it installs, the installed zetconv.exe converts a
-# recording, the installed window opens a recording, and the uninstaller
-# removes every file, shortcut and registry key the installer made.
+# recording, the installed window opens a recording, a second silent install
+# over the open window closes it and replaces the programs, and the
+# uninstaller, run with the window open, closes it and removes every file,
+# shortcut and registry key the installer made.
 #
 #   scripts/check-windows-installer.sh [SETUP.exe]
 #
@@ -84,12 +86,26 @@ check() {
     "$wine" "$installed/zet-converter.exe" "$windows_recording" >/dev/null 2>&1 &
   fi
   timeout 60 xdotool search --sync --name 'ЗЕТ Конвертер 1.0.3' >/dev/null || fail "$mode: the window did not open"
-  "$wineserver" -k 2>/dev/null || true
-  sleep 1
   echo "$mode: the installed window opened the recording"
 
+  # Installed again silently over the open window: it is asked to close
+  # (idle, it closes at once) and the programs are replaced.
+  local status=0
+  "$wine" "$setup" /S "/$mode" /Associate || status=$?
+  [ "$status" = 0 ] || fail "$mode: installing over the open window ended with $status"
+  if xdotool search --name 'ЗЕТ Конвертер 1.0.3' >/dev/null 2>&1; then
+    fail "$mode: the window stayed open through the installation"
+  fi
+  cmp -s "$installed/zet-converter.exe" build-windows/dist/zet-converter-1.0.3-win64/zet-converter.exe \
+    || fail "$mode: the window's program was not replaced"
+  echo "$mode: installed silently over the open window, which was closed first"
+
+  # Uninstalled silently with the window open: closed first, then removed.
+  "$wine" "$installed/zet-converter.exe" >/dev/null 2>&1 &
+  timeout 60 xdotool search --sync --name 'ЗЕТ Конвертер 1.0.3' >/dev/null || fail "$mode: the window did not open"
   "$wine" "$installed/uninstall.exe" /S "/$mode"
-  "$wineserver" -w
+  # (A window left open would keep Wine running for ever.)
+  timeout 120 "$wineserver" -w || fail "$mode: a program still runs after uninstalling"
   [ ! -e "$installed" ] || fail "$mode: the uninstaller left $installed: $(ls -A "$installed")"
   [ ! -e "$(unix_path "$shortcut")" ] || fail "$mode: the uninstaller left the shortcut"
   if "$wine" reg query "$key" >/dev/null 2>&1; then fail "$mode: the uninstaller left $key"; fi
