@@ -549,7 +549,9 @@ TEST_F(Win32WindowTest, TheRegionalDateFormatChangedWhileOpenCountsAtTheNextStar
         window.openGivenFiles({input});
         click(TfrmMain::Button2Id);
         std::ifstream log(fs::path(input).replace_extension(L".log"), std::ios::binary);
+        // The first line names the columns; the second is the first sample.
         std::string line;
+        std::getline(log, line);
         std::getline(log, line);
         return line.substr(0, line.find(','));
     };

@@ -130,7 +130,8 @@ TEST_F(WildcardTest, PatternsExpandInNameOrderOnlyWhenNoFileHasTheName) {
 TEST(HandOverTest, TheBlockCarriesThePathsAndNothingMalformedPasses) {
     const std::vector<std::wstring> paths{L"C:\\записи\\a.zet", L"\\\\srv\\sh\\b.zet"};
     std::wstring block = zet::win32::handOverBlock(paths);
-    COPYDATASTRUCT data{zet::win32::kHandOverMarker, DWORD(block.size() * sizeof(wchar_t)), block.data()};
+    COPYDATASTRUCT data{zet::win32::kHandOverMarker, static_cast<DWORD>(block.size() * sizeof(wchar_t)),
+                        block.data()};
     EXPECT_EQ(zet::win32::handedOverFiles(data), paths);
 
     COPYDATASTRUCT other = data;
@@ -140,7 +141,7 @@ TEST(HandOverTest, TheBlockCarriesThePathsAndNothingMalformedPasses) {
     odd.cbData -= 1;
     EXPECT_TRUE(zet::win32::handedOverFiles(odd).empty()) << "half a character";
     COPYDATASTRUCT unended = data;
-    unended.cbData -= sizeof(wchar_t);
+    unended.cbData -= DWORD{sizeof(wchar_t)};
     EXPECT_TRUE(zet::win32::handedOverFiles(unended).empty()) << "no final zero";
     COPYDATASTRUCT empty{zet::win32::kHandOverMarker, 0, nullptr};
     EXPECT_TRUE(zet::win32::handedOverFiles(empty).empty());
@@ -181,22 +182,22 @@ TEST_F(BriefLockTest, AFileHeldForAMomentIsRemovedAndReplacedAfterAll) {
     const fs::path partial = folder / L"запись.mdb.partial";
     const std::string targetPath = utf8(target.wstring());
     const std::string partialPath = utf8(partial.wstring());
-    enum class Held { target, partial };
+    enum class Held { oldFile, newFile };
     const struct {
         const char* what;
         Held held;
         bool move;
     } cases[] = {
-        {"remove, the file held", Held::target, false},
-        {"replace, the old file held", Held::target, true},
-        {"replace, the new file held", Held::partial, true},
+        {"remove, the file held", Held::oldFile, false},
+        {"replace, the old file held", Held::oldFile, true},
+        {"replace, the new file held", Held::newFile, true},
     };
     for (const auto& [what, held, move] : cases) {
         SCOPED_TRACE(what);
         touch(target);
         touch(partial);
         {
-            Holder holder(held == Held::target ? target : partial, 300);
+            Holder holder(held == Held::oldFile ? target : partial, 300);
             const bool done =
                 move ? zet::native::moveIntoPlace(partialPath, targetPath) : zet::native::removeFile(targetPath);
             EXPECT_TRUE(done) << zet::native::lastFileError();
