@@ -74,12 +74,27 @@ import -window root build-windows/demo-folder-let-go.png
 xdotool windowclose "$window" 2>/dev/null || "$wine" taskkill /f /im zet-converter.exe >/dev/null 2>&1 || true
 sleep 1
 
-# 2. zetconv.exe "*.zet" in a console, in a fresh copy of the recordings.
+# 2. zetconv.exe "*.zet" in a fresh copy of the recordings, as typed in cmd
+# (the pattern reaches the program unexpanded). Wine's console window draws
+# no text here (no Windows console font), so the transcript, captured as
+# the program wrote it (UTF-8 to a file), is drawn into the picture instead.
 console_folder="$ZET_DEMO_FOLDER/консоль"
 mkdir -p "$console_folder"
 cp "$again"/*.zet "$console_folder/"
-"$wine" wineconsole cmd /k "cd /d $(windows_path "$console_folder") && $zetconv --log \"*.zet\" && $zetconv --log \"nomatch*.zet\"" >/dev/null 2>&1 &
-sleep 6
-import -window root build-windows/demo-wildcards.png
-ls "$console_folder"
+transcript="$ZET_DEMO_FOLDER/transcript.txt"
+{
+  echo "$(windows_path "$console_folder")> dir /b"
+  (cd "$console_folder" && ls -1)
+  echo
+  echo "$(windows_path "$console_folder")> zetconv.exe --log \"*.zet\" \"nomatch*.zet\""
+  (cd "$console_folder" && "$wine" "$zetconv" --log "*.zet" "nomatch*.zet") >"$ZET_DEMO_FOLDER/out.txt" 2>&1 \
+    || echo "(exit status $?)" >>"$ZET_DEMO_FOLDER/out.txt"
+  tr -d '\r' <"$ZET_DEMO_FOLDER/out.txt"
+  echo
+  echo "$(windows_path "$console_folder")> dir /b"
+  (cd "$console_folder" && ls -1)
+} >"$transcript"
+cat "$transcript"
+convert -background black -fill '#c0c0c0' -font DejaVu-Sans-Mono -pointsize 15 -border 12 -bordercolor black \
+  label:"$(sed 's/\\/\\\\/g' "$transcript")" build-windows/demo-wildcards.png
 echo "saved build-windows/demo-hand-over.png demo-wildcards.png demo-folder-let-go.png"
