@@ -9,10 +9,15 @@
 #
 #   scripts/check-windows-installer.sh [SETUP.exe]
 #
-# Needs the Linux build's recording maker (build/tests/zet_make_recording).
+# Needs the Linux build's recording maker (build/tests/zet_make_recording,
+# or ZET_MAKE_RECORDING). The installed programs are compared with the ones
+# packaged (build-windows/dist/zet-converter-1.0.3-win64, or ZET_DIST_FOLDER).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 setup="$(realpath "${1:-build-windows/zet-converter-1.0.3-win64-setup.exe}")"
+dist="$(realpath "${ZET_DIST_FOLDER:-build-windows/dist/zet-converter-1.0.3-win64}")"
+make_recording="$(realpath "${ZET_MAKE_RECORDING:-build/tests/zet_make_recording}")"
+export ZET_DIST_FOLDER="$dist" ZET_MAKE_RECORDING="$make_recording"
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -56,7 +61,7 @@ check() {
   for file in zet-converter.exe zetconv.exe README.txt uninstall.exe; do
     [ -f "$installed/$file" ] || fail "$mode: $file is not in $installed"
   done
-  cmp -s "$installed/zetconv.exe" build-windows/dist/zet-converter-1.0.3-win64/zetconv.exe \
+  cmp -s "$installed/zetconv.exe" "$dist/zetconv.exe" \
     || fail "$mode: the installed zetconv.exe is not the one built"
   [ -f "$(unix_path "$shortcut")" ] || fail "$mode: no Start-menu shortcut $shortcut"
   "$wine" reg query "$key" /v UninstallString >/dev/null 2>&1 || fail "$mode: no uninstall entry $key"
@@ -69,7 +74,7 @@ check() {
   # The installed command line converts a recording.
   local recording="$ZET_CHECK_FOLDER/записи $mode/скважина 7.zet"
   mkdir -p "$(dirname "$recording")"
-  build/tests/zet_make_recording "$recording" 500 16 >/dev/null
+  "$make_recording" "$recording" 500 16 >/dev/null
   local windows_recording="Z:${recording//\//\\}"
   "$wine" "$installed/zetconv.exe" --6110 --mdb --log "$windows_recording" >/dev/null
   for extension in 6110 mdb log; do
@@ -96,7 +101,7 @@ check() {
   if xdotool search --name 'ЗЕТ Конвертер 1.0.3' >/dev/null 2>&1; then
     fail "$mode: the window stayed open through the installation"
   fi
-  cmp -s "$installed/zet-converter.exe" build-windows/dist/zet-converter-1.0.3-win64/zet-converter.exe \
+  cmp -s "$installed/zet-converter.exe" "$dist/zet-converter.exe" \
     || fail "$mode: the window's program was not replaced"
   echo "$mode: installed silently over the open window, which was closed first"
 
