@@ -2,15 +2,22 @@
 # Checks the Windows installer under Wine, silently (/S), in a throw-away
 # prefix on a virtual X display, per user and then per machine, each with the
 # .zet association: it installs, the installed zetconv.exe converts a
-# recording, the installed window opens a recording, and the uninstaller
-# removes every file, shortcut and registry key the installer made.
+# recording, the installed window opens a recording, a second silent install
+# over the open window closes it and replaces the programs, and the
+# uninstaller, run with the window open, closes it and removes every file,
+# shortcut and registry key the installer made.
 #
 #   scripts/check-windows-installer.sh [SETUP.exe]
 #
-# Needs the Linux build's recording maker (build/tests/zet_make_recording).
+# Needs the Linux build's recording maker (build/tests/zet_make_recording,
+# or ZET_MAKE_RECORDING). The installed programs are compared with the ones
+# packaged (build-windows/dist/zet-converter-1.0.3-win64, or ZET_DIST_FOLDER).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 setup="$(realpath "${1:-build-windows/zet-converter-1.0.3-win64-setup.exe}")"
+dist="$(realpath "${ZET_DIST_FOLDER:-build-windows/dist/zet-converter-1.0.3-win64}")"
+make_recording="$(realpath "${ZET_MAKE_RECORDING:-build/tests/zet_make_recording}")"
+export ZET_DIST_FOLDER="$dist" ZET_MAKE_RECORDING="$make_recording"
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -54,7 +61,7 @@ check() {
   for file in zet-converter.exe zetconv.exe README.txt uninstall.exe; do
     [ -f "$installed/$file" ] || fail "$mode: $file is not in $installed"
   done
-  cmp -s "$installed/zetconv.exe" build-windows/dist/zet-converter-1.0.3-win64/zetconv.exe \
+  cmp -s "$installed/zetconv.exe" "$dist/zetconv.exe" \
     || fail "$mode: the installed zetconv.exe is not the one built"
   [ -f "$(unix_path "$shortcut")" ] || fail "$mode: no Start-menu shortcut $shortcut"
   "$wine" reg query "$key" /v UninstallString >/dev/null 2>&1 || fail "$mode: no uninstall entry $key"
@@ -67,7 +74,7 @@ check() {
   # The installed command line converts a recording.
   local recording="$ZET_CHECK_FOLDER/записи $mode/скважина 7.zet"
   mkdir -p "$(dirname "$recording")"
-  build/tests/zet_make_recording "$recording" 500 16 >/dev/null
+  "$make_recording" "$recording" 500 16 >/dev/null
   local windows_recording="Z:${recording//\//\\}"
   "$wine" "$installed/zetconv.exe" --6110 --mdb --log "$windows_recording" >/dev/null
   for extension in 6110 mdb log; do
@@ -84,12 +91,26 @@ check() {
     "$wine" "$installed/zet-converter.exe" "$windows_recording" >/dev/null 2>&1 &
   fi
   timeout 60 xdotool search --sync --name 'ЗЕТ Конвертер 1.0.3' >/dev/null || fail "$mode: the window did not open"
-  "$wineserver" -k 2>/dev/null || true
-  sleep 1
   echo "$mode: the installed window opened the recording"
 
+  # Installed again silently over the open window: it is asked to close
+  # (idle, it closes at once) and the programs are replaced.
+  local status=0
+  "$wine" "$setup" /S "/$mode" /Associate || status=$?
+  [ "$status" = 0 ] || fail "$mode: installing over the open window ended with $status"
+  if xdotool search --name 'ЗЕТ Конвертер 1.0.3' >/dev/null 2>&1; then
+    fail "$mode: the window stayed open through the installation"
+  fi
+  cmp -s "$installed/zet-converter.exe" "$dist/zet-converter.exe" \
+    || fail "$mode: the window's program was not replaced"
+  echo "$mode: installed silently over the open window, which was closed first"
+
+  # Uninstalled silently with the window open: closed first, then removed.
+  "$wine" "$installed/zet-converter.exe" >/dev/null 2>&1 &
+  timeout 60 xdotool search --sync --name 'ЗЕТ Конвертер 1.0.3' >/dev/null || fail "$mode: the window did not open"
   "$wine" "$installed/uninstall.exe" /S "/$mode"
-  "$wineserver" -w
+  # (A window left open would keep Wine running for ever.)
+  timeout 120 "$wineserver" -w || fail "$mode: a program still runs after uninstalling"
   [ ! -e "$installed" ] || fail "$mode: the uninstaller left $installed: $(ls -A "$installed")"
   [ ! -e "$(unix_path "$shortcut")" ] || fail "$mode: the uninstaller left the shortcut"
   if "$wine" reg query "$key" >/dev/null 2>&1; then fail "$mode: the uninstaller left $key"; fi

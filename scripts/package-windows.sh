@@ -4,6 +4,12 @@
 #                                        Russian README.txt in one folder; runs
 #                                        from anywhere, a USB stick included
 #   zet-converter-1.0.3-win64-setup.exe  the installer (NSIS, data/windows/)
+#   zet-converter-1.0.3-win64.sha256     the SHA-256 sums of both, in the
+#                                        form sha256sum -c and
+#                                        Get-FileHash read; also printed
+#
+# The programs are checked first for the hardening their link asks for
+# (scripts/check-windows-binaries.sh).
 #
 #   scripts/package-windows.sh
 set -euo pipefail
@@ -19,6 +25,7 @@ mkdir -p "$dist"
 for program in build-windows/src/win32/zet-converter.exe build-windows/src/cli/zetconv.exe; do
   x86_64-w64-mingw32-strip --strip-unneeded -o "$dist/$(basename "$program")" "$program"
 done
+scripts/check-windows-binaries.sh "$dist/zet-converter.exe" "$dist/zetconv.exe"
 # Notepad of every Windows version reads UTF-8 with a byte-order mark and CR LF.
 { printf '\xef\xbb\xbf'; sed 's/$/\r/' data/windows/README.txt; } > "$dist/README.txt"
 
@@ -31,5 +38,10 @@ makensis -V2 -INPUTCHARSET UTF8 \
   -DOUTFILE="$PWD/build-windows/$name-setup.exe" \
   data/windows/zet-converter.nsi
 
+# The sums, to be published beside the downloads: the programs are not
+# signed, so this is how a download is told from a tampered one.
+(cd build-windows && sha256sum "$name.zip" "$name-setup.exe" > "$name.sha256")
 echo "build-windows/$name.zip"
 echo "build-windows/$name-setup.exe"
+echo "build-windows/$name.sha256:"
+cat "build-windows/$name.sha256"

@@ -9,9 +9,17 @@
 ; uninstaller that removes exactly what was installed; optionally (component
 ; page, or /Associate) "open .zet files with ЗЕТ Конвертер". /S installs
 ; silently.
+;
+; A running window or zetconv.exe holds the programs: the installer and the
+; uninstaller ask for them to be closed first (Retry / Cancel). Silently (/S)
+; they ask the window to close as its close button would (a run stops at its
+; next safe point), wait up to 15 s, and when a program still runs they
+; change nothing and end with exit code 3.
 ; A 64-bit installer: it runs where the programs run (and under a 64-bit-only Wine).
 Target amd64-unicode
 SetCompressor /SOLID lzma
+; Sharp text at 125 % and 150 % display scale.
+ManifestDPIAware true
 
 !define PRODUCT "ЗЕТ Конвертер"
 !define VERSION "1.0.3"
@@ -34,6 +42,7 @@ SetCompressor /SOLID lzma
 !include LogicLib.nsh
 !include Sections.nsh
 !include x64.nsh
+!include WinMessages.nsh
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -42,7 +51,12 @@ BrandingText "${PRODUCT} ${VERSION}"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
-!define MUI_FINISHPAGE_RUN "$INSTDIR\zet-converter.exe"
+; The finish page starts the window through Explorer, so it runs with the
+; user's own rights, not the installer's administrator rights (an elevated
+; window takes no files dropped from Explorer and sees no mapped drives).
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_FUNCTION StartWindowAsUser
+!define WINDOW_CLASS "ZetConverterMainWindow"
 
 VIProductVersion "1.0.3.0"
 VIFileVersion "1.0.3.0"
@@ -61,8 +75,77 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "© 2026 The ZET converter developer
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Russian"
 
+; Whether a program of $INSTDIR runs: the window is found by its class,
+; zetconv.exe (and a window of another desktop) by its file, which cannot
+; be opened for writing while it runs. $0: 1 when one runs, else 0.
+!macro PROGRAMS_RUNNING_FUNCTION UN
+Function ${UN}ProgramsRunning
+  StrCpy $0 0
+  FindWindow $1 "${WINDOW_CLASS}"
+  ${If} $1 <> 0
+    StrCpy $0 1
+    Return
+  ${EndIf}
+  ${ForEach} $2 1 2 + 1
+    ${If} $2 = 1
+      StrCpy $3 "$INSTDIR\zet-converter.exe"
+    ${Else}
+      StrCpy $3 "$INSTDIR\zetconv.exe"
+    ${EndIf}
+    ${If} ${FileExists} "$3"
+      ClearErrors
+      FileOpen $4 "$3" a
+      ${If} ${Errors}
+        StrCpy $0 1
+      ${Else}
+        FileClose $4
+      ${EndIf}
+    ${EndIf}
+  ${Next}
+FunctionEnd
+
+; Returns once no program of $INSTDIR runs; otherwise aborts (the operator
+; cancelled, or silently: still running after the window was asked to close).
+Function ${UN}CloseRunningPrograms
+  StrCpy $5 0
+  ${Do}
+    Call ${UN}ProgramsRunning
+    ${If} $0 = 0
+      Return
+    ${EndIf}
+    ${If} ${Silent}
+      ${If} $5 = 0
+        FindWindow $1 "${WINDOW_CLASS}"
+        ${If} $1 <> 0
+          SendMessage $1 ${WM_CLOSE} 0 0 /TIMEOUT=5000
+        ${EndIf}
+      ${EndIf}
+      IntOp $5 $5 + 1
+      ${If} $5 > 30
+        SetErrorLevel 3
+        Abort
+      ${EndIf}
+      Sleep 500
+    ${Else}
+      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+        "${PRODUCT} запущен. Закройте окно конвертера и zetconv.exe, затем нажмите $\"Повтор$\"." \
+        /SD IDCANCEL IDRETRY retry
+      Abort
+      retry:
+    ${EndIf}
+  ${Loop}
+FunctionEnd
+!macroend
+!insertmacro PROGRAMS_RUNNING_FUNCTION ""
+!insertmacro PROGRAMS_RUNNING_FUNCTION "un."
+
+Function StartWindowAsUser
+  Exec '"$WINDIR\explorer.exe" "$INSTDIR\zet-converter.exe"'
+FunctionEnd
+
 Section "${PRODUCT}" SecProgram
   SectionIn RO
+  Call CloseRunningPrograms
   SetOutPath "$INSTDIR"
   File "${DIST}\zet-converter.exe"
   File "${DIST}\zetconv.exe"
@@ -121,6 +204,7 @@ Function un.onInit
 FunctionEnd
 
 Section "Uninstall"
+  Call un.CloseRunningPrograms
   Delete "$INSTDIR\zet-converter.exe"
   Delete "$INSTDIR\zetconv.exe"
   Delete "$INSTDIR\README.txt"

@@ -49,6 +49,8 @@ public:
     // The header of the file read last, as checked against its bytes.
     const RecordingLayout& lastLayout() const noexcept { return lastLayout_; }
     const DateTimeFormats& formats() const noexcept { return formats_; }
+    // The formats of the files converted from now on.
+    void setFormats(DateTimeFormats formats) { formats_ = std::move(formats); }
 
 private:
     void convertFile(std::size_t item, const std::string& input, const OutputChoices& outputs,

@@ -84,6 +84,7 @@ void WindowModel::start() {
         listReadOnly_ = true;
         shell_.makeListReadOnly();
     }
+    if (formatsSource_) run_.setFormats(formatsSource_());
     throttle_.restart();
 
     std::optional<std::string> failure;
@@ -96,7 +97,7 @@ void WindowModel::start() {
         failure = std::string(kUnknownError);
     }
     // Whatever ended the run, the window is idle again; a failed file's
-    // result cell keeps the last text it was given.
+    // result cell says what was written and the error.
     state_ = State::Idle;
     applyActions();
     if (failure) shell_.showError(*failure);

@@ -77,6 +77,10 @@ public:
     // the benchmark).
     void setYieldObserver(std::function<void()> observer) { yieldObserver_ = std::move(observer); }
     void setEventInterval(std::chrono::nanoseconds interval) noexcept { throttle_.setInterval(interval); }
+    // Where each "Старт" reads the regional formats from (they may change
+    // while the window is open); without one, the formats given at
+    // construction stay.
+    void setFormatsSource(std::function<DateTimeFormats()> source) { formatsSource_ = std::move(source); }
 
     // Keeps the paths whose file name ends in ".zet" (any letter case).
     static std::vector<std::string> zetFilesAmong(const std::vector<std::string>& paths);
@@ -99,6 +103,7 @@ private:
     bool listReadOnly_ = false;
     bool closePending_ = false;
     std::function<void()> yieldObserver_;
+    std::function<DateTimeFormats()> formatsSource_;
     EventThrottle throttle_;
 
     RunContext context_{*this};

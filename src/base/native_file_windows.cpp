@@ -3,10 +3,15 @@
 // Paths are turned into UTF-16, made absolute and given the "\\?\" prefix,
 // so that paths longer than MAX_PATH work without the system's opt-in.
 // Files are opened with read and write sharing (like the C runtime does) but
-// without delete sharing, as Windows programs usually do.
+// without delete sharing, as Windows programs usually do. Removing and
+// replacing a file that another program holds is tried again a few times
+// over about a second first: virus scanners, the search indexer and OneDrive
+// open a new file for a moment.
 #include "base/native_file.h"
 
 #include <windows.h>
+
+#include <initializer_list>
 
 #include "base/error.h"
 #include "base/wide_text.h"
@@ -63,6 +68,27 @@ std::wstring widePath(const std::string& path) {
 constexpr DWORD kChunk = 1u << 30;  // ReadFile and WriteFile take a DWORD
 
 DWORD chunk(std::size_t size) noexcept { return size > kChunk ? kChunk : static_cast<DWORD>(size); }
+
+// The pauses before each try again, about a second in all.
+constexpr DWORD kRetryPauses[] = {50, 100, 150, 250, 450};
+
+// Runs `attempt` (true when it worked, else the thread's last error says
+// why) until it works, fails for another reason than a file held by another
+// program (one of `paths`), or the pauses are over. The last error is the
+// last attempt's.
+template <class Attempt>
+bool withRetries(std::initializer_list<const std::string*> paths, Attempt attempt) noexcept {
+    for (const DWORD pause : kRetryPauses) {
+        if (attempt()) return true;
+        const DWORD error = ::GetLastError();
+        bool held = false;
+        for (const std::string* path : paths) held = held || isFileInUse(static_cast<int>(error), *path);
+        ::SetLastError(error);
+        if (!held) return false;
+        ::Sleep(pause);
+    }
+    return attempt();
+}
 
 }  // namespace
 
@@ -214,9 +240,10 @@ bool isReadOnly(const std::string& path) noexcept {
 
 bool removeFile(const std::string& path) noexcept {
     try {
-        if (::DeleteFileW(widePath(path).c_str())) return true;
-        const DWORD error = ::GetLastError();
-        return error == ERROR_FILE_NOT_FOUND;
+        const std::wstring wide = widePath(path);
+        return withRetries({&path}, [&wide] {
+            return ::DeleteFileW(wide.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND;
+        });
     } catch (...) {
         ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
@@ -225,8 +252,11 @@ bool removeFile(const std::string& path) noexcept {
 
 bool moveIntoPlace(const std::string& from, const std::string& to) noexcept {
     try {
-        return ::MoveFileExW(widePath(from).c_str(), widePath(to).c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        const std::wstring wideFrom = widePath(from);
+        const std::wstring wideTo = widePath(to);
+        return withRetries({&from, &to}, [&] {
+            return ::MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        });
     } catch (...) {
         ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;

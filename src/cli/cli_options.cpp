@@ -17,6 +17,9 @@ std::string usageText() {
            "\n"
            "With no output option each file is read and summarised on one line.\n"
            "Ctrl-C stops at the next safe point; a second Ctrl-C ends at once.\n"
+           "On Windows, a FILE with * or ? names the files it matches, in name order (unless a file has\n"
+           "that very name); text goes to a console as shown, to a file as UTF-8, and to a pipe in the\n"
+           "console's code page (what PowerShell decodes a pipe with).\n"
            "Exit status: 0 all files converted, 1 a file failed, 2 usage error.\n";
 }
 

@@ -4,8 +4,9 @@
 // the bytes go to the terminal as they are and Ctrl-C is SIGINT. On Windows
 // the arguments come from the wide command line, text shown on a console
 // goes through WriteConsoleW (Russian text and paths show right in cmd.exe
-// and PowerShell whatever the console's code page; redirected output stays
-// UTF-8), and Ctrl-C, Ctrl-Break and closing the console window all request
+// and PowerShell whatever the console's code page), output redirected to a
+// file is UTF-8, output into a pipe is in the console's code page (what
+// PowerShell and `more` decode a pipe with), and Ctrl-C, Ctrl-Break and closing the console window all request
 // a stop through SetConsoleCtrlHandler. In both, a second Ctrl-C ends the
 // program at once. One implementation per platform: console_posix.cpp,
 // console_windows.cpp.
@@ -22,6 +23,15 @@ enum class Stream { out, err };
 
 // The program's arguments after its name, in UTF-8.
 std::vector<std::string> arguments(int argc, char** argv);
+
+// The input files named by the arguments. On Windows, whose shells pass
+// wildcards on as typed, an argument whose file name holds `*` or `?` and
+// which names no file itself stands for the files it matches in its folder
+// (folders left out), in name order, each with the argument's folder part;
+// one that matches nothing goes to `unmatched` instead. On Linux the shell
+// has done this and the list comes back as it is.
+std::vector<std::string> expandFileArguments(const std::vector<std::string>& files,
+                                             std::vector<std::string>& unmatched);
 
 // Starts counting stop requests (Ctrl-C and the like).
 void installStopHandler();

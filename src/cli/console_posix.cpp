@@ -27,6 +27,10 @@ std::FILE* fileOf(Stream stream) noexcept { return stream == Stream::out ? stdou
 
 std::vector<std::string> arguments(int argc, char** argv) { return std::vector<std::string>(argv + 1, argv + argc); }
 
+std::vector<std::string> expandFileArguments(const std::vector<std::string>& files, std::vector<std::string>&) {
+    return files;
+}
+
 void installStopHandler() { std::signal(SIGINT, onInterrupt); }
 
 int stopRequests() noexcept { return interruptCount.load(); }

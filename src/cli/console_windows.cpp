@@ -1,5 +1,6 @@
-// The console on Windows: wide arguments, WriteConsoleW and the console's
-// control handler; see console.h.
+// The console on Windows: wide arguments and their wildcards, WriteConsoleW
+// and the console's code page, and the console's control handler; see
+// console.h.
 //
 // The control handler runs on a thread of its own that the system starts;
 // it only counts (an atomic) and, when the console is being closed, waits
@@ -10,6 +11,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -51,7 +53,73 @@ HANDLE handleOf(Stream stream) noexcept {
     return ::GetStdHandle(stream == Stream::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
 }
 
+// Whether `name` matches `pattern` (`*` any run, `?` one character), letter
+// case ignored as the file system ignores it. FindFirstFileExW alone would
+// also match a long name by its 8.3 short name ("a.zetx" as "A~1.ZET" for
+// "*.zet").
+bool matchesPattern(std::wstring name, std::wstring pattern) {
+    if (!name.empty()) ::CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
+    if (!pattern.empty()) ::CharUpperBuffW(pattern.data(), static_cast<DWORD>(pattern.size()));
+    std::size_t n = 0, p = 0, starP = std::wstring::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == name[n])) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == L'*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::wstring::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == L'*') ++p;
+    return p == pattern.size();
+}
+
 }  // namespace
+
+std::vector<std::string> expandFileArguments(const std::vector<std::string>& files,
+                                             std::vector<std::string>& unmatched) {
+    std::vector<std::string> expanded;
+    for (const std::string& argument : files) {
+        const std::wstring wide = windows::toWide(argument);
+        const std::size_t separator = wide.find_last_of(L"\\/:");
+        const std::size_t nameStart = separator == std::wstring::npos ? 0 : separator + 1;
+        const std::wstring pattern = wide.substr(nameStart);
+        const bool wildcard = pattern.find_first_of(L"*?") != std::wstring::npos;
+        if (!wildcard || ::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            expanded.push_back(argument);
+            continue;
+        }
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW found{};
+        const HANDLE search = ::FindFirstFileExW(wide.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                                 nullptr, FIND_FIRST_EX_LARGE_FETCH);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                    matchesPattern(found.cFileName, pattern))
+                    names.emplace_back(found.cFileName);
+            } while (::FindNextFileW(search, &found));
+            ::FindClose(search);
+        }
+        if (names.empty()) {
+            unmatched.push_back(argument);
+            continue;
+        }
+        std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
+            const int order = ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                                     static_cast<int>(b.size()), TRUE);
+            return order == CSTR_EQUAL ? a < b : order == CSTR_LESS_THAN;
+        });
+        const std::wstring folder = wide.substr(0, nameStart);
+        for (const std::wstring& name : names) expanded.push_back(windows::toUtf8(folder + name));
+    }
+    return expanded;
+}
 
 std::vector<std::string> arguments(int argc, char** argv) {
     int count = 0;
@@ -90,16 +158,36 @@ void write(Stream stream, std::string_view text) {
         return;
     }
     std::FILE* file = stream == Stream::out ? stdout : stderr;
+    if (::GetFileType(handleOf(stream)) == FILE_TYPE_PIPE) {
+        // A pipe is read by a program that decodes it in the console's code
+        // page (PowerShell, more, findstr): the OEM one without a console.
+        UINT codePage = ::GetConsoleOutputCP();
+        if (codePage == 0) codePage = ::GetOEMCP();
+        if (codePage != CP_UTF8) {
+            const std::wstring wide = windows::toWide(text);
+            const int size = ::WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                                   0, nullptr, nullptr);
+            if (size > 0) {
+                std::string encoded(static_cast<std::size_t>(size), '\0');
+                ::WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), encoded.data(), size,
+                                      nullptr, nullptr);
+                std::fwrite(encoded.data(), 1, encoded.size(), file);
+                std::fflush(file);
+                return;
+            }
+        }
+    }
     std::fwrite(text.data(), 1, text.size(), file);
     std::fflush(file);
 }
 
 void clearLine(Stream stream) {
-    // Blanks the line across the console's width (a bar that wrapped keeps
-    // its earlier lines, as on a terminal).
+    // Blanks the line across the console window's width (a bar that wrapped
+    // keeps its earlier lines, as on a terminal); the buffer may be wider
+    // than the window, and blanks beyond it would wrap onto a new line.
     CONSOLE_SCREEN_BUFFER_INFO info{};
     int width = 79;
-    if (::GetConsoleScreenBufferInfo(handleOf(stream), &info)) width = info.dwSize.X - 1;
+    if (::GetConsoleScreenBufferInfo(handleOf(stream), &info)) width = info.srWindow.Right - info.srWindow.Left;
     write(stream, "\r" + std::string(static_cast<std::size_t>(width > 0 ? width : 0), ' ') + "\r");
 }
 

@@ -133,8 +133,16 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Wildcards the Windows shells passed on as typed; a pattern matching
+    // nothing is reported and counts as a failed file.
+    std::vector<std::string> unmatched;
+    zet::cli::Options expanded = options;
+    expanded.files = zet::console::expandFileArguments(options.files, unmatched);
+    for (const std::string& pattern : unmatched) print(Stream::err, "zetconv: " + pattern + ": no file matches\n");
+    if (expanded.files.empty()) return 1;
+
     zet::console::installStopHandler();
-    const int status = convertAll(options);
+    const int status = std::max(convertAll(expanded), unmatched.empty() ? 0 : 1);
     zet::console::runFinished();
     return status;
 }

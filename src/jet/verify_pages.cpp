@@ -122,6 +122,11 @@ std::optional<std::vector<std::uint32_t>> Checker::readMap(std::uint32_t rowPoin
         return std::nullopt;
     }
     std::vector<std::uint32_t> pages;
+    // A damaged row may be too short for its own header.
+    if (bytes->empty() || (le::get8(*bytes, 0) == f::kMapInline && bytes->size() < 5)) {
+        problem(what + ": usage map row of " + std::to_string(bytes->size()) + " bytes is too short");
+        return std::nullopt;
+    }
     const std::uint8_t type = le::get8(*bytes, 0);
     if (type == f::kMapInline) {
         mapBits(bytes->subspan(5), le::get32(*bytes, 1), pages);

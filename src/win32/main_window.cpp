@@ -15,14 +15,17 @@
 
 #include "base/wide_text.h"
 #include "export/date_time_format.h"
+#include "win32/dpi.h"
 #include "win32/open_dialog.h"
+#include "win32/process_paths.h"
 #include "win32/resource_ids.h"
+#include "win32/single_instance.h"
 
 namespace zet::win32 {
 
 namespace {
 
-constexpr wchar_t kWindowClass[] = L"ZetConverterMainWindow";
+constexpr const wchar_t* kWindowClass = TfrmMain::kWindowClass;
 // Posted when a caption edited in place has been taken by the list.
 constexpr UINT kCaptionEditedMessage = WM_APP + 1;
 
@@ -83,8 +86,14 @@ TfrmMain::TfrmMain()
                               GetModuleHandleW(nullptr), this);
     if (window_ == nullptr) throw std::runtime_error("the window cannot be created");
     createControls();
-    applyDpi(GetDpiForWindow(window_));
+    applyDpi(windowDpi(window_));
+    // Formats changed in the Control Panel while the window is open count
+    // from the next "Старт" on.
+    model_.setFormatsSource(&DateTimeFormats::fromUserLocale);
     model_.attach();
+    // A second start hands its files over even when this window runs with
+    // higher rights (started by an installer, say).
+    ChangeWindowMessageFilterEx(window_, WM_COPYDATA, MSGFLT_ALLOW, nullptr);
 }
 
 TfrmMain::~TfrmMain() {
@@ -136,16 +145,16 @@ void TfrmMain::applyDpi(UINT dpi) {
 
     const HICON oldBig = bigIcon_;
     const HICON oldSmall = smallIcon_;
-    bigIcon_ = loadIcon(GetSystemMetricsForDpi(SM_CXICON, dpi_));
-    smallIcon_ = loadIcon(GetSystemMetricsForDpi(SM_CXSMICON, dpi_));
+    bigIcon_ = loadIcon(systemMetricForDpi(SM_CXICON, dpi_));
+    smallIcon_ = loadIcon(systemMetricForDpi(SM_CXSMICON, dpi_));
     SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
     SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
     if (oldBig != nullptr) DestroyIcon(oldBig);
     if (oldSmall != nullptr) DestroyIcon(oldSmall);
 
     RECT frame{0, 0, scaled(kClientWidth), scaled(kClientHeight)};
-    AdjustWindowRectExForDpi(&frame, DWORD(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
-                             DWORD(GetWindowLongPtrW(window_, GWL_EXSTYLE)), dpi_);
+    adjustWindowRectForDpi(frame, DWORD(GetWindowLongPtrW(window_, GWL_STYLE)),
+                           DWORD(GetWindowLongPtrW(window_, GWL_EXSTYLE)), dpi_);
     SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // The frame the system drew may differ from the one computed (caption
@@ -215,6 +224,10 @@ LRESULT CALLBACK TfrmMain::listProc(HWND listView, UINT message, WPARAM wParam, 
         reinterpret_cast<TfrmMain*>(self)->openGivenFiles(paths);
         return 0;
     }
+    if (message == WM_KEYDOWN && wParam == VK_F2) {
+        reinterpret_cast<TfrmMain*>(self)->editFocusedRow();
+        return 0;
+    }
     return DefSubclassProc(listView, message, wParam, lParam);
 }
 
@@ -248,12 +261,38 @@ LRESULT TfrmMain::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             applyDpi(HIWORD(wParam));
             return 0;
         }
+        case WM_COPYDATA: {
+            const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+            if (data == nullptr || data->dwData != kHandOverMarker) break;
+            takeHandedOverFiles(handedOverFiles(*data));
+            return TRUE;
+        }
+        case WM_QUERYENDSESSION:
+            // Not during a run: the run is asked to stop, and Windows shows
+            // the reason until it has returned.
+            if (model_.state() == WindowModel::State::Idle) return TRUE;
+            if (!shutdownBlocked_) shutdownBlocked_ = ShutdownBlockReasonCreate(window_, L"Идёт преобразование");
+            model_.stop();
+            return FALSE;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                const HWND focused = GetFocus();
+                focusBeforeDeactivation_ = focused != nullptr && IsChild(window_, focused) ? focused : nullptr;
+            } else if (HIWORD(wParam) == 0) {
+                restoreFocus();
+            }
+            return 0;
+        case WM_SETFOCUS:
+            restoreFocus();
+            return 0;
         case WM_CLOSE:
             // During a run the model requests a stop and closes the window
             // once the run has returned (closeWindow).
             if (model_.closeRequested()) DestroyWindow(window_);
             return 0;
         case WM_DESTROY:
+            if (shutdownBlocked_) ShutdownBlockReasonDestroy(window_);
+            shutdownBlocked_ = false;
             window_ = nullptr;
             PostQuitMessage(0);
             return 0;
@@ -301,21 +340,98 @@ bool TfrmMain::openGivenFiles(const std::vector<std::wstring>& paths) {
     return model_.filesGiven(converted);
 }
 
+void TfrmMain::takeHandedOverFiles(const std::vector<std::wstring>& paths) {
+    if (model_.state() != WindowModel::State::Idle) {
+        pendingFiles_.insert(pendingFiles_.end(), paths.begin(), paths.end());
+        return;
+    }
+    if (model_.listReadOnly()) {
+        openGivenFiles(paths);
+        return;
+    }
+    // Several recordings opened from Explorer at once come one start each:
+    // a list not yet run gathers them, each file once.
+    std::vector<std::string> given;
+    for (const std::wstring& path : paths) given.push_back(windows::toUtf8(path));
+    std::vector<std::string> combined;
+    for (std::size_t row = 0; row < itemCount(); ++row) combined.push_back(itemPath(row));
+    const std::size_t listed = combined.size();
+    for (const std::string& path : WindowModel::zetFilesAmong(given)) {
+        const std::wstring wide = windows::toWide(path);
+        bool known = false;
+        for (const std::string& row : combined) {
+            const std::wstring other = windows::toWide(row);
+            known = known || CompareStringOrdinal(other.c_str(), int(other.size()), wide.c_str(), int(wide.size()),
+                                                  TRUE) == CSTR_EQUAL;
+        }
+        if (!known) combined.push_back(path);
+    }
+    if (combined.size() > listed) model_.filesChosen(combined);
+}
+
 void TfrmMain::aOpenFilesExecute() {
     // The button is disabled unless idle; this guards a message sent anyway.
     if (!model_.canOpenFiles()) return;
     std::vector<std::string> chosen;
     for (const std::wstring& path : chooseFiles_(window_)) chosen.push_back(windows::toUtf8(path));
+    // The dialog leaves the current directory in the folder the files came
+    // from; the window must not hold it.
+    returnToProgramFolder();
     model_.filesChosen(chosen);
 }
 
-void TfrmMain::aStartExecute() { model_.start(); }
+void TfrmMain::aStartExecute() {
+    focusBeforeRun_ = nullptr;
+    model_.start();
+    if (window_ == nullptr) return;  // closed during the run
+    if (shutdownBlocked_) {
+        ShutdownBlockReasonDestroy(window_);
+        shutdownBlocked_ = false;
+    }
+    // Back to where the focus was before the run ("Старт" when clicked).
+    const HWND before = focusBeforeRun_;
+    focusBeforeRun_ = nullptr;
+    if (before != nullptr && IsWindow(before) && IsWindowEnabled(before)) {
+        SetFocus(before);
+    } else if (GetFocus() == nullptr || !IsWindowEnabled(GetFocus())) {
+        SetFocus(IsWindowEnabled(control(Button2Id)) ? control(Button2Id) : list());
+    }
+    if (!pendingFiles_.empty()) {
+        const std::vector<std::wstring> pending = std::move(pendingFiles_);
+        pendingFiles_.clear();
+        takeHandedOverFiles(pending);
+    }
+}
+
+void TfrmMain::restoreFocus() {
+    HWND target = focusBeforeDeactivation_;
+    if (target == nullptr || !IsWindow(target) || !IsChild(window_, target) || !IsWindowEnabled(target)) {
+        target = list();
+    }
+    SetFocus(target);
+}
+
+void TfrmMain::editFocusedRow() {
+    if (!model_.listEditable()) return;
+    int row = ListView_GetNextItem(list(), -1, LVNI_FOCUSED);
+    if (row < 0) row = ListView_GetNextItem(list(), -1, LVNI_SELECTED);
+    if (row >= 0) ListView_EditLabel(list(), row);
+}
 
 void TfrmMain::aStopExecute() { model_.stop(); }
 
 void TfrmMain::lvFilesChange() { model_.listChanged(); }
 
 void TfrmMain::showActions(const ActionStates& actions) {
+    // A run starting: the focus goes to "Стоп" before "Старт", which may
+    // hold it, is disabled (a disabled control keeps no focus, and Space
+    // would reach nothing).
+    if (actions.stop && !IsWindowEnabled(control(Button1Id))) {
+        EnableWindow(control(Button1Id), TRUE);
+        const HWND focused = GetFocus();
+        if (focusBeforeRun_ == nullptr && focused != nullptr && IsChild(window_, focused)) focusBeforeRun_ = focused;
+        if (IsWindowVisible(window_)) SetFocus(control(Button1Id));
+    }
     EnableWindow(control(Button2Id), actions.start);
     EnableWindow(control(Button1Id), actions.stop);
     EnableWindow(control(btnAddId), actions.openFiles);

@@ -11,6 +11,13 @@
 // what the model asks for. The run executes inside the "Старт" click; its
 // yields let pending messages through (PeekMessage) at most once per event
 // interval, so "Стоп" answers and the list repaints during a long file.
+//
+// Around a run: the keyboard focus moves to "Стоп" when it starts and back
+// afterwards; shutting down or signing out is refused during it (the reason
+// "Идёт преобразование" shown) and asks it to stop. Files handed over by a
+// second start (single_instance.h) are taken as given files: added to a list
+// not yet run, replacing one already run, after the run when one is going.
+// The regional formats are read again at every "Старт".
 #pragma once
 
 #include <windows.h>
@@ -35,6 +42,8 @@ public:
     static constexpr int kClientWidth = 839;
     static constexpr int kClientHeight = 541;
     static constexpr wchar_t kCaption[] = L"ЗЕТ Конвертер 1.0.3";
+    // The window's class: a second start and the installer find it by it.
+    static constexpr wchar_t kWindowClass[] = L"ZetConverterMainWindow";
 
     // Control identifiers, in tab order.
     enum ControlId : int {
@@ -60,6 +69,9 @@ public:
     // Paths from the command line or dropped onto the list: the .zet files
     // among them replace the list (idle only). Returns whether they did.
     bool openGivenFiles(const std::vector<std::wstring>& paths);
+
+    // Files handed over by a second start (see the opening comment).
+    void takeHandedOverFiles(const std::vector<std::wstring>& paths);
 
     // Handlers of the actions and of the list.
     void aOpenFilesExecute();
@@ -89,6 +101,8 @@ private:
     int scaled(int pixels) const noexcept { return MulDiv(pixels, int(dpi_), 96); }
     HWND list() const noexcept { return control(lvFilesId); }
     bool checked(ControlId id) const;
+    void restoreFocus();
+    void editFocusedRow();
 
     // WindowShell: what the model asks of the window.
     void showActions(const ActionStates& actions) override;
@@ -107,6 +121,14 @@ private:
     HFONT font_ = nullptr;
     HICON bigIcon_ = nullptr;
     HICON smallIcon_ = nullptr;
+    // The control that had the focus when the window was deactivated, and
+    // when the run started.
+    HWND focusBeforeDeactivation_ = nullptr;
+    HWND focusBeforeRun_ = nullptr;
+    // A shutdown is being held off until the run returns.
+    bool shutdownBlocked_ = false;
+    // Handed-over files waiting for the run to return.
+    std::vector<std::wstring> pendingFiles_;
     FileChooser chooseFiles_;
     ErrorReporter reportError_;
     WindowModel model_;

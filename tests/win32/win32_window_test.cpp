@@ -3,9 +3,12 @@
 // the command line and a drop; a run with all three outputs, whose files
 // must be byte-identical to zetconv's; "Стоп" during a long file; a failed
 // file (injected message box); captions edited before the first run and
-// read-only after it; closing during a run.
+// read-only after it; closing during a run; a second start handing its
+// files over; shutting down during a run; the focus around a run; the
+// current directory after the open dialog.
 //
-// Arguments: the path of zetconv.exe (Unix or Windows form).
+// Arguments: the path of zetconv.exe, then of zet-converter.exe (Unix or
+// Windows form).
 // SOURCE_DATE_EPOCH is set, so the databases' creation times agree.
 #include <windows.h>
 
@@ -31,6 +34,7 @@ namespace fs = std::filesystem;
 using zet::win32::TfrmMain;
 
 std::wstring zetconvPath;
+std::wstring converterPath;
 
 std::wstring windowsPath(std::wstring path) {
     if (!path.empty() && path.front() == L'/') path = L"Z:" + path;
@@ -102,6 +106,31 @@ DWORD runZetconv(const std::wstring& arguments) {
     }
     WaitForSingleObject(process.hProcess, 120000);
     DWORD code = 0xFFFFFFFF;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+// Starts zet-converter.exe with `arguments` in `folder` and handles this
+// thread's messages (the window's among them) until it has ended; returns
+// its exit code.
+DWORD runSecondStart(const std::wstring& arguments, const std::wstring& folder) {
+    std::wstring command = L"\"" + converterPath + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                        &process)) {
+        return 0xFFFFFFFF;
+    }
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    while (GetTickCount64() < deadline &&
+           MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 100, QS_ALLINPUT) != WAIT_OBJECT_0) {
+        pumpMessages();
+    }
+    DWORD code = 0xFFFFFFFF;
+    if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, code);
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -406,11 +435,142 @@ TEST_F(Win32WindowTest, ClosingDuringARunStopsItAndClosesAfterwards) {
     EXPECT_EQ(window.model().runState(), zet::kStopRequested);
 }
 
+TEST_F(Win32WindowTest, ASecondStartHandsItsFilesToThisWindow) {
+    ASSERT_FALSE(converterPath.empty());
+    const std::wstring first = recording(folder, L"первая.zet", 2);
+    recording(folder / L"папка", L"вторая запись.zet", 2);
+    window.openGivenFiles({first});
+    // Relative to the second start's own folder; made absolute there.
+    EXPECT_EQ(runSecondStart(L"\"папка\\вторая запись.zet\" notes.txt", folder.wstring()), 0u);
+    const std::wstring second = (folder / L"папка" / L"вторая запись.zet").wstring();
+    EXPECT_EQ(captions(), (std::vector<std::wstring>{first, second})) << "a list not yet run gathers them";
+    EXPECT_EQ(runSecondStart(L"\"" + first + L"\"", folder.wstring()), 0u);
+    EXPECT_EQ(captions().size(), 2u) << "a file already listed is not listed twice";
+
+    click(TfrmMain::Button2Id);
+    EXPECT_EQ(runSecondStart(L"\"" + first + L"\"", folder.wstring()), 0u);
+    EXPECT_EQ(captions(), std::vector<std::wstring>{first}) << "a list already run is replaced";
+
+    // During a run the files wait for it to return.
+    chosen = {recording(folder, L"long.zet", 300000)};
+    click(TfrmMain::btnAddId);
+    int yields = 0;
+    DWORD handedDuringRun = 1;
+    window.setYieldObserver([&] {
+        if (++yields == 1000) handedDuringRun = runSecondStart(L"\"" + second + L"\"", folder.wstring());
+    });
+    click(TfrmMain::Button2Id);
+    EXPECT_EQ(handedDuringRun, 0u);
+    EXPECT_EQ(captions(), std::vector<std::wstring>{second});
+}
+
+TEST_F(Win32WindowTest, ShuttingDownDuringARunIsRefusedAndStopsTheRun) {
+    EXPECT_EQ(SendMessageW(window.handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE) << "idle: may end";
+    chosen = {recording(folder, L"long.zet", 300000), recording(folder, L"short.zet", 3)};
+    click(TfrmMain::btnAddId);
+    click(TfrmMain::chb6110Id);
+    int yields = 0;
+    LRESULT answer = -1;
+    window.setYieldObserver([&] {
+        if (++yields == 1000) answer = SendMessageW(window.handle(), WM_QUERYENDSESSION, 0, 0);
+    });
+    click(TfrmMain::Button2Id);
+    EXPECT_EQ(answer, FALSE);
+    EXPECT_EQ(window.model().runState(), zet::kStopRequested);
+    EXPECT_EQ(window.model().state(), zet::WindowModel::State::Idle);
+    EXPECT_TRUE(IsWindow(window.handle())) << "the window stays; Windows asks again";
+    EXPECT_EQ(cell(list(), 1, 1), L"") << "the next file was not started";
+    EXPECT_EQ(SendMessageW(window.handle(), WM_QUERYENDSESSION, 0, 0), TRUE);
+}
+
+TEST_F(Win32WindowTest, TheFocusGoesToStopForARunAndBackAfterwards) {
+    chosen = {recording(folder, L"a.zet", 2000)};
+    click(TfrmMain::btnAddId);
+    SetForegroundWindow(window.handle());
+    SetFocus(control(TfrmMain::Button2Id));
+    pumpMessages();
+    ASSERT_EQ(GetFocus(), control(TfrmMain::Button2Id));
+    HWND focusDuringRun = nullptr;
+    window.setYieldObserver([&] { focusDuringRun = GetFocus(); });
+    click(TfrmMain::Button2Id);
+    EXPECT_EQ(focusDuringRun, control(TfrmMain::Button1Id)) << "Space reaches \"Стоп\"";
+    EXPECT_EQ(GetFocus(), control(TfrmMain::Button2Id));
+
+    // Deactivated and activated again: the focus comes back where it was.
+    SetFocus(control(TfrmMain::chbMDBId));
+    SendMessageW(window.handle(), WM_ACTIVATE, WA_INACTIVE, 0);
+    SetFocus(window.handle());
+    SendMessageW(window.handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(GetFocus(), control(TfrmMain::chbMDBId));
+}
+
+TEST_F(Win32WindowTest, F2EditsTheFocusedRowOnlyWhileTheListIsEditable) {
+    chosen = {recording(folder, L"a.zet", 2), recording(folder, L"b.zet", 2)};
+    click(TfrmMain::btnAddId);
+    ListView_SetItemState(list(), 1, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    SendMessageW(list(), WM_KEYDOWN, VK_F2, 0);
+    const HWND edit = ListView_GetEditControl(list());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(windowText(edit), chosen[1]);
+    SendMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 0);
+    pumpMessages();
+
+    click(TfrmMain::Button2Id);
+    SendMessageW(list(), WM_KEYDOWN, VK_F2, 0);
+    EXPECT_EQ(ListView_GetEditControl(list()), nullptr) << "read-only after the first run";
+}
+
+TEST_F(Win32WindowTest, TheOpenDialogLeavesNoFolderHeld) {
+    const fs::path recordings = folder / L"флешка";
+    chosen = {recording(recordings, L"a.zet", 2)};
+    const fs::path before = fs::current_path();
+    window.setFileChooser([&](HWND) {
+        // What the standard dialog does.
+        SetCurrentDirectoryW(recordings.c_str());
+        return chosen;
+    });
+    click(TfrmMain::btnAddId);
+    wchar_t program[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    EXPECT_EQ(fs::current_path(), fs::path(program).parent_path());
+    click(TfrmMain::Button2Id);
+    std::error_code error;
+    fs::rename(recordings, folder / L"флешка 2", error);
+    EXPECT_FALSE(error) << error.message();
+    fs::current_path(before);
+}
+
+TEST_F(Win32WindowTest, TheRegionalDateFormatChangedWhileOpenCountsAtTheNextStart) {
+    wchar_t saved[128] = {};
+    ASSERT_GT(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, saved, 128), 0);
+    const std::wstring input = recording(folder, L"a.zet", 2);
+    const auto logDate = [&] {
+        window.openGivenFiles({input});
+        click(TfrmMain::Button2Id);
+        std::ifstream log(fs::path(input).replace_extension(L".log"), std::ios::binary);
+        // The first line names the columns; the second is the first sample.
+        std::string line;
+        std::getline(log, line);
+        std::getline(log, line);
+        return line.substr(0, line.find(','));
+    };
+    click(TfrmMain::cbCerberusId);
+    const std::string before = logDate();
+    ASSERT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, L"yyyy'~'MM'~'dd"));
+    const std::string after = logDate();
+    SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, saved);
+    EXPECT_EQ(before.find('~'), std::string::npos) << before;
+    ASSERT_EQ(after.size(), 10u) << after;
+    EXPECT_EQ(after[4], '~');
+    EXPECT_EQ(after[7], '~');
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (argc > 1) zetconvPath = windowsPath(zet::windows::toWide(argv[1]));
+    if (argc > 2) converterPath = windowsPath(zet::windows::toWide(argv[2]));
     // One creation time for every database, the window's and zetconv's
     // (which inherits the environment), so their bytes can be compared.
     _putenv_s("SOURCE_DATE_EPOCH", "1700000000");
