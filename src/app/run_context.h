@@ -1,11 +1,9 @@
 // The state a conversion run shares with its stages, and the host it runs in.
 //
-// A run lives on one thread. Its stages (the reader and each writer) call
-// yield() at fixed points and test stopRequested() right after; the host's
-// yield() is where a window lets its events through (and its Stop handler
-// sets runState to kStopRequested) or where the CLI notices Ctrl-C. The
-// progress protocol: resetProgress() once per file before its first record,
-// advanceProgress() once per unit of work of every stage.
+// RunContext is the stages' StageRun (base/stage_run.h) for a run driven by a
+// RunHost: the host's yield() is where a window lets its events through or
+// where the CLI notices Ctrl-C, and the progress of each stage is shown as a
+// percentage in the current item's result cell.
 #pragma once
 
 #include <atomic>
@@ -14,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/stage_run.h"
 
 namespace zet {
 
@@ -50,53 +50,42 @@ public:
     virtual void setItemText(std::size_t item, const std::string& text) = 0;
 };
 
-inline constexpr std::int32_t kStopRequested = 1;
-inline constexpr std::int32_t kRunning = 2;
-
 // Progress prefixes: the reader's has one blank, the writers' two.
 inline constexpr std::string_view kReadingPrefix = "Выполнено ";
 inline constexpr std::string_view kWritingPrefix = "Выполнено  ";
 
-class RunContext {
+class RunContext final : public StageRun {
 public:
-    explicit RunContext(RunHost& host) : host_(host), stopFlag_(host.stopFlag()) {}
+    explicit RunContext(RunHost& host) : StageRun(host.stopFlag()), host_(host) {}
 
-    // 1: stop requested (also before any run), 2: running.
-    std::int32_t runState = kStopRequested;
     // The list item of the file being converted; set before each file is read.
     std::optional<std::size_t> currentItem;
     double progressStep = 0.0;
     double progressPercent = 0.0;
 
-    bool stopRequested() const noexcept { return runState == kStopRequested; }
-    // Called at every yield point of every stage, once per value of a
-    // recording: kept inline for hosts that only watch a flag.
-    void yield() {
-        if (stopFlag_ != nullptr) {
-            if (stopFlag_->load(std::memory_order_relaxed) != 0) runState = kStopRequested;
-        } else if (yieldsToSkip_ > 0) {
-            --yieldsToSkip_;
-        } else {
-            host_.yield();
-            yieldsToSkip_ = host_.yieldsToSkip();
-        }
-    }
     // Makes the next yield reach the host (at the start of a run).
-    void resetYields() noexcept { yieldsToSkip_ = 0; }
+    using StageRun::resetYields;
     RunHost& host() noexcept { return host_; }
 
     // step = 100 / (records x (1 + boxes ticked now)), the product in
     // unsigned 32-bit arithmetic; percent = 0.
-    void resetProgress(std::uint32_t recordCount);
+    void resetProgress(std::uint32_t recordCount) override;
 
     // Adds one step and shows "<prefix><truncated percent>%" in the current
     // item's cell (only when that text changes).
     void advanceProgress(std::string_view prefix);
+    // The same with the stage's prefix.
+    void advanceProgress(Stage stage) override {
+        advanceProgress(stage == Stage::reading ? kReadingPrefix : kWritingPrefix);
+    }
 
 private:
+    std::uint32_t yieldToHost() override {
+        host_.yield();
+        return host_.yieldsToSkip();
+    }
+
     RunHost& host_;
-    const std::atomic<int>* stopFlag_;
-    std::uint32_t yieldsToSkip_ = 0;
     // The text last shown, kept to set the cell only when it changes.
     bool hasShown_ = false;
     long long shownPercent_ = 0;

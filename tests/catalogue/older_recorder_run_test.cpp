@@ -101,7 +101,7 @@ TEST_F(OlderRecorderInRun, WritesTheFileBesideTheInput) {
     testing::writeFile(input, fourRecords().image());
     EXPECT_EQ(convert(), output);
     EXPECT_EQ(testing::readFile(output).size(), 4 * olderrecord::kRecordBytes);
-    EXPECT_EQ(context.host.itemTexts.back(), output);
+    EXPECT_EQ(context.host.textsOf(0).back(), output);
 }
 
 TEST_F(OlderRecorderInRun, InvalidSampleTimeNamesTheInputAndKeepsEarlierRecords) {

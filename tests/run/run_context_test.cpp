@@ -57,6 +57,24 @@ TEST(RunContext, SamePercentWithAnotherPrefixIsShownAgain) {
     EXPECT_EQ(run.host.texts.at(0), (std::vector<std::string>{"Выполнено 0%", "Выполнено  0%"}));
 }
 
+// What a stage sees: its progress steps, in the stage's own words, and the
+// host's yields, through the narrow interface alone.
+TEST(RunContext, StagesReachTheHostThroughTheirInterface) {
+    testing::TestRun run;
+    run.host.stopAtYield = 2;
+    run.context.currentItem = 1;
+    run.context.resetProgress(4);
+    StageRun& stage = run.context;
+    stage.advanceProgress(Stage::reading);
+    stage.advanceProgress(Stage::writing);
+    stage.yield();
+    EXPECT_FALSE(stage.stopRequested());
+    stage.yield();
+    EXPECT_TRUE(stage.stopRequested());
+    EXPECT_EQ(run.host.yields, 2u);
+    EXPECT_EQ(run.host.textsOf(1), (std::vector<std::string>{"Выполнено 25%", "Выполнено  50%"}));
+}
+
 // A host that only watches a flag is never called at a yield: the run turns
 // the flag into a stop request itself, at the first yield point after it is
 // set.
