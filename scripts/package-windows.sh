@@ -16,7 +16,7 @@ scripts/build-windows.sh --target zetconv zet-converter zet_windows_icon
 dist="build-windows/dist/$name"
 rm -rf "$dist"
 mkdir -p "$dist"
-for program in build-windows/src/win32/zet-converter.exe build-windows/src/cli/zetconv.exe; do
+for program in build-windows/src/app/win32/zet-converter.exe build-windows/src/cli/zetconv.exe; do
   x86_64-w64-mingw32-strip --strip-unneeded -o "$dist/$(basename "$program")" "$program"
 done
 # Notepad of every Windows version reads UTF-8 with a byte-order mark and CR LF.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/conversion_run.h"
+#include "app/run/conversion_run.h"
 #include "base/error.h"
 #include "cli/cli_options.h"
 #include "cli/console.h"

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run_context.h"
+#include "app/run/run_context.h"
 #include "recording/recording_store.h"
 #include "support/test_host.h"
 

@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "app/conversion_run.h"
+#include "app/run/conversion_run.h"
 #include "base/error.h"
 #include "catalogue/older_recorder_writer.h"
 #include "older_recorder_fixture.h"

@@ -1,0 +1,50 @@
+// The converter's window on Windows (zet-converter.exe).
+//
+// Sets up Common Controls, creates the one window, fills its list with the
+// .zet files named on the command line ("Open with", a file association,
+// recordings dropped onto the program's icon) and runs the message loop
+// until the window is closed. An exception escaping the window is shown in a
+// message box; the program returns 0 in every case.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "base/wide_text.h"
+#include "app/win32/main_window.h"
+
+namespace {
+
+std::vector<std::wstring> commandLineFiles() {
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::wstring> files;
+    if (arguments == nullptr) return files;
+    for (int index = 1; index < count; ++index) files.emplace_back(arguments[index]);
+    LocalFree(arguments);
+    return files;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    try {
+        zet::win32::TfrmMain frmMain;
+        frmMain.openGivenFiles(commandLineFiles());
+        ShowWindow(frmMain.handle(), showCommand);
+        UpdateWindow(frmMain.handle());
+        zet::win32::runMessageLoop(frmMain);
+    } catch (const std::exception& error) {
+        MessageBoxW(nullptr, zet::windows::toWide(error.what()).c_str(), zet::win32::TfrmMain::kCaption,
+                    MB_OK | MB_ICONERROR);
+    } catch (...) {
+        MessageBoxW(nullptr, L"", zet::win32::TfrmMain::kCaption, MB_OK | MB_ICONERROR);
+    }
+    return 0;
+}
