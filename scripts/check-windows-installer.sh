@@ -10,7 +10,8 @@
 # Needs the Linux build's recording maker (build/tests/zet_make_recording).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-setup="$(realpath "${1:-build-windows/zet-converter-1.0.3-win64-setup.exe}")"
+version="$(scripts/version.sh)"
+setup="$(realpath "${1:-build-windows/zet-converter-$version-win64-setup.exe}")"
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -54,7 +55,7 @@ check() {
   for file in zet-converter.exe zetconv.exe README.txt uninstall.exe; do
     [ -f "$installed/$file" ] || fail "$mode: $file is not in $installed"
   done
-  cmp -s "$installed/zetconv.exe" build-windows/dist/zet-converter-1.0.3-win64/zetconv.exe \
+  cmp -s "$installed/zetconv.exe" "build-windows/dist/zet-converter-$version-win64/zetconv.exe" \
     || fail "$mode: the installed zetconv.exe is not the one built"
   [ -f "$(unix_path "$shortcut")" ] || fail "$mode: no Start-menu shortcut $shortcut"
   "$wine" reg query "$key" /v UninstallString >/dev/null 2>&1 || fail "$mode: no uninstall entry $key"
@@ -83,7 +84,7 @@ check() {
   else
     "$wine" "$installed/zet-converter.exe" "$windows_recording" >/dev/null 2>&1 &
   fi
-  timeout 60 xdotool search --sync --name 'ЗЕТ Конвертер 1.0.3' >/dev/null || fail "$mode: the window did not open"
+  timeout 60 xdotool search --sync --name "ЗЕТ Конвертер $version" >/dev/null || fail "$mode: the window did not open"
   "$wineserver" -k 2>/dev/null || true
   sleep 1
   echo "$mode: the installed window opened the recording"

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds the Windows downloads into build-windows/:
-#   zet-converter-1.0.3-win64.zip        zet-converter.exe, zetconv.exe and a
-#                                        Russian README.txt in one folder; runs
-#                                        from anywhere, a USB stick included
-#   zet-converter-1.0.3-win64-setup.exe  the installer (NSIS, data/windows/)
+#   zet-converter-VERSION-win64.zip        zet-converter.exe, zetconv.exe and a
+#                                          Russian README.txt in one folder; runs
+#                                          from anywhere, a USB stick included
+#   zet-converter-VERSION-win64-setup.exe  the installer (NSIS, data/windows/)
+# VERSION is the project's (scripts/version.sh); the README.txt and the
+# installer's script come with it from the build (cmake/ZetWindowsPackage.cmake).
 #
 #   scripts/package-windows.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-version=1.0.3
+version="$(scripts/version.sh)"
 name="zet-converter-$version-win64"
 
 scripts/build-windows.sh --target zetconv zet-converter zet_windows_icon
@@ -20,7 +22,7 @@ for program in build-windows/src/app/win32/zet-converter.exe build-windows/src/c
   x86_64-w64-mingw32-strip --strip-unneeded -o "$dist/$(basename "$program")" "$program"
 done
 # Notepad of every Windows version reads UTF-8 with a byte-order mark and CR LF.
-{ printf '\xef\xbb\xbf'; sed 's/$/\r/' data/windows/README.txt; } > "$dist/README.txt"
+{ printf '\xef\xbb\xbf'; sed 's/$/\r/' build-windows/package/README.txt; } > "$dist/README.txt"
 
 rm -f "build-windows/$name.zip"
 (cd build-windows/dist && zip -q -r -X "../$name.zip" "$name")
@@ -29,7 +31,7 @@ makensis -V2 -INPUTCHARSET UTF8 \
   -DDIST="$PWD/$dist" \
   -DICON="$PWD/build-windows/icons/zet-converter.ico" \
   -DOUTFILE="$PWD/build-windows/$name-setup.exe" \
-  data/windows/zet-converter.nsi
+  build-windows/package/zet-converter.nsi
 
 echo "build-windows/$name.zip"
 echo "build-windows/$name-setup.exe"

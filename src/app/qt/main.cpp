@@ -14,12 +14,13 @@
 #include "app/qt/app_icon.h"
 #include "app/qt/main_window.h"
 #include "app/qt/qt_translations.h"
+#include "base/version.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     zet::gui::installQtTranslations(app);
     QApplication::setWindowIcon(zet::gui::applicationIcon());
-    const QString title = QStringLiteral("ЗЕТ Конвертер 1.0.3");
+    const QString title = QStringLiteral("ЗЕТ Конвертер " ZET_VERSION);
     try {
         TfrmMain frmMain;
         QStringList files = QApplication::arguments();

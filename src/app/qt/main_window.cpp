@@ -25,6 +25,7 @@
 #include <optional>
 
 #include "app/qt/app_icon.h"
+#include "base/version.h"
 #include "export/date_time_format.h"
 
 namespace {
@@ -64,7 +65,7 @@ TfrmMain::TfrmMain(QWidget* parent)
       reportError_(showErrorBox),
       model_(*this, zet::DateTimeFormats::fromUserLocale()) {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("ЗЕТ Конвертер 1.0.3"));
+    setWindowTitle(QStringLiteral("ЗЕТ Конвертер " ZET_VERSION));
     setWindowIcon(zet::gui::applicationIcon());
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPixelSize(11);

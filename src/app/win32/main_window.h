@@ -22,6 +22,7 @@
 
 #include "app/window/window_model.h"
 #include "app/window/window_shell.h"
+#include "base/version.h"
 
 namespace zet::win32 {
 
@@ -34,7 +35,7 @@ public:
 
     static constexpr int kClientWidth = 839;
     static constexpr int kClientHeight = 541;
-    static constexpr wchar_t kCaption[] = L"ЗЕТ Конвертер 1.0.3";
+    static constexpr wchar_t kCaption[] = L"ЗЕТ Конвертер " ZET_VERSION;
 
     // Control identifiers, in tab order.
     enum ControlId : int {
