@@ -7,13 +7,22 @@
 #   share/man/man1/zetconv.1.gz, zet-converter.1.gz   the manual pages
 #   share/doc/zet-converter/                          README, copyright, changelog
 # Compressed with gzip -9n (no name, no time stamp: the same bytes every
-# build), as Debian wants manual pages and longer documents.
+# build), as Debian wants manual pages and longer documents. The manual pages
+# get the project's version filled in.
 include(GNUInstallDirs)
 
 set(ZET_PACKAGE_NAME zet-converter)
 set(ZET_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${ZET_PACKAGE_NAME})
 set(zet_data_dir ${CMAKE_SOURCE_DIR}/data)
 set(zet_gz_dir ${CMAKE_BINARY_DIR}/install-data)
+set(zet_man_dir ${CMAKE_BINARY_DIR}/man)
+
+# The changelog is the one other place that names the version (Debian's
+# format wants it there): it must name the project's.
+file(STRINGS ${zet_data_dir}/debian/changelog zet_changelog_top LIMIT_COUNT 1)
+if(NOT zet_changelog_top MATCHES "^${ZET_PACKAGE_NAME} \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "data/debian/changelog does not start with version ${PROJECT_VERSION}: ${zet_changelog_top}")
+endif()
 
 # zet_gzip(SOURCE OUTPUT_NAME VAR): VAR is SOURCE compressed into the build tree.
 function(zet_gzip source name var)
@@ -26,7 +35,8 @@ function(zet_gzip source name var)
   set(${var} ${output} PARENT_SCOPE)
 endfunction()
 
-zet_gzip(${zet_data_dir}/man/zetconv.1 zetconv.1.gz zetconv_man)
+configure_file(${zet_data_dir}/man/zetconv.1.in ${zet_man_dir}/zetconv.1 @ONLY)
+zet_gzip(${zet_man_dir}/zetconv.1 zetconv.1.gz zetconv_man)
 zet_gzip(${CMAKE_SOURCE_DIR}/README.md README.md.gz readme_gz)
 zet_gzip(${zet_data_dir}/debian/changelog changelog.gz changelog_gz)
 set(zet_install_data ${zetconv_man} ${readme_gz} ${changelog_gz})
@@ -35,7 +45,8 @@ install(FILES ${zetconv_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${readme_gz} ${changelog_gz} ${zet_data_dir}/debian/copyright DESTINATION ${ZET_DOC_DIR})
 
 if(TARGET zetconv-gui)
-  zet_gzip(${zet_data_dir}/man/zet-converter.1 zet-converter.1.gz window_man)
+  configure_file(${zet_data_dir}/man/zet-converter.1.in ${zet_man_dir}/zet-converter.1 @ONLY)
+  zet_gzip(${zet_man_dir}/zet-converter.1 zet-converter.1.gz window_man)
   list(APPEND zet_install_data ${window_man})
   install(FILES ${window_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${zet_data_dir}/desktop/zet-converter.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -7,24 +7,13 @@
 
 #include "base/error.h"
 #include "recording/recording_reader.h"
-
-namespace {
-
-class NullHost : public zet::RunHost {
-public:
-    void yield() override {}
-    zet::OutputChoices currentOutputChoices() const override { return {true, false, true}; }
-    std::size_t itemCount() const override { return 1; }
-    std::string itemPath(std::size_t) const override { return "fuzz.zet"; }
-    void setItemText(std::size_t, const std::string&) override {}
-};
-
-}  // namespace
+#include "support/test_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    NullHost host;
-    zet::RunContext context(host);
-    context.runState = zet::kRunning;
+    zet::testing::TestRun run;
+    run.host.outputs = {true, false, true};
+    run.host.paths = {"fuzz.zet"};
+    zet::RunContext& context = run.context;
     context.currentItem = 0;
     zet::RecordingStore store;
     try {

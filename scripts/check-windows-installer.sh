@@ -11,11 +11,12 @@
 #
 # Needs the Linux build's recording maker (build/tests/zet_make_recording,
 # or ZET_MAKE_RECORDING). The installed programs are compared with the ones
-# packaged (build-windows/dist/zet-converter-1.0.3-win64, or ZET_DIST_FOLDER).
+# packaged (build-windows/dist/zet-converter-VERSION-win64, or ZET_DIST_FOLDER).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-setup="$(realpath "${1:-build-windows/zet-converter-1.0.3-win64-setup.exe}")"
-dist="$(realpath "${ZET_DIST_FOLDER:-build-windows/dist/zet-converter-1.0.3-win64}")"
+version="$(scripts/version.sh)"
+setup="$(realpath "${1:-build-windows/zet-converter-$version-win64-setup.exe}")"
+dist="$(realpath "${ZET_DIST_FOLDER:-build-windows/dist/zet-converter-$version-win64}")"
 make_recording="$(realpath "${ZET_MAKE_RECORDING:-build/tests/zet_make_recording}")"
 export ZET_DIST_FOLDER="$dist" ZET_MAKE_RECORDING="$make_recording"
 wine=/usr/lib/wine/wine64
@@ -90,7 +91,9 @@ check() {
   else
     "$wine" "$installed/zet-converter.exe" "$windows_recording" >/dev/null 2>&1 &
   fi
-  timeout 60 xdotool search --sync --name 'ЗЕТ Конвертер 1.0.3' >/dev/null || fail "$mode: the window did not open"
+  timeout 60 xdotool search --sync --name "ЗЕТ Конвертер $version" >/dev/null || fail "$mode: the window did not open"
+  "$wineserver" -k 2>/dev/null || true
+  sleep 1
   echo "$mode: the installed window opened the recording"
 
   # Installed again silently over the open window: it is asked to close
@@ -98,7 +101,7 @@ check() {
   local status=0
   "$wine" "$setup" /S "/$mode" /Associate || status=$?
   [ "$status" = 0 ] || fail "$mode: installing over the open window ended with $status"
-  if xdotool search --name 'ЗЕТ Конвертер 1.0.3' >/dev/null 2>&1; then
+  if xdotool search --name "ЗЕТ Конвертер $version" >/dev/null 2>&1; then
     fail "$mode: the window stayed open through the installation"
   fi
   cmp -s "$installed/zet-converter.exe" "$dist/zet-converter.exe" \
@@ -107,7 +110,7 @@ check() {
 
   # Uninstalled silently with the window open: closed first, then removed.
   "$wine" "$installed/zet-converter.exe" >/dev/null 2>&1 &
-  timeout 60 xdotool search --sync --name 'ЗЕТ Конвертер 1.0.3' >/dev/null || fail "$mode: the window did not open"
+  timeout 60 xdotool search --sync --name "ЗЕТ Конвертер $version" >/dev/null || fail "$mode: the window did not open"
   "$wine" "$installed/uninstall.exe" /S "/$mode"
   # (A window left open would keep Wine running for ever.)
   timeout 120 "$wineserver" -w || fail "$mode: a program still runs after uninstalling"

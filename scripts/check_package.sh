@@ -13,6 +13,7 @@ set -euo pipefail
 deb=$(realpath "$1")
 maker=$(realpath "$2")
 cd "$(dirname "$0")/.."
+version="$(scripts/version.sh)"
 
 # Lintian tags of warning level or above that the README ("The Debian
 # package") explains and accepts; any other warning or error fails the
@@ -37,7 +38,7 @@ check() {  # check DESCRIPTION COMMAND...
 echo "== $(basename "$deb")"
 dpkg-deb -I "$deb" >"$work/info"
 field() { dpkg-deb -f "$deb" "$1"; }
-check "package name and version" test "$(field Package) $(field Version)" = "zet-converter 1.0.3"
+check "package name and version" test "$(field Package) $(field Version)" = "zet-converter $version"
 check "dependencies found from the shared libraries" \
   sh -c 'printf "%s\n" "$1" | grep -q "libqt6widgets6" && printf "%s\n" "$1" | grep -q "libicu" &&
          printf "%s\n" "$1" | grep -q "libc6"' sh "$(field Depends)"
@@ -82,7 +83,7 @@ done
 check "README and copyright in /usr/share/doc" \
   test -s "$usr/share/doc/zet-converter/README.md.gz" -a -s "$usr/share/doc/zet-converter/copyright"
 
-check "installed zetconv --version" sh -c 'test "$("$1" --version)" = "zetconv 1.0.3"' sh "$usr/bin/zetconv"
+check "installed zetconv --version" sh -c 'test "$("$1" --version)" = "zetconv $2"' sh "$usr/bin/zetconv" "$version"
 "$maker" "$work/small.zet" 50 8
 check "installed zetconv converts a small recording" sh -c '
   cd "$1" && out=$("$2" --6110 --mdb --log small.zet) &&

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the Windows downloads into build-windows/:
-#   zet-converter-1.0.3-win64.zip        zet-converter.exe, zetconv.exe and a
-#                                        Russian README.txt in one folder; runs
-#                                        from anywhere, a USB stick included
-#   zet-converter-1.0.3-win64-setup.exe  the installer (NSIS, data/windows/)
-#   zet-converter-1.0.3-win64.sha256     the SHA-256 sums of both, in the
-#                                        form sha256sum -c and
-#                                        Get-FileHash read; also printed
+#   zet-converter-VERSION-win64.zip        zet-converter.exe, zetconv.exe and a
+#                                          Russian README.txt in one folder; runs
+#                                          from anywhere, a USB stick included
+#   zet-converter-VERSION-win64-setup.exe  the installer (NSIS, data/windows/)
+#   zet-converter-VERSION-win64.sha256     the SHA-256 sums of both, in the
+#                                          form sha256sum -c and
+#                                          Get-FileHash read; also printed
+# VERSION is the project's (scripts/version.sh); the README.txt and the
+# installer's script come with it from the build (cmake/ZetWindowsPackage.cmake).
 #
 # The programs are checked first for the hardening their link asks for
 # (scripts/check-windows-binaries.sh).
@@ -14,7 +16,7 @@
 #   scripts/package-windows.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-version=1.0.3
+version="$(scripts/version.sh)"
 name="zet-converter-$version-win64"
 
 scripts/build-windows.sh --target zetconv zet-converter zet_windows_icon
@@ -22,12 +24,12 @@ scripts/build-windows.sh --target zetconv zet-converter zet_windows_icon
 dist="build-windows/dist/$name"
 rm -rf "$dist"
 mkdir -p "$dist"
-for program in build-windows/src/win32/zet-converter.exe build-windows/src/cli/zetconv.exe; do
+for program in build-windows/src/app/win32/zet-converter.exe build-windows/src/cli/zetconv.exe; do
   x86_64-w64-mingw32-strip --strip-unneeded -o "$dist/$(basename "$program")" "$program"
 done
 scripts/check-windows-binaries.sh "$dist/zet-converter.exe" "$dist/zetconv.exe"
 # Notepad of every Windows version reads UTF-8 with a byte-order mark and CR LF.
-{ printf '\xef\xbb\xbf'; sed 's/$/\r/' data/windows/README.txt; } > "$dist/README.txt"
+{ printf '\xef\xbb\xbf'; sed 's/$/\r/' build-windows/package/README.txt; } > "$dist/README.txt"
 
 rm -f "build-windows/$name.zip"
 (cd build-windows/dist && zip -q -r -X "../$name.zip" "$name")
@@ -36,7 +38,7 @@ makensis -V2 -INPUTCHARSET UTF8 \
   -DDIST="$PWD/$dist" \
   -DICON="$PWD/build-windows/icons/zet-converter.ico" \
   -DOUTFILE="$PWD/build-windows/$name-setup.exe" \
-  data/windows/zet-converter.nsi
+  build-windows/package/zet-converter.nsi
 
 # The sums, to be published beside the downloads: the programs are not
 # signed, so this is how a download is told from a tampered one.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starts the Windows window (build-windows/src/win32/zet-converter.exe) under
+# Starts the Windows window (build-windows/src/app/win32/zet-converter.exe) under
 # Wine on a virtual X display with two recordings on its command line, ticks
 # the three outputs, presses "Старт", and once the run has finished saves a
 # picture of the screen as build-windows/zet-converter-after-run.png.
@@ -32,7 +32,7 @@ build/tests/zet_make_recording "$folder/скважина 12.zet" 20000 16
 build/tests/zet_make_recording "$folder/скважина 14.zet" 5000 16
 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
 windows_folder="Z:$(echo "$folder" | tr / '\\')"
-"$wine" build-windows/src/win32/zet-converter.exe "$windows_folder\\скважина 12.zet" "$windows_folder\\скважина 14.zet" &
+"$wine" build-windows/src/app/win32/zet-converter.exe "$windows_folder\\скважина 12.zet" "$windows_folder\\скважина 14.zet" &
 program=$!
 
 window="$(timeout 60 xdotool search --sync --name 'ЗЕТ Конвертер' | head -1)"

@@ -26,7 +26,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/main_window.h"
+#include "app/qt/main_window.h"
 #include "support/bench_support.h"
 #include "support/synthetic_recording.h"
 

@@ -20,28 +20,15 @@
 #include "recording/recording_reader.h"
 #include "support/bench_support.h"
 #include "support/synthetic_recording.h"
-
-namespace {
-
-class QuietHost : public zet::RunHost {
-public:
-    void yield() override {}
-    zet::OutputChoices currentOutputChoices() const override { return {true, false, false}; }
-    std::size_t itemCount() const override { return 1; }
-    std::string itemPath(std::size_t) const override { return {}; }
-    void setItemText(std::size_t, const std::string&) override {}
-};
-
-
-}  // namespace
+#include "support/test_host.h"
 
 int main(int argc, char** argv) {
     const std::uint32_t records = argc > 1 ? static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 1000000;
     const int repetitions = argc > 2 ? std::atoi(argv[2]) : 7;
 
-    QuietHost host;
-    zet::RunContext run(host);
-    run.runState = zet::kRunning;
+    zet::testing::TestRun test;
+    test.host.outputs = {true, false, false};
+    zet::RunContext& run = test.context;
     run.currentItem = 0;
     zet::RecordingStore store;
     {

@@ -22,22 +22,9 @@
 #include "recording/recording_reader.h"
 #include "support/bench_support.h"
 #include "support/synthetic_recording.h"
+#include "support/test_host.h"
 
 namespace {
-
-class NullHost : public zet::RunHost {
-public:
-    void yield() override {}
-    // Like zetconv's host: nothing to do at a yield but watch a flag.
-    const std::atomic<int>* stopFlag() const override {
-        static std::atomic<int> never{0};
-        return &never;
-    }
-    zet::OutputChoices currentOutputChoices() const override { return {}; }
-    std::size_t itemCount() const override { return 1; }
-    std::string itemPath(std::size_t) const override { return {}; }
-    void setItemText(std::size_t, const std::string&) override {}
-};
 
 std::string ensureRecording(int argc, char** argv) {
     if (argc > 1) return argv[1];
@@ -62,9 +49,10 @@ int main(int argc, char** argv) {
     std::size_t fileBytes = 0;
     std::size_t records = 0;
     for (int round = 0; round < 5; ++round) {
-        NullHost host;
-        zet::RunContext context(host);
-        context.runState = zet::kRunning;
+        // Like zetconv's host: nothing to do at a yield but watch a flag.
+        static const std::atomic<int> never{0};
+        zet::testing::TestRun run(&never);
+        zet::RunContext& context = run.context;
         context.currentItem = 0;
         zet::RecordingStore store;
         const auto start = std::chrono::steady_clock::now();

@@ -77,7 +77,7 @@ std::uint32_t recordStateMask(const OlderRecorderSources& sources, std::size_t r
 }
 
 bool writeRecordValues(const OlderRecorderSources& sources, std::size_t recordIndex, std::uint32_t stateMask,
-                       RunContext& run, std::span<std::byte, olderrecord::kRecordBytes> record) {
+                       StageRun& run, std::span<std::byte, olderrecord::kRecordBytes> record) {
     for (std::size_t r = 0; r < olderRecorderLayout.size(); ++r) {
         const ChannelRow& row = olderRecorderLayout[r];
         const ChannelValues* values = sources.rowValues[r];
@@ -94,7 +94,7 @@ bool writeRecordValues(const OlderRecorderSources& sources, std::size_t recordIn
     return true;
 }
 
-void writeOlderRecorderFile(const RecordingStore& store, RunContext& run, OutputFile& out) {
+void writeOlderRecorderFile(const RecordingStore& store, StageRun& run, OutputFile& out) {
     const OlderRecorderSources sources = resolveOlderRecorderSources(store);
     OlderRecorderRecord record{};
     for (std::size_t i = 0; i < store.sampleTimes.size(); ++i) {
@@ -107,7 +107,7 @@ void writeOlderRecorderFile(const RecordingStore& store, RunContext& run, Output
         record[olderrecord::kMinuteOffset] = std::byte{time.minute};
         record[olderrecord::kSecondOffset] = std::byte{time.second};
         if (writeRecordValues(sources, i, stateMask, run, record)) out.write(record);
-        run.advanceProgress(kWritingPrefix);
+        run.advanceProgress(Stage::writing);
         if (run.stopRequested()) return;
     }
 }

@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "app/run_context.h"
+#include "base/stage_run.h"
 #include "base/output_file.h"
 #include "catalogue/channel_catalogue.h"
 #include "recording/recording_store.h"
@@ -71,12 +71,12 @@ std::uint32_t recordStateMask(const OlderRecorderSources& sources, std::size_t r
 // Returns false when that stop cut the record short (the fields after it
 // are left as they were), true when all sixteen fields are filled.
 bool writeRecordValues(const OlderRecorderSources& sources, std::size_t recordIndex, std::uint32_t stateMask,
-                       RunContext& run, std::span<std::byte, olderrecord::kRecordBytes> record);
+                       StageRun& run, std::span<std::byte, olderrecord::kRecordBytes> record);
 
 // Writes one record per sample time to `out` and advances the progress once
 // per record. Returns when every record is written, or after the record
 // during which a stop was seen (that record is not written). An invalid
 // sample time throws ConvertError before its record; earlier records stay.
-void writeOlderRecorderFile(const RecordingStore& store, RunContext& run, OutputFile& out);
+void writeOlderRecorderFile(const RecordingStore& store, StageRun& run, OutputFile& out);
 
 }  // namespace zet

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_context.h"
+#include "app/run/run_context.h"
 
 namespace zet::cli {
 

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/conversion_run.h"
+#include "app/run/conversion_run.h"
 #include "base/error.h"
+#include "base/version.h"
 #include "cli/cli_options.h"
 #include "cli/console.h"
 #include "cli/recording_summary.h"
@@ -125,7 +126,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        print(Stream::out, "zetconv 1.0.3\n");
+        print(Stream::out, "zetconv " ZET_VERSION "\n");
         return 0;
     }
     if (!parsed.error.empty()) {

@@ -117,14 +117,14 @@ struct LineFormatter {
     }
 };
 
-void writeLines(const RecordingStore& store, RunContext& run, OutputFile& out, const DateTimeFormats& formats) {
+void writeLines(const RecordingStore& store, StageRun& run, OutputFile& out, const DateTimeFormats& formats) {
     Windows1251Text encoder;
     LineFormatter lines(store, formats, encoder);
     out.write(titleLine(encoder));
     // The count is taken anew before each line, like the store's length.
     for (std::size_t index = 0; index < store.recordCount(); ++index) {
         out.write(lines.format(index));
-        run.advanceProgress(kWritingPrefix);
+        run.advanceProgress(Stage::writing);
         run.yield();
         if (run.stopRequested()) {
             out.discard();
@@ -135,7 +135,7 @@ void writeLines(const RecordingStore& store, RunContext& run, OutputFile& out, c
 
 }  // namespace
 
-void writeCerberusLog(const RecordingStore& store, RunContext& run, OutputFile& out,
+void writeCerberusLog(const RecordingStore& store, StageRun& run, OutputFile& out,
                       const DateTimeFormats& formats) {
     try {
         writeLines(store, run, out, formats);

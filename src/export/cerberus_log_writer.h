@@ -6,14 +6,14 @@
 // file belongs to the caller, who closes it.
 #pragma once
 
-#include "app/run_context.h"
+#include "base/stage_run.h"
 #include "base/output_file.h"
 #include "export/date_time_format.h"
 #include "recording/recording_store.h"
 
 namespace zet {
 
-void writeCerberusLog(const RecordingStore& store, RunContext& run, OutputFile& out,
+void writeCerberusLog(const RecordingStore& store, StageRun& run, OutputFile& out,
                       const DateTimeFormats& formats);
 
 }  // namespace zet

@@ -174,7 +174,7 @@ void MedcoWriter::createMedcoTable(const std::string& tableName) {
     s.phase = State::Phase::TableReady;
 }
 
-void MedcoWriter::writeMedcoRows(const RecordingStore& store, RunContext& run) {
+void MedcoWriter::writeMedcoRows(const RecordingStore& store, StageRun& run) {
     State& s = *state_;
     s.require(s.phase == State::Phase::TableReady, s.path, "writeMedcoRows");
     std::array<SampleColumn, kValueChannels.size()> columns;
@@ -200,7 +200,7 @@ void MedcoWriter::writeMedcoRows(const RecordingStore& store, RunContext& run) {
                 const auto sample = static_cast<std::uint32_t>(index);
                 insertMedcoRow(kMedcoTableName, sampleTime, columns[0].value(sample), columns[1].value(sample),
                                columns[2].value(sample), columns[3].value(sample));
-                run.advanceProgress(kWritingPrefix);
+                run.advanceProgress(Stage::writing);
                 run.yield();
                 if (run.stopRequested()) return;
             }

@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/run_context.h"
+#include "base/stage_run.h"
 #include "jet/database.h"
 #include "recording/recording_store.h"
 
@@ -48,10 +48,10 @@ public:
     // Creates the Medco table under `tableName` (medco_statements.h).
     void createMedcoTable(const std::string& tableName);
     // One row per sample of `store`, in sample order, into "datalog"; after
-    // each row one progress step ("Выполнено  "), a yield and the stop check.
+    // each row one writing progress step, a yield and the stop check.
     // An invalid or out-of-range sample time is an error at its record,
     // raised after the database is closed with the rows before it.
-    void writeMedcoRows(const RecordingStore& store, RunContext& run);
+    void writeMedcoRows(const RecordingStore& store, StageRun& run);
     // Finishes the database and puts the file at its path; does nothing
     // when no database is open (never created, or abandoned by an error).
     void closeMedcoConnection();

@@ -82,12 +82,12 @@ RecordingLayout inspectRecording(std::span<const std::byte> image, const std::st
     return layout;
 }
 
-bool loadRecording(std::span<const std::byte> image, RecordingStore& store, RunContext& run,
+bool loadRecording(std::span<const std::byte> image, RecordingStore& store, StageRun& run,
                    const std::string& path) {
     return loadRecording(FileImage::copyOf(image), store, run, path);
 }
 
-bool loadRecording(FileImage image, RecordingStore& store, RunContext& run, const std::string& path) {
+bool loadRecording(FileImage image, RecordingStore& store, StageRun& run, const std::string& path) {
     store.clear();
     const std::span<const std::byte> bytes = image.bytes();
     const RecordingLayout layout = inspectRecording(bytes, path);
@@ -133,7 +133,7 @@ bool loadRecording(FileImage image, RecordingStore& store, RunContext& run, cons
                 return false;
             }
         }
-        run.advanceProgress(kReadingPrefix);
+        run.advanceProgress(Stage::reading);
     }
     return true;
 }

@@ -15,7 +15,7 @@
 #include <span>
 #include <string>
 
-#include "app/run_context.h"
+#include "base/stage_run.h"
 #include "base/input_file.h"
 #include "recording/recording_store.h"
 
@@ -41,10 +41,10 @@ RecordingLayout inspectRecording(std::span<const std::byte> image, const std::st
 // channels read their values from the image's records. Returns true when
 // every record present was read; false for a recording without records
 // (store empty, recordingKind unchanged) or when a stop ended the reading.
-bool loadRecording(FileImage image, RecordingStore& store, RunContext& run, const std::string& path);
+bool loadRecording(FileImage image, RecordingStore& store, StageRun& run, const std::string& path);
 
 // The same over bytes the caller owns; the store keeps a copy of them.
-bool loadRecording(std::span<const std::byte> image, RecordingStore& store, RunContext& run,
+bool loadRecording(std::span<const std::byte> image, RecordingStore& store, StageRun& run,
                    const std::string& path);
 
 }  // namespace zet

@@ -32,8 +32,8 @@ TEST(OlderRecorderFile, EmptyRecordingGivesEmptyFile) {
     store.recordingKind = kNamedChannelsKind;
     RunningContext context;
     EXPECT_TRUE(testing::writeOlderRecorderBytes(store, context.run).empty());
-    EXPECT_TRUE(context.host.itemTexts.empty());
-    EXPECT_EQ(context.host.yields, 0);
+    EXPECT_TRUE(context.host.textsOf(0).empty());
+    EXPECT_EQ(context.host.yields, 0u);
 }
 
 TEST(OlderRecorderFile, OneRecordPerSampleInOrder) {
@@ -50,7 +50,7 @@ TEST(OlderRecorderFile, OneRecordPerSampleInOrder) {
         // Depth of record k: 100 (k + 1) stored, x 10 x 0.01.
         EXPECT_EQ(be::get32(file, at + 4), 10 * (k + 1));
     }
-    EXPECT_EQ(context.host.yields, 5 * 16);
+    EXPECT_EQ(context.host.yields, 5u * 16);
 }
 
 TEST(OlderRecorderFile, AdvancesProgressOncePerRecord) {
@@ -59,7 +59,7 @@ TEST(OlderRecorderFile, AdvancesProgressOncePerRecord) {
     context.run.progressStep = 10.0;
     context.run.progressPercent = 40.0;
     testing::writeOlderRecorderBytes(store, context.run);
-    EXPECT_EQ(context.host.itemTexts,
+    EXPECT_EQ(context.host.textsOf(0),
               (std::vector<std::string>{"Выполнено  50%", "Выполнено  60%", "Выполнено  70%"}));
     EXPECT_DOUBLE_EQ(context.run.progressPercent, 70.0);
 }
@@ -133,7 +133,7 @@ TEST_P(OlderRecorderBadTime, EndsTheWriterAfterTheEarlierRecords) {
     const std::vector<std::byte> file = testing::readFile(path);
     ::unlink(path.c_str());
     EXPECT_EQ(file.size(), 2 * olderrecord::kRecordBytes);
-    EXPECT_EQ(context.host.itemTexts.size(), 2u);
+    EXPECT_EQ(context.host.textsOf(0).size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OlderRecorderBadTime, ::testing::ValuesIn(kBadTimeCases), testing::CaseName{});

@@ -13,13 +13,9 @@
 
 namespace zet::testing {
 
-void ScriptedHost::yield() {
-    ++yields;
-    if (stopAtYield != 0 && yields >= stopAtYield && context != nullptr) context->runState = kStopRequested;
-}
-
 RunningContext::RunningContext() {
     host.context = &run;
+    host.outputs = {true, false, false};
     run.runState = kRunning;
     run.currentItem = 0;
     run.progressStep = 1.0;

@@ -1,5 +1,6 @@
-// Helpers shared by the .6110 writer tests: a scripted run host, stores
-// filled in code and a writer call that returns the file's bytes.
+// Helpers shared by the .6110 writer tests: a running context over the
+// tests' host, stores filled in code and a writer call that returns the
+// file's bytes.
 //
 // The host can request a stop after a given number of yields, like an
 // operator pressing "Стоп" while the writer lets the window's events run.
@@ -14,32 +15,16 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run_context.h"
+#include "app/run/run_context.h"
 #include "recording/recording_store.h"
+#include "support/test_host.h"
 
 namespace zet::testing {
 
-class ScriptedHost : public RunHost {
-public:
-    // The context whose runState a scripted stop sets.
-    RunContext* context = nullptr;
-    // Request a stop at this yield (1 = the first); 0 never.
-    int stopAtYield = 0;
-    int yields = 0;
-    OutputChoices choices{true, false, false};
-    std::vector<std::string> paths;
-    std::vector<std::string> itemTexts;
-
-    void yield() override;
-    OutputChoices currentOutputChoices() const override { return choices; }
-    std::size_t itemCount() const override { return paths.size(); }
-    std::string itemPath(std::size_t item) const override { return paths.at(item); }
-    void setItemText(std::size_t, const std::string& text) override { itemTexts.push_back(text); }
-};
-
-// A context that is running and shows progress for item 0.
+// A context that is running, with only .6110 chosen, and shows progress
+// for item 0.
 struct RunningContext {
-    ScriptedHost host;
+    TestHost host;
     RunContext run{host};
     RunningContext();
 };

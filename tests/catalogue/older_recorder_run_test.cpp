@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "app/conversion_run.h"
+#include "app/run/conversion_run.h"
 #include "base/error.h"
 #include "catalogue/older_recorder_writer.h"
 #include "older_recorder_fixture.h"
@@ -101,7 +101,7 @@ TEST_F(OlderRecorderInRun, WritesTheFileBesideTheInput) {
     testing::writeFile(input, fourRecords().image());
     EXPECT_EQ(convert(), output);
     EXPECT_EQ(testing::readFile(output).size(), 4 * olderrecord::kRecordBytes);
-    EXPECT_EQ(context.host.itemTexts.back(), output);
+    EXPECT_EQ(context.host.textsOf(0).back(), output);
 }
 
 TEST_F(OlderRecorderInRun, InvalidSampleTimeNamesTheInputAndKeepsEarlierRecords) {

@@ -13,7 +13,7 @@ constexpr std::size_t kRecords = 4;
 
 struct StopCase {
     const char* name;
-    int stopAtYield;            // 16 yields per record, one after each field
+    std::size_t stopAtYield;    // 16 yields per record, one after each field
     std::size_t wholeRecords;   // records in the file afterwards
     std::size_t advances;       // progress steps taken
 };
@@ -43,7 +43,7 @@ TEST_P(OlderRecorderStop, LeavesOnlyWholeRecords) {
     EXPECT_EQ(file, std::vector<std::byte>(complete.begin(), complete.begin() + wholeBytes));
     EXPECT_EQ(stopped.host.yields, c.stopAtYield);
     EXPECT_EQ(stopped.run.progressPercent, static_cast<double>(c.advances));
-    EXPECT_EQ(stopped.host.itemTexts.back(), "Выполнено  " + std::to_string(c.advances) + "%");
+    EXPECT_EQ(stopped.host.textsOf(0).back(), "Выполнено  " + std::to_string(c.advances) + "%");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OlderRecorderStop, ::testing::ValuesIn(kStopCases), testing::CaseName{});
@@ -55,8 +55,8 @@ TEST(OlderRecorderStopBefore, StopAlreadyRequestedEndsAfterTheFirstField) {
     testing::RunningContext context;
     context.run.runState = kStopRequested;
     EXPECT_TRUE(testing::writeOlderRecorderBytes(store, context.run).empty());
-    EXPECT_EQ(context.host.yields, 1);
-    EXPECT_EQ(context.host.itemTexts, std::vector<std::string>{"Выполнено  1%"});
+    EXPECT_EQ(context.host.yields, 1u);
+    EXPECT_EQ(context.host.textsOf(0), std::vector<std::string>{"Выполнено  1%"});
 }
 
 }  // namespace

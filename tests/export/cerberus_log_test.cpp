@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/conversion_run.h"
+#include "app/run/conversion_run.h"
 #include "base/error.h"
 #include "base/output_file.h"
 #include "export/cerberus_log_writer.h"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/run_context.h"
+#include "app/run/run_context.h"
 #include "export/medco_writer.h"
 #include "recording/recording_store.h"
 #include "support/mdb_readers.h"

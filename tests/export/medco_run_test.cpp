@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "app/conversion_run.h"
+#include "app/run/conversion_run.h"
 #include "base/error.h"
 #include "medco_fixture.h"
 #include "medco_readers.h"

@@ -1,0 +1,7 @@
+# What scripts/package-windows.sh takes from the Windows build besides the
+# programs: the installer's script and the download's README.txt, both with
+# the project's version filled in, under build-windows/package/.
+configure_file(${CMAKE_SOURCE_DIR}/data/windows/zet-converter.nsi.in
+               ${CMAKE_BINARY_DIR}/package/zet-converter.nsi @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/data/windows/README.txt.in
+               ${CMAKE_BINARY_DIR}/package/README.txt @ONLY)

@@ -1,0 +1,37 @@
+// zet-converter: the converter's window.
+//
+// Sets up the application (Qt's dialogs in Russian, the program's icon),
+// shows the one window and runs the event loop until it is closed. The .zet
+// files named on the command line (after Qt's own options) fill the list as
+// a choice in "Открыть..." would: "Open with" and dropping recordings onto
+// the program's icon. An exception escaping the window is
+// shown in a message box; the program returns 0 in every case.
+#include <QApplication>
+#include <QMessageBox>
+
+#include <exception>
+
+#include "app/qt/app_icon.h"
+#include "app/qt/main_window.h"
+#include "app/qt/qt_translations.h"
+#include "base/version.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    zet::gui::installQtTranslations(app);
+    QApplication::setWindowIcon(zet::gui::applicationIcon());
+    const QString title = QStringLiteral("ЗЕТ Конвертер " ZET_VERSION);
+    try {
+        TfrmMain frmMain;
+        QStringList files = QApplication::arguments();
+        if (!files.isEmpty()) files.removeFirst();
+        frmMain.openGivenFiles(files);
+        frmMain.show();
+        QApplication::exec();
+    } catch (const std::exception& error) {
+        QMessageBox::critical(nullptr, title, QString::fromUtf8(error.what()));
+    } catch (...) {
+        QMessageBox::critical(nullptr, title, QString());
+    }
+    return 0;
+}

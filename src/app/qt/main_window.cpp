@@ -1,0 +1,327 @@
+// The main window: controls and actions, and the shell the window model
+// drives.
+//
+// Every handler runs on the GUI thread, some of them re-entrantly inside the
+// run's yields. Handlers pass their event to the model; only the model
+// decides which actions are enabled (showActions). No file is parsed or
+// written here: the run does that through ConversionRun.
+#include "app/qt/main_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QUrl>
+
+#include <optional>
+
+#include "app/qt/app_icon.h"
+#include "base/version.h"
+#include "export/date_time_format.h"
+
+namespace {
+
+QStringList runOpenDialog(QWidget* parent) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilter(QStringLiteral("Файлы ЗЕТ(*.zet)"));
+    // The dialog's design has "-1" as its default extension; kept as it is.
+    dialog.setDefaultSuffix(QStringLiteral("-1"));
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
+}
+
+void showErrorBox(QWidget* parent, const QString& message) {
+    QMessageBox::critical(parent, parent->windowTitle(), message);
+}
+
+// A push button that shows an action the way a bound VCL button does: its
+// caption (dots and all) and its enabled state, triggering it when clicked.
+void bindButton(QPushButton* button, QAction* action) {
+    const auto sync = [button, action] {
+        button->setText(action->text());
+        button->setEnabled(action->isEnabled());
+    };
+    sync();
+    QObject::connect(action, &QAction::changed, button, sync);
+    QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(QWidget* parent)
+    : QWidget(parent),
+      chooseFiles_(runOpenDialog),
+      reportError_(showErrorBox),
+      model_(*this, zet::DateTimeFormats::fromUserLocale()) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("ЗЕТ Конвертер " ZET_VERSION));
+    setWindowIcon(zet::gui::applicationIcon());
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(11);
+    setFont(tahoma);
+    setFixedSize(kClientWidth, kClientHeight);
+
+    createActions();
+    createControls();
+    orderTabs();
+    connectHandlers();
+    model_.attach();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::createActions() {
+    const auto make = [this](const char* name, const QString& caption, bool enabled) {
+        auto* action = new QAction(caption, this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setEnabled(enabled);
+        return action;
+    };
+    aConvert = make("aConvert", QStringLiteral("Преобразовать..."), true);
+    aOpen = make("aOpen", QStringLiteral("Открыть..."), true);
+    aOpenFiles = make("aOpenFiles", QStringLiteral("Открыть..."), true);
+    aStart = make("aStart", QStringLiteral("Старт"), false);
+    aStop = make("aStop", QStringLiteral("Стоп"), false);
+}
+
+void TfrmMain::createControls() {
+    lvFiles = new QTableWidget(0, 2, this);
+    lvFiles->setObjectName(QStringLiteral("lvFiles"));
+    lvFiles->setGeometry(8, 39, 823, 488);
+    lvFiles->setHorizontalHeaderLabels({QStringLiteral("Файл ЗЕТ6120"), QStringLiteral("Результат")});
+    QHeaderView* header = lvFiles->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Stretch);
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lvFiles->verticalHeader()->hide();
+    lvFiles->verticalHeader()->setMinimumSectionSize(1);
+    lvFiles->verticalHeader()->setDefaultSectionSize(lvFiles->fontMetrics().height() + 4);
+    lvFiles->setShowGrid(true);
+    lvFiles->setWordWrap(false);
+    lvFiles->setCornerButtonEnabled(false);
+    lvFiles->setTabKeyNavigation(false);
+    lvFiles->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvFiles->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                             QAbstractItemView::EditKeyPressed);
+    // Files dropped onto the list: the window takes them, not the view.
+    lvFiles->setAcceptDrops(true);
+    lvFiles->viewport()->setAcceptDrops(true);
+    lvFiles->viewport()->installEventFilter(this);
+
+    const auto button = [this](const char* name, int left, int width, QAction* action) {
+        auto* created = new QPushButton(this);
+        created->setObjectName(QString::fromLatin1(name));
+        created->setGeometry(left, 8, width, 25);
+        bindButton(created, action);
+        return created;
+    };
+    const auto checkBox = [this](const char* name, const QString& caption, int left, int width) {
+        auto* created = new QCheckBox(caption, this);
+        created->setObjectName(QString::fromLatin1(name));
+        created->setGeometry(left, 8, width, 25);
+        return created;
+    };
+    btnAdd = button("btnAdd", 8, 89, aOpenFiles);
+    Button2 = button("Button2", 103, 90, aStart);
+    chb6110 = checkBox("chb6110", QStringLiteral(" ЗЕТ 61-10 (*.6110)"), 386, 165);
+    chbMDB = checkBox("chbMDB", QStringLiteral("Medco (*.mdb)"), 557, 154);
+    Button1 = button("Button1", 199, 90, aStop);
+    cbCerberus = checkBox("cbCerberus", QStringLiteral("Cerberus (*.log)"), 717, 114);
+}
+
+void TfrmMain::orderTabs() {
+    QWidget* const order[] = {lvFiles, btnAdd, Button2, chb6110, chbMDB, Button1, cbCerberus};
+    for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TfrmMain::connectHandlers() {
+    connect(aOpen, &QAction::triggered, this, &TfrmMain::aOpenExecute);
+    connect(aOpenFiles, &QAction::triggered, this, &TfrmMain::aOpenFilesExecute);
+    connect(aStart, &QAction::triggered, this, &TfrmMain::aStartExecute);
+    connect(aStop, &QAction::triggered, this, &TfrmMain::aStopExecute);
+
+    // The list's change event: rows added or removed, a caption edited, the
+    // current row or the selection changed. A result cell's new text is not
+    // a change.
+    QAbstractItemModel* model = lvFiles->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, &TfrmMain::lvFilesChange);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &TfrmMain::lvFilesChange);
+    connect(lvFiles, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (item->column() == 0) lvFilesChange();
+    });
+    connect(lvFiles, &QTableWidget::currentCellChanged, this, &TfrmMain::lvFilesChange);
+    connect(lvFiles, &QTableWidget::itemSelectionChanged, this, &TfrmMain::lvFilesChange);
+}
+
+void TfrmMain::showActions(const zet::ActionStates& actions) {
+    aStart->setEnabled(actions.start);
+    aStop->setEnabled(actions.stop);
+    aOpenFiles->setEnabled(actions.openFiles);
+}
+
+void TfrmMain::setListFlags() {
+    const bool readOnly = model_.listReadOnly();
+    const Qt::ItemFlags caption = readOnly ? Qt::ItemIsSelectable | Qt::ItemIsEnabled
+                                                : Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+    // Without whole-row selection a selected row is highlighted only in its
+    // first column: the result cell cannot be selected.
+    const Qt::ItemFlags result = readOnly ? Qt::ItemIsEnabled : Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    for (int row = 0; row < lvFiles->rowCount(); ++row) {
+        lvFiles->item(row, 0)->setFlags(caption);
+        lvFiles->item(row, 1)->setFlags(result);
+    }
+}
+
+void TfrmMain::replaceItems(const std::vector<std::string>& paths) {
+    lvFiles->setUpdatesEnabled(false);
+    lvFiles->setRowCount(0);
+    for (const std::string& path : paths) {
+        const int row = lvFiles->rowCount();
+        lvFiles->insertRow(row);
+        lvFiles->setItem(row, 0, new QTableWidgetItem(QString::fromUtf8(path.data(), qsizetype(path.size()))));
+        lvFiles->setItem(row, 1, new QTableWidgetItem(QString()));
+    }
+    setListFlags();
+    lvFiles->setUpdatesEnabled(true);
+}
+
+void TfrmMain::makeListReadOnly() {
+    lvFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setListFlags();
+    // The list goes back to its first row, scrolled only as far as a
+    // selected row needs to stay in view. Rows added just now may not be
+    // laid out yet; scrolling needs them to be.
+    lvFiles->doItemsLayout();
+    lvFiles->scrollToTop();
+    const QModelIndexList selected = lvFiles->selectionModel()->selectedIndexes();
+    if (!selected.isEmpty()) lvFiles->scrollTo(selected.first(), QAbstractItemView::EnsureVisible);
+}
+
+namespace {
+
+std::vector<std::string> toUtf8(const QStringList& paths) {
+    std::vector<std::string> converted;
+    converted.reserve(std::size_t(paths.size()));
+    for (const QString& path : paths) converted.push_back(path.toStdString());
+    return converted;
+}
+
+}  // namespace
+
+void TfrmMain::aOpenExecute() {
+    const QStringList paths = chooseFiles_(this);
+    if (paths.isEmpty()) return;
+    QFile file(paths.first());
+    if (!file.open(QIODevice::ReadOnly)) reportError_(this, paths.first() + QStringLiteral(": ") + file.errorString());
+}
+
+void TfrmMain::aOpenFilesExecute() {
+    // The action is disabled unless idle; this guards a programmatic trigger.
+    if (!model_.canOpenFiles()) return;
+    model_.filesChosen(toUtf8(chooseFiles_(this)));
+}
+
+bool TfrmMain::openGivenFiles(const QStringList& paths) { return model_.filesGiven(toUtf8(paths)); }
+
+void TfrmMain::aStopExecute() { model_.stop(); }
+
+void TfrmMain::lvFilesChange() { model_.listChanged(); }
+
+void TfrmMain::aStartExecute() { model_.start(); }
+
+void TfrmMain::letEventsThrough() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void TfrmMain::showError(const std::string& message) { reportError_(this, QString::fromStdString(message)); }
+
+void TfrmMain::closeWindow() { close(); }
+
+zet::OutputChoices TfrmMain::outputChoices() const {
+    return {chb6110->isChecked(), chbMDB->isChecked(), cbCerberus->isChecked()};
+}
+
+std::size_t TfrmMain::itemCount() const { return static_cast<std::size_t>(lvFiles->rowCount()); }
+
+std::string TfrmMain::itemPath(std::size_t item) const {
+    return QFile::encodeName(lvFiles->item(static_cast<int>(item), 0)->text()).toStdString();
+}
+
+void TfrmMain::setItemText(std::size_t item, const std::string& text) {
+    lvFiles->item(static_cast<int>(item), 1)
+        ->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void TfrmMain::setFileChooser(FileChooser chooser) { chooseFiles_ = std::move(chooser); }
+
+void TfrmMain::setErrorReporter(ErrorReporter reporter) { reportError_ = std::move(reporter); }
+
+void TfrmMain::setYieldObserver(std::function<void()> observer) { model_.setYieldObserver(std::move(observer)); }
+
+void TfrmMain::setEventIntervalMs(int intervalMs) { model_.setEventInterval(std::chrono::milliseconds(intervalMs)); }
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    // During a run the model requests a stop and closes the window once
+    // the run has returned.
+    if (model_.closeRequested()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != lvFiles->viewport()) return QWidget::eventFilter(watched, event);
+    const auto localFiles = [](const QMimeData* mime) {
+        QStringList paths;
+        if (mime == nullptr) return paths;
+        for (const QUrl& url : mime->urls()) {
+            if (url.isLocalFile()) paths.append(url.toLocalFile());
+        }
+        return paths;
+    };
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDropEvent*>(event);
+            const bool wanted =
+                model_.acceptsDrop() && !zet::WindowModel::zetFilesAmong(toUtf8(localFiles(drag->mimeData()))).empty();
+            if (wanted) {
+                drag->setDropAction(Qt::CopyAction);
+                drag->accept();
+            } else {
+                drag->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (openGivenFiles(localFiles(drop->mimeData()))) {
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
+            } else {
+                drop->ignore();
+            }
+            return true;
+        }
+        default:
+            return QWidget::eventFilter(watched, event);
+    }
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event) {
+    // The list is anchored to all four sides.
+    lvFiles->setGeometry(8, 39, width() - 16, height() - 53);
+    QWidget::resizeEvent(event);
+}

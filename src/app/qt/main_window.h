@@ -1,0 +1,123 @@
+// TfrmMain: the converter's one window, its file list, output choices and
+// actions, and the host of the conversion run.
+//
+// A thin Qt shell over WindowModel, which decides the states (idle, running,
+// stopping), the actions each enables, the read-only list after the first
+// run, where a run starts and what ends it. The window owns the controls,
+// turns their events into the model's events and shows what the model asks
+// for. The run itself is ConversionRun's, hosted by the model; the window
+// only lets its events through when the model's throttle says so.
+//
+// Files named on the command line and .zet files dropped onto the list fill
+// the list as a choice in "Открыть..." would (only while idle).
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+#include "app/run/run_context.h"
+#include "app/window/window_model.h"
+#include "app/window/window_shell.h"
+
+class QAction;
+class QCheckBox;
+class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
+class QPushButton;
+class QResizeEvent;
+class QTableWidget;
+
+class TfrmMain : public QWidget, private zet::WindowShell {
+    Q_OBJECT
+
+public:
+    using WindowState = zet::WindowModel::State;
+
+    // Chooses input files; an empty list means the operator cancelled.
+    using FileChooser = std::function<QStringList(QWidget* parent)>;
+    // Shows a failure's message (the file and the reason) to the operator.
+    using ErrorReporter = std::function<void(QWidget* parent, const QString& message)>;
+
+    static constexpr int kClientWidth = 839;
+    static constexpr int kClientHeight = 541;
+    // Longest time the run goes without letting the window's events through.
+    static constexpr int kEventIntervalMs =
+        int(std::chrono::milliseconds(zet::EventThrottle::kDefaultInterval).count());
+
+    explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // Handlers of the actions and of the list.
+    void aOpenExecute();
+    void aOpenFilesExecute();
+    void aStartExecute();
+    void aStopExecute();
+    void lvFilesChange();
+
+    // Paths from the command line or dropped onto the list: the .zet files
+    // among them replace the list (idle only). Returns whether they did.
+    bool openGivenFiles(const QStringList& paths);
+
+    std::int32_t runState() const noexcept { return model_.runState(); }
+    WindowState windowState() const noexcept { return model_.state(); }
+    bool isListReadOnly() const noexcept { return model_.listReadOnly(); }
+    const zet::WindowModel& model() const noexcept { return model_; }
+
+    // Seams for tests and the benchmark. The defaults are the real dialog
+    // and message box.
+    void setFileChooser(FileChooser chooser);
+    void setErrorReporter(ErrorReporter reporter);
+    // Called at every yield of the run, before the event check.
+    void setYieldObserver(std::function<void()> observer);
+    // Events are let through when this much time has passed since the last
+    // time (0: at every clock check).
+    void setEventIntervalMs(int intervalMs);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createActions();
+    void createControls();
+    void orderTabs();
+    void connectHandlers();
+    void setListFlags();
+
+    // WindowShell: what the model asks of the window.
+    void showActions(const zet::ActionStates& actions) override;
+    void replaceItems(const std::vector<std::string>& paths) override;
+    void makeListReadOnly() override;
+    std::size_t itemCount() const override;
+    std::string itemPath(std::size_t item) const override;
+    void setItemText(std::size_t item, const std::string& text) override;
+    zet::OutputChoices outputChoices() const override;
+    void letEventsThrough() override;
+    void showError(const std::string& message) override;
+    void closeWindow() override;
+
+    // Controls, in tab order.
+    QTableWidget* lvFiles = nullptr;
+    QPushButton* btnAdd = nullptr;
+    QPushButton* Button2 = nullptr;
+    QCheckBox* chb6110 = nullptr;
+    QCheckBox* chbMDB = nullptr;
+    QPushButton* Button1 = nullptr;
+    QCheckBox* cbCerberus = nullptr;
+
+    QAction* aConvert = nullptr;
+    QAction* aOpen = nullptr;
+    QAction* aOpenFiles = nullptr;
+    QAction* aStart = nullptr;
+    QAction* aStop = nullptr;
+
+    FileChooser chooseFiles_;
+    ErrorReporter reportError_;
+
+    zet::WindowModel model_;
+};

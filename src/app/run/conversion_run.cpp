@@ -1,0 +1,190 @@
+// The run over the host's list; see conversion_run.h.
+#include "app/run/conversion_run.h"
+
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+#include "base/input_file.h"
+#include "base/native_file.h"
+#include "base/output_file.h"
+#include "catalogue/older_recorder_writer.h"
+#include "export/cerberus_log_writer.h"
+#include "export/medco_writer.h"
+#include "recording/recording_reader.h"
+
+namespace zet {
+
+std::string ChangeFileExt(const std::string& path, const std::string& extension) {
+    std::size_t nameStart = path.size();
+    while (nameStart > 0 && !native::isPathSeparator(path[nameStart - 1])) --nameStart;
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot < nameStart) return path + extension;
+    return path.substr(0, dot) + extension;
+}
+
+ConversionRun::ConversionRun(RunContext& context, RecordingStore& store, DateTimeFormats formats)
+    : context_(context), store_(store), formats_(std::move(formats)) {}
+
+namespace {
+
+// A .6110 or .log output: written through `write` into its partial file and
+// put in place when finished. A fault of the recording's own content ends
+// the writer with the records before it: that file is finished and kept.
+template <typename Write>
+bool writeFileOutput(const std::string& path, RunContext& context, Write&& write) {
+    OutputFile out(path);
+    try {
+        write(out);
+    } catch (const ConvertError& error) {
+        if (error.inRecording()) out.commit();
+        throw;
+    }
+    if (context.stopRequested()) return false;
+    out.commit();
+    return true;
+}
+
+// A failure's reason and what the failure kept. A fault of the recording
+// says where the recording went wrong; what it kept is the recording up to
+// there, as the message's record tells.
+std::string keptReason(const std::string& reason, FaultOrigin origin, const FileResult& result) {
+    if (origin == FaultOrigin::recording) return reason;
+    const std::string kept = keptText(result);
+    return kept.empty() ? reason : reason + "; " + kept;
+}
+
+}  // namespace
+
+bool ConversionRun::writeOutput(Output output, const std::string& path) {
+    switch (output) {
+    case Output::olderRecorder:
+        return writeFileOutput(path, context_, [&](OutputFile& out) { writeOlderRecorderFile(store_, context_, out); });
+    case Output::medco: {
+        MedcoWriter writer;
+        writer.createMedcoDatabase(path);
+        writer.openMedcoConnection(path);
+        writer.createMedcoTable("datalog");
+        writer.writeMedcoRows(store_, context_);
+        if (context_.stopRequested()) {
+            writer.abandonMedcoDatabase();
+            return false;
+        }
+        writer.closeMedcoConnection();
+        return true;
+    }
+    case Output::cerberus:
+        return writeFileOutput(path, context_,
+                               [&](OutputFile& out) { writeCerberusLog(store_, context_, out, formats_); });
+    }
+    return false;
+}
+
+FileResult ConversionRun::convertItem(std::size_t item, const OutputChoices& outputs) {
+    const std::string input = context_.host().itemPath(item);
+    FileResult result;
+    const auto failWithResult = [&](const std::string& path, const std::string& position, const std::string& reason,
+                                    FaultOrigin origin) {
+        const ConvertError plain(path, position, reason, origin);
+        context_.host().setItemText(item, failedCellText(result, plain.what()));
+        fail(path, position, keptReason(reason, origin, result), origin);
+    };
+    try {
+        convertFile(item, input, outputs, result);
+    } catch (const ConvertError& error) {
+        // Errors of the time-stamp conversions and the like know no file.
+        failWithResult(error.path().empty() ? input : error.path(), error.position(), error.reason(),
+                       error.origin());
+    } catch (const std::bad_alloc&) {
+        failWithResult(input, "", "not enough memory to convert the file", FaultOrigin::work);
+    }
+    return result;
+}
+
+void ConversionRun::convertFile(std::size_t item, const std::string& input, const OutputChoices& outputs,
+                                FileResult& result) {
+    {
+        // A block may take long on slow media: each pause between blocks reaches the host.
+        FileImage image = FileImage::readWhole(input, [this] {
+            context_.resetYields();
+            context_.yield();
+            return context_.stopRequested();
+        });
+        // A stop during the file's read is a stop while reading; the store
+        // keeps the recording read before.
+        if (!context_.stopRequested()) {
+            context_.currentItem = item;
+            lastLayout_ = {};
+            lastLayout_ = inspectRecording(image.bytes(), input);
+            // The store keeps the image: the writers read the values from it.
+            loadRecording(std::move(image), store_, context_, input);
+            result.recordCount = lastLayout_.recordCount;
+            result.recordsPresent = lastLayout_.recordsPresent;
+        }
+    }
+
+    struct Planned {
+        Output output;
+        std::string path;
+    };
+    std::vector<Planned> planned;
+    if (outputs.olderRecorder) planned.push_back({Output::olderRecorder, ChangeFileExt(input, ".6110")});
+    if (outputs.medco) planned.push_back({Output::medco, ChangeFileExt(input, ".mdb")});
+    if (outputs.cerberus) planned.push_back({Output::cerberus, ChangeFileExt(input, ".log")});
+
+    if (context_.stopRequested()) result.stop = StopPoint::reading;
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+        const std::string& path = planned[i].path;
+        if (result.stopped()) {
+            result.leftAsTheyWere.push_back(path);
+            continue;
+        }
+        if (native::sameFile(path, input)) {
+            result.refused.push_back({path, RefusalReason::isTheRecording});
+            continue;
+        }
+        if (native::isReadOnly(path)) {
+            result.refused.push_back({path, RefusalReason::readOnly});
+            continue;
+        }
+        bool finished = false;
+        try {
+            finished = writeOutput(planned[i].output, path);
+        } catch (const ConvertError& error) {
+            // A fault of the recording leaves its output finished up to it.
+            (error.inRecording() ? result.written : result.leftAsTheyWere).push_back(path);
+            for (std::size_t rest = i + 1; rest < planned.size(); ++rest) {
+                result.leftAsTheyWere.push_back(planned[rest].path);
+            }
+            throw;
+        } catch (...) {
+            for (std::size_t rest = i; rest < planned.size(); ++rest) {
+                result.leftAsTheyWere.push_back(planned[rest].path);
+            }
+            throw;
+        }
+        if (finished) {
+            result.written.push_back(path);
+        } else {
+            result.stop = StopPoint::writing;
+            result.stoppedOutput = path;
+            result.leftAsTheyWere.push_back(path);
+        }
+    }
+    context_.host().setItemText(item, resultCellText(result));
+}
+
+void ConversionRun::run() {
+    context_.runState = kRunning;
+    context_.resetYields();
+    const OutputChoices outputs = context_.host().currentOutputChoices();
+    for (std::size_t item = 0; item < context_.host().itemCount(); ++item) {
+        convertItem(item, outputs);
+        if (context_.stopRequested()) break;
+        context_.yield();
+        if (context_.stopRequested()) break;
+    }
+}
+
+}  // namespace zet

@@ -1,0 +1,69 @@
+// The conversion run: read each listed recording, write the chosen outputs
+// beside it, report what became of each.
+//
+// GUI-free; the window and zetconv drive it through RunHost. Per file: read
+// the whole file, load it into the store, stop if asked, then write .6110,
+// .mdb and .log in that order (each only when chosen), and set the item's
+// result text (file_result.h). Every output is written beside its path and
+// moved over an earlier file only once it is finished: a stop or a failure
+// of the work leaves the earlier file as it was. An output that would
+// replace the recording itself, or an existing read-only file, is refused
+// and the file's other outputs go on. After a stop no further output of the
+// file is started. Errors are ConvertError naming the file and what was
+// kept; every stream and database opened for a file is closed on every path
+// out.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "app/run/file_result.h"
+#include "app/run/run_context.h"
+#include "export/date_time_format.h"
+#include "recording/recording_reader.h"
+#include "recording/recording_store.h"
+
+namespace zet {
+
+// The path with its extension replaced by `extension` (which includes the
+// dot), or appended when the file name has none. The folder stays the same.
+std::string ChangeFileExt(const std::string& path, const std::string& extension);
+
+class ConversionRun {
+public:
+    ConversionRun(RunContext& context, RecordingStore& store, DateTimeFormats formats);
+
+    // Converts item `item` of the host's list with the given outputs, sets
+    // the item's result text and returns what became of the file. A failure
+    // sets the item's text to what was written and the error, and raises
+    // ConvertError naming the file, the reason and what was kept.
+    FileResult convertItem(std::size_t item, const OutputChoices& outputs);
+
+    // The whole run over the host's list from its first item: sets runState
+    // to running, reads the output choices once and converts item after
+    // item until the list ends or a stop is requested. Does not touch the
+    // host's actions; the window does that around the call. Errors propagate.
+    void run();
+
+    RecordingStore& store() noexcept { return store_; }
+    // The header of the file read last, as checked against its bytes.
+    const RecordingLayout& lastLayout() const noexcept { return lastLayout_; }
+    const DateTimeFormats& formats() const noexcept { return formats_; }
+    // The formats of the files converted from now on.
+    void setFormats(DateTimeFormats formats) { formats_ = std::move(formats); }
+
+private:
+    void convertFile(std::size_t item, const std::string& input, const OutputChoices& outputs,
+                     FileResult& result);
+    // Writes one output at `path`: true when it is finished and in place,
+    // false when a stop ended it (nothing of it kept).
+    enum class Output { olderRecorder, medco, cerberus };
+    bool writeOutput(Output output, const std::string& path);
+
+    RunContext& context_;
+    RecordingStore& store_;
+    DateTimeFormats formats_;
+    RecordingLayout lastLayout_;
+};
+
+}  // namespace zet

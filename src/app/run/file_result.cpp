@@ -1,0 +1,74 @@
+// The texts of a file's result; see file_result.h.
+#include "app/run/file_result.h"
+
+namespace zet {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& parts, const char* separator) {
+    std::string text;
+    for (const std::string& part : parts) {
+        if (part.empty()) continue;
+        if (!text.empty()) text += separator;
+        text += part;
+    }
+    return text;
+}
+
+std::string refusalCellText(const RefusedOutput& refused) {
+    switch (refused.reason) {
+    case RefusalReason::isTheRecording:
+        return refused.path + ": не записан, это сам файл записи";
+    case RefusalReason::readOnly:
+        return refused.path + ": не записан, файл только для чтения";
+    }
+    return refused.path + ": не записан";
+}
+
+}  // namespace
+
+std::string writtenPathsText(const FileResult& result) { return joined(result.written, ", "); }
+
+std::string resultCellText(const FileResult& result) {
+    std::vector<std::string> parts{writtenPathsText(result)};
+    for (const RefusedOutput& refused : result.refused) parts.push_back(refusalCellText(refused));
+    if (result.cutShort()) {
+        parts.push_back("файл обрезан: " + std::to_string(result.recordsPresent) + " из " +
+                        std::to_string(result.recordCount) + " записей");
+    }
+    if (result.stopped()) parts.push_back("остановлено");
+    return joined(parts, "; ");
+}
+
+std::string failedCellText(const FileResult& result, const std::string& message) {
+    return joined({writtenPathsText(result), "ошибка: " + message}, "; ");
+}
+
+std::string listInWords(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+        text += items[i];
+    }
+    return text;
+}
+
+std::string keptText(const FileResult& result) {
+    std::vector<std::string> parts;
+    if (!result.written.empty()) parts.push_back(listInWords(result.written) + " written");
+    if (!result.leftAsTheyWere.empty()) {
+        parts.push_back(listInWords(result.leftAsTheyWere) +
+                        (result.leftAsTheyWere.size() == 1 ? " left as it was" : " left as they were"));
+    }
+    return joined(parts, ", ");
+}
+
+std::string refusalText(RefusalReason reason) {
+    switch (reason) {
+    case RefusalReason::isTheRecording: return "not written: it is the recording itself";
+    case RefusalReason::readOnly: return "not written: the file is read-only";
+    }
+    return "not written";
+}
+
+}  // namespace zet

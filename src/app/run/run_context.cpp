@@ -1,0 +1,36 @@
+// Progress protocol of a run; see run_context.h.
+#include "app/run/run_context.h"
+
+#include <cmath>
+#include <limits>
+
+namespace zet {
+
+void RunContext::resetProgress(std::uint32_t recordCount) {
+    const std::uint64_t stages = 1u + static_cast<unsigned>(host_.currentOutputChoices().count());
+    // Computed in 64 bits: the 32-bit product can wrap to 0 for huge record
+    // counts and give an infinite step.
+    progressStep = 100.0 / static_cast<double>(std::uint64_t{recordCount} * stages);
+    progressPercent = 0.0;
+    hasShown_ = false;
+}
+
+void RunContext::advanceProgress(std::string_view prefix) {
+    if (!currentItem) return;
+    progressPercent += progressStep;
+    const double truncated = std::trunc(progressPercent);
+    // A percentage out of any sane range cannot come from the protocol, but
+    // converting it unchecked would be undefined.
+    const long long percent =
+        std::isfinite(truncated) && std::fabs(truncated) < 1e15 ? static_cast<long long>(truncated) : 0;
+    if (hasShown_ && percent == shownPercent_ && prefix == shownPrefix_) return;
+    hasShown_ = true;
+    shownPercent_ = percent;
+    shownPrefix_.assign(prefix);
+    std::string text(prefix);
+    text += std::to_string(percent);
+    text += '%';
+    host_.setItemText(*currentItem, text);
+}
+
+}  // namespace zet

@@ -1,0 +1,59 @@
+// The DPI functions looked up at run time; see dpi.h.
+#include "app/win32/dpi.h"
+
+namespace zet::win32 {
+
+namespace {
+
+using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+using GetSystemMetricsForDpiFunction = int(WINAPI*)(int, UINT);
+using AdjustWindowRectExForDpiFunction = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+
+struct DpiFunctions {
+    GetDpiForWindowFunction getDpiForWindow = nullptr;
+    GetSystemMetricsForDpiFunction getSystemMetricsForDpi = nullptr;
+    AdjustWindowRectExForDpiFunction adjustWindowRectExForDpi = nullptr;
+};
+
+template <class Function>
+Function lookUp(HMODULE module, const char* name) noexcept {
+    // GetProcAddress's FARPROC is a stand-in for every function type.
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+}
+
+const DpiFunctions& functions() noexcept {
+    static const DpiFunctions found = [] {
+        DpiFunctions result;
+        const HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+        if (user32 == nullptr) return result;
+        result.getDpiForWindow = lookUp<GetDpiForWindowFunction>(user32, "GetDpiForWindow");
+        result.getSystemMetricsForDpi = lookUp<GetSystemMetricsForDpiFunction>(user32, "GetSystemMetricsForDpi");
+        result.adjustWindowRectExForDpi =
+            lookUp<AdjustWindowRectExForDpiFunction>(user32, "AdjustWindowRectExForDpi");
+        return result;
+    }();
+    return found;
+}
+
+}  // namespace
+
+UINT windowDpi(HWND window) noexcept {
+    if (functions().getDpiForWindow != nullptr) return functions().getDpiForWindow(window);
+    const HDC screen = ::GetDC(nullptr);
+    const int dpi = screen != nullptr ? ::GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    if (screen != nullptr) ::ReleaseDC(nullptr, screen);
+    return dpi > 0 ? UINT(dpi) : 96;
+}
+
+int systemMetricForDpi(int index, UINT dpi) noexcept {
+    if (functions().getSystemMetricsForDpi != nullptr) return functions().getSystemMetricsForDpi(index, dpi);
+    return ::GetSystemMetrics(index);
+}
+
+bool adjustWindowRectForDpi(RECT& rect, DWORD style, DWORD extendedStyle, UINT dpi) noexcept {
+    if (functions().adjustWindowRectExForDpi != nullptr)
+        return functions().adjustWindowRectExForDpi(&rect, style, FALSE, extendedStyle, dpi) != 0;
+    return ::AdjustWindowRectEx(&rect, style, FALSE, extendedStyle) != 0;
+}
+
+}  // namespace zet::win32

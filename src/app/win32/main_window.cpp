@@ -1,0 +1,532 @@
+// The Windows window: controls, messages, and the shell the window model
+// drives.
+//
+// Every message is handled on the GUI thread, some of them re-entrantly
+// inside the run's yields (letEventsThrough). Handlers pass their event to
+// the model; only the model decides which actions are enabled. No file is
+// parsed or written here: the run does that through ConversionRun.
+#include "app/win32/main_window.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <array>
+#include <stdexcept>
+
+#include "base/wide_text.h"
+#include "export/date_time_format.h"
+#include "app/win32/dpi.h"
+#include "app/win32/open_dialog.h"
+#include "app/win32/process_paths.h"
+#include "app/win32/resource_ids.h"
+#include "app/win32/single_instance.h"
+
+namespace zet::win32 {
+
+namespace {
+
+constexpr const wchar_t* kWindowClass = TfrmMain::kWindowClass;
+// Posted when a caption edited in place has been taken by the list.
+constexpr UINT kCaptionEditedMessage = WM_APP + 1;
+
+struct ControlPlace {
+    TfrmMain::ControlId id;
+    const wchar_t* windowClass;
+    const wchar_t* caption;
+    DWORD style;
+    int left, top, width, height;
+};
+
+// Creation order is tab order.
+constexpr std::array<ControlPlace, 7> kControls{{
+    {TfrmMain::lvFilesId, WC_LISTVIEWW, L"", LVS_REPORT | LVS_SINGLESEL | LVS_EDITLABELS, 8, 39, 823, 488},
+    {TfrmMain::btnAddId, WC_BUTTONW, L"Открыть...", BS_PUSHBUTTON, 8, 8, 89, 25},
+    {TfrmMain::Button2Id, WC_BUTTONW, L"Старт", BS_PUSHBUTTON, 103, 8, 90, 25},
+    {TfrmMain::chb6110Id, WC_BUTTONW, L" ЗЕТ 61-10 (*.6110)", BS_AUTOCHECKBOX, 386, 8, 165, 25},
+    {TfrmMain::chbMDBId, WC_BUTTONW, L"Medco (*.mdb)", BS_AUTOCHECKBOX, 557, 8, 154, 25},
+    {TfrmMain::Button1Id, WC_BUTTONW, L"Стоп", BS_PUSHBUTTON, 199, 8, 90, 25},
+    {TfrmMain::cbCerberusId, WC_BUTTONW, L"Cerberus (*.log)", BS_AUTOCHECKBOX, 717, 8, 114, 25},
+}};
+
+void showErrorBox(HWND owner, const std::wstring& message) {
+    MessageBoxW(owner, message.c_str(), TfrmMain::kCaption, MB_OK | MB_ICONERROR);
+}
+
+ATOM registerWindowClass(WNDPROC procedure) {
+    static const ATOM atom = [procedure] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = procedure;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = kWindowClass;
+        return RegisterClassExW(&windowClass);
+    }();
+    return atom;
+}
+
+HICON loadIcon(int size) {
+    auto* icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(ZET_IDI_APP), IMAGE_ICON,
+                                               size, size, LR_DEFAULTCOLOR));
+    if (icon == nullptr) icon = LoadIconW(nullptr, IDI_APPLICATION);
+    return icon;
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain()
+    : chooseFiles_(runOpenDialog), reportError_(showErrorBox), model_(*this, DateTimeFormats::fromUserLocale()) {
+    if (registerWindowClass(windowProc) == 0) throw std::runtime_error("the window class cannot be registered");
+    // Fixed border (not resizable), no maximise box; the size is set for the
+    // monitor's DPI once the window exists.
+    window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, kCaption,
+                              WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
+                              CW_USEDEFAULT, CW_USEDEFAULT, kClientWidth, kClientHeight, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), this);
+    if (window_ == nullptr) throw std::runtime_error("the window cannot be created");
+    createControls();
+    applyDpi(windowDpi(window_));
+    // Formats changed in the Control Panel while the window is open count
+    // from the next "Старт" on.
+    model_.setFormatsSource(&DateTimeFormats::fromUserLocale);
+    model_.attach();
+    // A second start hands its files over even when this window runs with
+    // higher rights (started by an installer, say).
+    ChangeWindowMessageFilterEx(window_, WM_COPYDATA, MSGFLT_ALLOW, nullptr);
+}
+
+TfrmMain::~TfrmMain() {
+    if (window_ != nullptr) {
+        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        DestroyWindow(window_);
+    }
+    if (font_ != nullptr) DeleteObject(font_);
+    if (bigIcon_ != nullptr) DestroyIcon(bigIcon_);
+    if (smallIcon_ != nullptr) DestroyIcon(smallIcon_);
+}
+
+void TfrmMain::createControls() {
+    for (const ControlPlace& place : kControls) {
+        const HWND created = CreateWindowExW(place.id == lvFilesId ? WS_EX_CLIENTEDGE | WS_EX_ACCEPTFILES : 0,
+                                             place.windowClass, place.caption,
+                                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | place.style, place.left, place.top,
+                                             place.width, place.height, window_,
+                                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(place.id)),
+                                             GetModuleHandleW(nullptr), nullptr);
+        if (created == nullptr) throw std::runtime_error("a control of the window cannot be created");
+    }
+    const HWND listView = list();
+    ListView_SetExtendedListViewStyle(listView, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    const wchar_t* const titles[] = {L"Файл ЗЕТ6120", L"Результат"};
+    for (int column = 0; column < 2; ++column) {
+        LVCOLUMNW header{};
+        header.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+        header.pszText = const_cast<wchar_t*>(titles[column]);
+        header.cx = 100;
+        header.iSubItem = column;
+        ListView_InsertColumn(listView, column, &header);
+    }
+    // Dropped files reach the list's own window procedure.
+    SetWindowSubclass(listView, listProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    DragAcceptFiles(listView, TRUE);
+}
+
+void TfrmMain::applyDpi(UINT dpi) {
+    dpi_ = dpi == 0 ? 96 : dpi;
+    const HFONT previous = font_;
+    font_ = CreateFontW(-scaled(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+    SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    for (const ControlPlace& place : kControls) {
+        SendMessageW(control(place.id), WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    }
+    if (previous != nullptr) DeleteObject(previous);
+
+    const HICON oldBig = bigIcon_;
+    const HICON oldSmall = smallIcon_;
+    bigIcon_ = loadIcon(systemMetricForDpi(SM_CXICON, dpi_));
+    smallIcon_ = loadIcon(systemMetricForDpi(SM_CXSMICON, dpi_));
+    SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
+    SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+    if (oldBig != nullptr) DestroyIcon(oldBig);
+    if (oldSmall != nullptr) DestroyIcon(oldSmall);
+
+    RECT frame{0, 0, scaled(kClientWidth), scaled(kClientHeight)};
+    adjustWindowRectForDpi(frame, DWORD(GetWindowLongPtrW(window_, GWL_STYLE)),
+                           DWORD(GetWindowLongPtrW(window_, GWL_EXSTYLE)), dpi_);
+    SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The frame the system drew may differ from the one computed (caption
+    // and border metrics of another scale): correct by what is missing.
+    RECT client{};
+    GetClientRect(window_, &client);
+    const int missingWidth = scaled(kClientWidth) - client.right;
+    const int missingHeight = scaled(kClientHeight) - client.bottom;
+    if (missingWidth != 0 || missingHeight != 0) {
+        RECT outer{};
+        GetWindowRect(window_, &outer);
+        SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left + missingWidth,
+                     outer.bottom - outer.top + missingHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    layout();
+}
+
+void TfrmMain::layout() {
+    RECT client{};
+    GetClientRect(window_, &client);
+    for (const ControlPlace& place : kControls) {
+        int width = scaled(place.width);
+        int height = scaled(place.height);
+        if (place.id == lvFilesId) {
+            // Anchored to all four sides: it grows with the client area.
+            width += client.right - scaled(kClientWidth);
+            height += client.bottom - scaled(kClientHeight);
+        }
+        SetWindowPos(control(place.id), nullptr, scaled(place.left), scaled(place.top), width, height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    // Both columns share the list's width.
+    RECT inside{};
+    GetClientRect(list(), &inside);
+    const int half = (inside.right - inside.left) / 2;
+    ListView_SetColumnWidth(list(), 0, half);
+    ListView_SetColumnWidth(list(), 1, inside.right - inside.left - half);
+}
+
+bool TfrmMain::checked(ControlId id) const { return SendMessageW(control(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+bool TfrmMain::preTranslate(MSG& message) { return IsDialogMessageW(window_, &message) != 0; }
+
+LRESULT CALLBACK TfrmMain::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+        static_cast<TfrmMain*>(creation->lpCreateParams)->window_ = window;
+    }
+    auto* self = reinterpret_cast<TfrmMain*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+    return self->onMessage(message, wParam, lParam);
+}
+
+LRESULT CALLBACK TfrmMain::listProc(HWND listView, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                    DWORD_PTR self) {
+    if (message == WM_DROPFILES) {
+        const auto drop = reinterpret_cast<HDROP>(wParam);
+        std::vector<std::wstring> paths;
+        const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT index = 0; index < count; ++index) {
+            std::wstring path(DragQueryFileW(drop, index, nullptr, 0), L'\0');
+            DragQueryFileW(drop, index, path.data(), UINT(path.size() + 1));
+            paths.push_back(std::move(path));
+        }
+        DragFinish(drop);
+        reinterpret_cast<TfrmMain*>(self)->openGivenFiles(paths);
+        return 0;
+    }
+    if (message == WM_KEYDOWN && wParam == VK_F2) {
+        reinterpret_cast<TfrmMain*>(self)->editFocusedRow();
+        return 0;
+    }
+    return DefSubclassProc(listView, message, wParam, lParam);
+}
+
+LRESULT TfrmMain::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED) {
+                switch (LOWORD(wParam)) {
+                    case btnAddId: aOpenFilesExecute(); return 0;
+                    case Button2Id: aStartExecute(); return 0;
+                    case Button1Id: aStopExecute(); return 0;
+                    default: break;
+                }
+            }
+            break;
+        case WM_NOTIFY: {
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            if (header->idFrom == lvFilesId) return handleListNotify(*header, lParam);
+            break;
+        }
+        case kCaptionEditedMessage:
+            lvFilesChange();
+            return 0;
+        case WM_SIZE:
+            layout();
+            return 0;
+        case WM_DPICHANGED: {
+            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            applyDpi(HIWORD(wParam));
+            return 0;
+        }
+        case WM_COPYDATA: {
+            const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+            if (data == nullptr || data->dwData != kHandOverMarker) break;
+            takeHandedOverFiles(handedOverFiles(*data));
+            return TRUE;
+        }
+        case WM_QUERYENDSESSION:
+            // Not during a run: the run is asked to stop, and Windows shows
+            // the reason until it has returned.
+            if (model_.state() == WindowModel::State::Idle) return TRUE;
+            if (!shutdownBlocked_) shutdownBlocked_ = ShutdownBlockReasonCreate(window_, L"Идёт преобразование");
+            model_.stop();
+            return FALSE;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                const HWND focused = GetFocus();
+                focusBeforeDeactivation_ = focused != nullptr && IsChild(window_, focused) ? focused : nullptr;
+            } else if (HIWORD(wParam) == 0) {
+                restoreFocus();
+            }
+            return 0;
+        case WM_SETFOCUS:
+            restoreFocus();
+            return 0;
+        case WM_CLOSE:
+            // During a run the model requests a stop and closes the window
+            // once the run has returned (closeWindow).
+            if (model_.closeRequested()) DestroyWindow(window_);
+            return 0;
+        case WM_DESTROY:
+            if (shutdownBlocked_) ShutdownBlockReasonDestroy(window_);
+            shutdownBlocked_ = false;
+            window_ = nullptr;
+            PostQuitMessage(0);
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+LRESULT TfrmMain::handleListNotify(const NMHDR& header, LPARAM lParam) {
+    switch (header.code) {
+        case LVN_INSERTITEM:
+        case LVN_DELETEITEM:
+        case LVN_DELETEALLITEMS:
+            lvFilesChange();
+            // LVN_DELETEALLITEMS: FALSE asks for one LVN_DELETEITEM per row.
+            return header.code == LVN_DELETEALLITEMS ? TRUE : 0;
+        case LVN_ITEMCHANGED: {
+            // A row's caption, image or state changed (selected, focused);
+            // a result cell's new text is not such a change.
+            const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
+            if (change->iSubItem == 0) lvFilesChange();
+            return 0;
+        }
+        case LVN_BEGINLABELEDITW:
+            // TRUE refuses: captions are edited only until the first run.
+            return model_.listEditable() ? FALSE : TRUE;
+        case LVN_ENDLABELEDITW: {
+            const auto* edit = reinterpret_cast<const NMLVDISPINFOW*>(lParam);
+            if (edit->item.pszText == nullptr || !model_.listEditable()) return FALSE;
+            // TRUE keeps the new caption; the change handler runs once the
+            // list has taken it.
+            PostMessageW(window_, kCaptionEditedMessage, 0, 0);
+            return TRUE;
+        }
+        default:
+            return 0;
+    }
+}
+
+bool TfrmMain::openGivenFiles(const std::vector<std::wstring>& paths) {
+    std::vector<std::string> converted;
+    converted.reserve(paths.size());
+    for (const std::wstring& path : paths) converted.push_back(windows::toUtf8(path));
+    return model_.filesGiven(converted);
+}
+
+void TfrmMain::takeHandedOverFiles(const std::vector<std::wstring>& paths) {
+    if (model_.state() != WindowModel::State::Idle) {
+        pendingFiles_.insert(pendingFiles_.end(), paths.begin(), paths.end());
+        return;
+    }
+    if (model_.listReadOnly()) {
+        openGivenFiles(paths);
+        return;
+    }
+    // Several recordings opened from Explorer at once come one start each:
+    // a list not yet run gathers them, each file once.
+    std::vector<std::string> given;
+    for (const std::wstring& path : paths) given.push_back(windows::toUtf8(path));
+    std::vector<std::string> combined;
+    for (std::size_t row = 0; row < itemCount(); ++row) combined.push_back(itemPath(row));
+    const std::size_t listed = combined.size();
+    for (const std::string& path : WindowModel::zetFilesAmong(given)) {
+        const std::wstring wide = windows::toWide(path);
+        bool known = false;
+        for (const std::string& row : combined) {
+            const std::wstring other = windows::toWide(row);
+            known = known || CompareStringOrdinal(other.c_str(), int(other.size()), wide.c_str(), int(wide.size()),
+                                                  TRUE) == CSTR_EQUAL;
+        }
+        if (!known) combined.push_back(path);
+    }
+    if (combined.size() > listed) model_.filesChosen(combined);
+}
+
+void TfrmMain::aOpenFilesExecute() {
+    // The button is disabled unless idle; this guards a message sent anyway.
+    if (!model_.canOpenFiles()) return;
+    std::vector<std::string> chosen;
+    for (const std::wstring& path : chooseFiles_(window_)) chosen.push_back(windows::toUtf8(path));
+    // The dialog leaves the current directory in the folder the files came
+    // from; the window must not hold it.
+    returnToProgramFolder();
+    model_.filesChosen(chosen);
+}
+
+void TfrmMain::aStartExecute() {
+    focusBeforeRun_ = nullptr;
+    model_.start();
+    if (window_ == nullptr) return;  // closed during the run
+    if (shutdownBlocked_) {
+        ShutdownBlockReasonDestroy(window_);
+        shutdownBlocked_ = false;
+    }
+    // Back to where the focus was before the run ("Старт" when clicked).
+    const HWND before = focusBeforeRun_;
+    focusBeforeRun_ = nullptr;
+    if (before != nullptr && IsWindow(before) && IsWindowEnabled(before)) {
+        SetFocus(before);
+    } else if (GetFocus() == nullptr || !IsWindowEnabled(GetFocus())) {
+        SetFocus(IsWindowEnabled(control(Button2Id)) ? control(Button2Id) : list());
+    }
+    if (!pendingFiles_.empty()) {
+        const std::vector<std::wstring> pending = std::move(pendingFiles_);
+        pendingFiles_.clear();
+        takeHandedOverFiles(pending);
+    }
+}
+
+void TfrmMain::restoreFocus() {
+    HWND target = focusBeforeDeactivation_;
+    if (target == nullptr || !IsWindow(target) || !IsChild(window_, target) || !IsWindowEnabled(target)) {
+        target = list();
+    }
+    SetFocus(target);
+}
+
+void TfrmMain::editFocusedRow() {
+    if (!model_.listEditable()) return;
+    int row = ListView_GetNextItem(list(), -1, LVNI_FOCUSED);
+    if (row < 0) row = ListView_GetNextItem(list(), -1, LVNI_SELECTED);
+    if (row >= 0) ListView_EditLabel(list(), row);
+}
+
+void TfrmMain::aStopExecute() { model_.stop(); }
+
+void TfrmMain::lvFilesChange() { model_.listChanged(); }
+
+void TfrmMain::showActions(const ActionStates& actions) {
+    // A run starting: the focus goes to "Стоп" before "Старт", which may
+    // hold it, is disabled (a disabled control keeps no focus, and Space
+    // would reach nothing).
+    if (actions.stop && !IsWindowEnabled(control(Button1Id))) {
+        EnableWindow(control(Button1Id), TRUE);
+        const HWND focused = GetFocus();
+        if (focusBeforeRun_ == nullptr && focused != nullptr && IsChild(window_, focused)) focusBeforeRun_ = focused;
+        if (IsWindowVisible(window_)) SetFocus(control(Button1Id));
+    }
+    EnableWindow(control(Button2Id), actions.start);
+    EnableWindow(control(Button1Id), actions.stop);
+    EnableWindow(control(btnAddId), actions.openFiles);
+}
+
+void TfrmMain::replaceItems(const std::vector<std::string>& paths) {
+    const HWND listView = list();
+    SendMessageW(listView, WM_SETREDRAW, FALSE, 0);
+    ListView_DeleteAllItems(listView);
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        std::wstring caption = windows::toWide(paths[index]);
+        LVITEMW row{};
+        row.mask = LVIF_TEXT;
+        row.iItem = int(index);
+        row.pszText = caption.data();
+        const int inserted = ListView_InsertItem(listView, &row);
+        ListView_SetItemText(listView, inserted, 1, const_cast<wchar_t*>(L""));
+    }
+    SendMessageW(listView, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(listView, nullptr, TRUE);
+}
+
+void TfrmMain::makeListReadOnly() {
+    const HWND listView = list();
+    if (GetFocus() == ListView_GetEditControl(listView)) ListView_CancelEditLabel(listView);
+    SetWindowLongPtrW(listView, GWL_STYLE, GetWindowLongPtrW(listView, GWL_STYLE) & ~LONG_PTR{LVS_EDITLABELS});
+    ListView_SetExtendedListViewStyleEx(listView, LVS_EX_FULLROWSELECT, 0);
+    // Back to the first row, scrolled only as far as a selected row needs to
+    // stay in view.
+    if (ListView_GetItemCount(listView) > 0) {
+        ListView_EnsureVisible(listView, 0, FALSE);
+        const int selected = ListView_GetNextItem(listView, -1, LVNI_SELECTED);
+        if (selected >= 0) ListView_EnsureVisible(listView, selected, FALSE);
+    }
+    InvalidateRect(listView, nullptr, TRUE);
+}
+
+std::size_t TfrmMain::itemCount() const { return std::size_t(ListView_GetItemCount(list())); }
+
+std::string TfrmMain::itemPath(std::size_t item) const {
+    // Long paths: the buffer grows until the caption fits.
+    std::wstring caption(MAX_PATH, L'\0');
+    for (;;) {
+        LVITEMW row{};
+        row.iSubItem = 0;
+        row.pszText = caption.data();
+        row.cchTextMax = int(caption.size());
+        const auto length = std::size_t(SendMessageW(list(), LVM_GETITEMTEXTW, item, reinterpret_cast<LPARAM>(&row)));
+        if (length + 1 < caption.size() || caption.size() >= 32768) {
+            caption.resize(length);
+            return windows::toUtf8(caption);
+        }
+        caption.resize(caption.size() * 2);
+    }
+}
+
+void TfrmMain::setItemText(std::size_t item, const std::string& text) {
+    std::wstring wide = windows::toWide(text);
+    ListView_SetItemText(list(), int(item), 1, wide.data());
+}
+
+OutputChoices TfrmMain::outputChoices() const {
+    return {.olderRecorder = checked(chb6110Id), .medco = checked(chbMDBId), .cerberus = checked(cbCerberusId)};
+}
+
+void TfrmMain::letEventsThrough() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            // Not ours to end inside a run: the outer loop sees it again.
+            PostQuitMessage(int(message.wParam));
+            return;
+        }
+        if (!preTranslate(message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+void TfrmMain::showError(const std::string& message) { reportError_(window_, windows::toWide(message)); }
+
+void TfrmMain::closeWindow() {
+    if (window_ != nullptr) DestroyWindow(window_);
+}
+
+int runMessageLoop(TfrmMain& window) {
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (!window.preTranslate(message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return int(message.wParam);
+}
+
+}  // namespace zet::win32

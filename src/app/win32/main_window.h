@@ -1,0 +1,141 @@
+// TfrmMain on Windows: the converter's window in plain Win32 (Common
+// Controls 6), a thin shell over WindowModel.
+//
+// Layout (at 96 dots per inch; every figure is scaled to the window's DPI,
+// per monitor): client 839 x 541, Tahoma height -11, the controls in tab
+// order lvFiles, btnAdd ("Открыть..."), Button2 ("Старт"), chb6110, chbMDB,
+// Button1 ("Стоп"), cbCerberus. The list is a report-style ListView with grid
+// lines and two columns sharing its width; its captions are edited in place
+// until the first run. The model decides the states and the enabled actions;
+// this class only turns Windows messages into the model's events and shows
+// what the model asks for. The run executes inside the "Старт" click; its
+// yields let pending messages through (PeekMessage) at most once per event
+// interval, so "Стоп" answers and the list repaints during a long file.
+//
+// Around a run: the keyboard focus moves to "Стоп" when it starts and back
+// afterwards; shutting down or signing out is refused during it (the reason
+// "Идёт преобразование" shown) and asks it to stop. Files handed over by a
+// second start (single_instance.h) are taken as given files: added to a list
+// not yet run, replacing one already run, after the run when one is going.
+// The regional formats are read again at every "Старт".
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/window/window_model.h"
+#include "app/window/window_shell.h"
+#include "base/version.h"
+
+namespace zet::win32 {
+
+class TfrmMain final : private WindowShell {
+public:
+    // Chooses input files; an empty list means the operator cancelled.
+    using FileChooser = std::function<std::vector<std::wstring>(HWND owner)>;
+    // Shows a failure's message (the file and the reason) to the operator.
+    using ErrorReporter = std::function<void(HWND owner, const std::wstring& message)>;
+
+    static constexpr int kClientWidth = 839;
+    static constexpr int kClientHeight = 541;
+    static constexpr wchar_t kCaption[] = L"ЗЕТ Конвертер " ZET_VERSION;
+    // The window's class: a second start and the installer find it by it.
+    static constexpr wchar_t kWindowClass[] = L"ZetConverterMainWindow";
+
+    // Control identifiers, in tab order.
+    enum ControlId : int {
+        lvFilesId = 100,
+        btnAddId,
+        Button2Id,
+        chb6110Id,
+        chbMDBId,
+        Button1Id,
+        cbCerberusId,
+    };
+
+    // Creates the window (not shown yet) with its controls, list empty.
+    TfrmMain();
+    ~TfrmMain() override;
+    TfrmMain(const TfrmMain&) = delete;
+    TfrmMain& operator=(const TfrmMain&) = delete;
+
+    HWND handle() const noexcept { return window_; }
+    HWND control(ControlId id) const noexcept { return GetDlgItem(window_, id); }
+    const WindowModel& model() const noexcept { return model_; }
+
+    // Paths from the command line or dropped onto the list: the .zet files
+    // among them replace the list (idle only). Returns whether they did.
+    bool openGivenFiles(const std::vector<std::wstring>& paths);
+
+    // Files handed over by a second start (see the opening comment).
+    void takeHandedOverFiles(const std::vector<std::wstring>& paths);
+
+    // Handlers of the actions and of the list.
+    void aOpenFilesExecute();
+    void aStartExecute();
+    void aStopExecute();
+    void lvFilesChange();
+
+    // Seams for tests. The defaults are the standard open dialog and a
+    // message box.
+    void setFileChooser(FileChooser chooser) { chooseFiles_ = std::move(chooser); }
+    void setErrorReporter(ErrorReporter reporter) { reportError_ = std::move(reporter); }
+    void setYieldObserver(std::function<void()> observer) { model_.setYieldObserver(std::move(observer)); }
+
+    // Hands one message of the thread's queue to the window (keyboard
+    // navigation between the controls included). Used by every message loop.
+    bool preTranslate(MSG& message);
+
+private:
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK listProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                     DWORD_PTR self);
+    LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handleListNotify(const NMHDR& header, LPARAM lParam);
+    void createControls();
+    void applyDpi(UINT dpi);
+    void layout();
+    int scaled(int pixels) const noexcept { return MulDiv(pixels, int(dpi_), 96); }
+    HWND list() const noexcept { return control(lvFilesId); }
+    bool checked(ControlId id) const;
+    void restoreFocus();
+    void editFocusedRow();
+
+    // WindowShell: what the model asks of the window.
+    void showActions(const ActionStates& actions) override;
+    void replaceItems(const std::vector<std::string>& paths) override;
+    void makeListReadOnly() override;
+    std::size_t itemCount() const override;
+    std::string itemPath(std::size_t item) const override;
+    void setItemText(std::size_t item, const std::string& text) override;
+    OutputChoices outputChoices() const override;
+    void letEventsThrough() override;
+    void showError(const std::string& message) override;
+    void closeWindow() override;
+
+    HWND window_ = nullptr;
+    UINT dpi_ = 96;
+    HFONT font_ = nullptr;
+    HICON bigIcon_ = nullptr;
+    HICON smallIcon_ = nullptr;
+    // The control that had the focus when the window was deactivated, and
+    // when the run started.
+    HWND focusBeforeDeactivation_ = nullptr;
+    HWND focusBeforeRun_ = nullptr;
+    // A shutdown is being held off until the run returns.
+    bool shutdownBlocked_ = false;
+    // Handed-over files waiting for the run to return.
+    std::vector<std::wstring> pendingFiles_;
+    FileChooser chooseFiles_;
+    ErrorReporter reportError_;
+    WindowModel model_;
+};
+
+// Runs the thread's message loop until the window is destroyed.
+int runMessageLoop(TfrmMain& window);
+
+}  // namespace zet::win32

@@ -1,0 +1,133 @@
+// The window's decisions; see window_model.h.
+//
+// Every entry point runs on the GUI thread; stop(), listChanged() and
+// closeRequested() also run re-entrantly from inside start() (through the
+// run's yields), which is why they only change flags and re-apply actions.
+#include "app/window/window_model.h"
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+
+namespace zet {
+
+WindowModel::WindowModel(WindowShell& shell, DateTimeFormats formats)
+    : shell_(shell), run_(context_, store_, std::move(formats)) {
+    context_.runState = kStopRequested;
+}
+
+void WindowModel::attach() { applyActions(); }
+
+ActionStates WindowModel::actions() const {
+    const bool idle = state_ == State::Idle;
+    return {.start = idle && shell_.itemCount() > 0, .stop = state_ == State::Running, .openFiles = idle};
+}
+
+void WindowModel::applyActions() { shell_.showActions(actions()); }
+
+void WindowModel::filesChosen(const std::vector<std::string>& paths) {
+    if (state_ != State::Idle || paths.empty()) return;
+    shell_.replaceItems(paths);
+    // Rows added: the list's change handler enables "Старт".
+    listChanged();
+}
+
+bool WindowModel::filesGiven(const std::vector<std::string>& paths) {
+    if (state_ != State::Idle) return false;
+    const std::vector<std::string> recordings = zetFilesAmong(paths);
+    if (recordings.empty()) return false;
+    filesChosen(recordings);
+    return true;
+}
+
+std::vector<std::string> WindowModel::zetFilesAmong(const std::vector<std::string>& paths) {
+    std::vector<std::string> kept;
+    for (const std::string& path : paths) {
+        if (path.size() < 4) continue;
+        const std::string_view ending = std::string_view(path).substr(path.size() - 4);
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (ending[0] == '.' && lower(ending[1]) == 'z' && lower(ending[2]) == 'e' && lower(ending[3]) == 't') {
+            kept.push_back(path);
+        }
+    }
+    return kept;
+}
+
+void WindowModel::stop() {
+    context_.runState = kStopRequested;
+    // "Старт" and "Открыть..." stay disabled until the run has returned.
+    if (state_ == State::Running) state_ = State::Stopping;
+    applyActions();
+}
+
+void WindowModel::listChanged() {
+    // Also fired during a run (a row selected): it re-applies the actions of
+    // the current state and so never opens a second run.
+    applyActions();
+}
+
+bool WindowModel::closeRequested() {
+    if (state_ == State::Idle) return true;
+    context_.runState = kStopRequested;
+    state_ = State::Stopping;
+    closePending_ = true;
+    applyActions();
+    return false;
+}
+
+void WindowModel::start() {
+    if (state_ != State::Idle) return;
+    context_.runState = kRunning;
+    state_ = State::Running;
+    applyActions();
+    if (!listReadOnly_) {
+        listReadOnly_ = true;
+        shell_.makeListReadOnly();
+    }
+    if (formatsSource_) run_.setFormats(formatsSource_());
+    throttle_.restart();
+
+    std::optional<std::string> failure;
+    try {
+        run_.run();
+    } catch (const std::exception& error) {
+        failure = error.what();
+        if (failure->empty()) failure = std::string(kUnknownError);
+    } catch (...) {
+        failure = std::string(kUnknownError);
+    }
+    // Whatever ended the run, the window is idle again; a failed file's
+    // result cell says what was written and the error.
+    state_ = State::Idle;
+    applyActions();
+    if (failure) shell_.showError(*failure);
+    if (closePending_) {
+        closePending_ = false;
+        shell_.closeWindow();
+    }
+}
+
+void WindowModel::yield() {
+    if (yieldObserver_) yieldObserver_();
+    if (!throttle_.eventsDue()) return;
+    shell_.letEventsThrough();
+    throttle_.eventsLetThrough();
+}
+
+std::uint32_t WindowModel::yieldsToSkip() {
+    // The yields before the throttle's next clock read would only count
+    // themselves: the run need not make them (an observer wants every one).
+    if (yieldObserver_) return 0;
+    // At most EventThrottle::kMaxCallsPerCheck, so it fits.
+    return static_cast<std::uint32_t>(throttle_.skipQuietCalls());
+}
+
+OutputChoices WindowModel::currentOutputChoices() const { return shell_.outputChoices(); }
+
+std::size_t WindowModel::itemCount() const { return shell_.itemCount(); }
+
+std::string WindowModel::itemPath(std::size_t item) const { return shell_.itemPath(item); }
+
+void WindowModel::setItemText(std::size_t item, const std::string& text) { shell_.setItemText(item, text); }
+
+}  // namespace zet

@@ -1,0 +1,114 @@
+// WindowModel: what the converter's window decides, free of any toolkit.
+//
+// States: idle, running (inside start()) and stopping ("Стоп" pressed or
+// the window closed during a run; the run has not returned yet). Actions by
+// state: idle enables "Открыть..." always and "Старт" when the list has a
+// row; running enables only "Стоп"; stopping enables nothing, so no new run
+// and no new file list can act under the run still unwinding. applyActions()
+// is the one place that computes them.
+//
+// The list is editable until the first run and read-only from then on. A
+// run converts every row from the first, reads the output choices once,
+// and whatever ends it (the last row, a stop, an error) the window is idle
+// again afterwards; an error's message is shown after that. A close asked
+// for during a run requests a stop and closes once the run has returned.
+//
+// The model is the run's host: the run's yields come here, and the shell's
+// events are let through at most once per event interval (EventThrottle).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/run/conversion_run.h"
+#include "app/window/event_throttle.h"
+#include "app/run/run_context.h"
+#include "app/window/window_shell.h"
+#include "export/date_time_format.h"
+#include "recording/recording_store.h"
+
+namespace zet {
+
+class WindowModel : private RunHost {
+public:
+    enum class State { Idle, Running, Stopping };
+
+    WindowModel(WindowShell& shell, DateTimeFormats formats);
+    WindowModel(const WindowModel&) = delete;
+    WindowModel& operator=(const WindowModel&) = delete;
+
+    // Shows the initial actions; the shell calls it once its controls exist.
+    void attach();
+
+    // Events from the window.
+    // "Открыть...": whether the dialog may be shown now.
+    bool canOpenFiles() const noexcept { return state_ == State::Idle; }
+    // The dialog's choice: replaces the list. An empty choice (cancelled)
+    // and a choice outside idle change nothing.
+    void filesChosen(const std::vector<std::string>& paths);
+    // Paths from the command line or dropped onto the list: the .zet files
+    // among them fill the list as a choice in "Открыть..." would; outside
+    // idle, or with no .zet file among them, nothing changes. Returns
+    // whether the list was replaced.
+    bool filesGiven(const std::vector<std::string>& paths);
+    // Whether dropped files are taken now.
+    bool acceptsDrop() const noexcept { return state_ == State::Idle; }
+    // "Старт": the whole run; returns when it has returned.
+    void start();
+    // "Стоп".
+    void stop();
+    // A row was added, removed, edited, selected or focused.
+    void listChanged();
+    // The operator asked to close the window: true when it may close now;
+    // during a run false (a stop is requested and the shell's closeWindow()
+    // follows once the run has returned).
+    bool closeRequested();
+
+    State state() const noexcept { return state_; }
+    ActionStates actions() const;
+    bool listReadOnly() const noexcept { return listReadOnly_; }
+    bool listEditable() const noexcept { return !listReadOnly_; }
+    std::int32_t runState() const noexcept { return context_.runState; }
+
+    // Called at every yield of the run, before the event check (tests and
+    // the benchmark).
+    void setYieldObserver(std::function<void()> observer) { yieldObserver_ = std::move(observer); }
+    void setEventInterval(std::chrono::nanoseconds interval) noexcept { throttle_.setInterval(interval); }
+    // Where each "Старт" reads the regional formats from (they may change
+    // while the window is open); without one, the formats given at
+    // construction stay.
+    void setFormatsSource(std::function<DateTimeFormats()> source) { formatsSource_ = std::move(source); }
+
+    // Keeps the paths whose file name ends in ".zet" (any letter case).
+    static std::vector<std::string> zetFilesAmong(const std::vector<std::string>& paths);
+    // The text shown for a failure that carries no message of its own.
+    static constexpr std::string_view kUnknownError = "Неизвестная ошибка";
+
+private:
+    void applyActions();
+
+    // RunHost
+    void yield() override;
+    std::uint32_t yieldsToSkip() override;
+    OutputChoices currentOutputChoices() const override;
+    std::size_t itemCount() const override;
+    std::string itemPath(std::size_t item) const override;
+    void setItemText(std::size_t item, const std::string& text) override;
+
+    WindowShell& shell_;
+    State state_ = State::Idle;
+    bool listReadOnly_ = false;
+    bool closePending_ = false;
+    std::function<void()> yieldObserver_;
+    std::function<DateTimeFormats()> formatsSource_;
+    EventThrottle throttle_;
+
+    RunContext context_{*this};
+    RecordingStore store_;
+    ConversionRun run_;
+};
+
+}  // namespace zet

@@ -1,0 +1,69 @@
+// What a stage of a conversion run (the reader, each writer) sees of the run:
+// a yield point, the stop test, and the progress of its own work.
+//
+// A run lives on one thread. A stage calls yield() at fixed points and tests
+// stopRequested() right after; the program driving the run lets its events
+// through there (a window's Stop handler sets runState to kStopRequested) or
+// notices Ctrl-C. The progress protocol: resetProgress() once per file before
+// its first record, advanceProgress() once per unit of work of every stage.
+// What the progress looks like, and where it is shown, is the run's business.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace zet {
+
+inline constexpr std::int32_t kStopRequested = 1;
+inline constexpr std::int32_t kRunning = 2;
+
+// The stage a unit of progress belongs to.
+enum class Stage { reading, writing };
+
+class StageRun {
+public:
+    // 1: stop requested (also before any run), 2: running.
+    std::int32_t runState = kStopRequested;
+
+    bool stopRequested() const noexcept { return runState == kStopRequested; }
+
+    // Called at every yield point of every stage, once per value of a
+    // recording, so kept inline: a run that only watches a flag tests it
+    // here, and the yields the driving program would let pass anyway are
+    // counted off here without a call.
+    void yield() {
+        if (stopFlag_ != nullptr) {
+            if (stopFlag_->load(std::memory_order_relaxed) != 0) runState = kStopRequested;
+        } else if (yieldsToSkip_ > 0) {
+            --yieldsToSkip_;
+        } else {
+            yieldsToSkip_ = yieldToHost();
+        }
+    }
+
+    // The file being converted has `recordCount` records; its progress starts
+    // from nothing.
+    virtual void resetProgress(std::uint32_t recordCount) = 0;
+    // One unit of work of `stage` is done.
+    virtual void advanceProgress(Stage stage) = 0;
+
+protected:
+    // `stopFlag`, when given, is all a yield looks at (it must outlive the
+    // run): non-zero requests a stop.
+    explicit StageRun(const std::atomic<int>* stopFlag) noexcept : stopFlag_(stopFlag) {}
+    StageRun(const StageRun&) = delete;
+    StageRun& operator=(const StageRun&) = delete;
+    ~StageRun() = default;
+
+    // Lets the driving program's events run; returns how many of the yield
+    // points that follow pass without reaching it.
+    virtual std::uint32_t yieldToHost() = 0;
+    // Makes the next yield reach the driving program.
+    void resetYields() noexcept { yieldsToSkip_ = 0; }
+
+private:
+    const std::atomic<int>* stopFlag_;
+    std::uint32_t yieldsToSkip_ = 0;
+};
+
+}  // namespace zet

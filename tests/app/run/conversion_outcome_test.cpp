@@ -1,0 +1,330 @@
+// What a run leaves on disk and says when a stop, a failure or an odd name
+// interrupts it: earlier outputs are replaced only by finished ones, an
+// output never replaces its recording, read-only outputs are refused, and
+// the result says what was written and what was left as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/run/conversion_run.h"
+#include "base/error.h"
+#include "support/synthetic_recording.h"
+#include "support/test_host.h"
+
+namespace zet {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kEarlier[] = "earlier output";
+
+std::string contentOf(const fs::path& path) {
+    const std::vector<std::byte> bytes = testing::readFile(path.string());
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+    testing::writeFile(path.string(), std::vector<std::byte>(reinterpret_cast<const std::byte*>(text.data()),
+                                                             reinterpret_cast<const std::byte*>(text.data()) +
+                                                                 text.size()));
+}
+
+class ConversionOutcomeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("zet-outcome-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        run.host.outputs = {true, true, true};
+    }
+    void TearDown() override { removeFolder(); }
+
+    // Read-only files included (Windows will not delete those).
+    void removeFolder() {
+        if (!fs::exists(folder)) return;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+        }
+        fs::remove_all(folder);
+    }
+    // An empty folder and list for the next case of a table.
+    void startCase() {
+        removeFolder();
+        fs::create_directories(folder);
+        run.host.paths.clear();
+        run.host.texts.clear();
+    }
+
+    std::vector<std::byte> recordingImage(int records) const {
+        testing::RecordingBuilder builder;
+        builder.addChannel(4, u"Глубина").addChannel(1, u"Давление устьевое");
+        for (int k = 0; k < records; ++k) builder.addRecord(testing::stampOf(2024, 3, 1, 8, 0, k), {k, -k});
+        return builder.image();
+    }
+
+    fs::path addRecording(const std::string& name, int records = 20) {
+        const fs::path path = folder / name;
+        testing::writeFile(path.string(), recordingImage(records));
+        run.host.paths.push_back(path.string());
+        return path;
+    }
+
+    std::vector<fs::path> leftovers() const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().extension() == ".partial") found.push_back(entry.path());
+        }
+        return found;
+    }
+
+    fs::path folder;
+    testing::TestRun run;
+    RecordingStore store;
+    ConversionRun conversion{run.context, store, DateTimeFormats{"%d.%m.%Y", "%H:%M:%S"}};
+};
+
+// A stop in each stage, with and without the outputs of an earlier run:
+// outputs finished before the stop are in place, the one in progress and
+// those after it are as they were (or absent), and nothing half-written
+// stays behind.
+TEST_F(ConversionOutcomeTest, StopKeepsEarlierOutputsOfTheStageInProgressAndAfter) {
+    struct Case {
+        const char* name;
+        const char* stopIn;  // "reading" or the extension whose partial file is being written
+        bool earlier;
+        std::vector<const char*> written;
+        std::string cell;
+    } cases[] = {
+        {"reading, nothing earlier", "reading", false, {}, "остановлено"},
+        {"reading, earlier outputs", "reading", true, {}, "остановлено"},
+        {".6110, nothing earlier", ".6110", false, {}, "остановлено"},
+        {".6110, earlier outputs", ".6110", true, {}, "остановлено"},
+        {".mdb, nothing earlier", ".mdb", false, {".6110"}, "a.6110; остановлено"},
+        {".mdb, earlier outputs", ".mdb", true, {".6110"}, "a.6110; остановлено"},
+        {".log, nothing earlier", ".log", false, {".6110", ".mdb"}, "a.6110, a.mdb; остановлено"},
+        {".log, earlier outputs", ".log", true, {".6110", ".mdb"}, "a.6110, a.mdb; остановлено"},
+    };
+    const std::vector<std::string> extensions = {".6110", ".mdb", ".log"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startCase();
+        const fs::path input = addRecording("a.zet");
+        addRecording("b.zet");
+        if (c.earlier) {
+            for (const std::string& extension : extensions) writeText(folder / ("a" + extension), kEarlier);
+        }
+        const std::string stopIn = c.stopIn;
+        run.host.onYield = [&](testing::TestHost& host) {
+            const bool inStage = stopIn == "reading" ? true : fs::exists(folder / ("a" + stopIn + ".partial"));
+            if (inStage && host.context->runState == kRunning) host.context->runState = kStopRequested;
+        };
+        run.context.runState = kRunning;
+        conversion.run();
+        run.host.onYield = nullptr;
+
+        for (const std::string& extension : extensions) {
+            const fs::path output = folder / ("a" + extension);
+            const bool written = std::find(c.written.begin(), c.written.end(), extension) != c.written.end();
+            if (written) {
+                ASSERT_TRUE(fs::exists(output)) << extension;
+                EXPECT_NE(contentOf(output), kEarlier) << extension;
+            } else if (c.earlier) {
+                EXPECT_EQ(contentOf(output), kEarlier) << extension;
+            } else {
+                EXPECT_FALSE(fs::exists(output)) << extension;
+            }
+        }
+        std::string cell = c.cell;
+        for (const std::string& extension : extensions) {
+            const std::string name = "a" + extension;
+            if (const std::size_t at = cell.find(name); at != std::string::npos) {
+                cell.replace(at, name.size(), (folder / name).string());
+            }
+        }
+        EXPECT_EQ(run.host.lastText(0), cell);
+        EXPECT_TRUE(run.host.texts.size() < 2 || run.host.texts[1].empty()) << "the next file was started";
+        EXPECT_TRUE(leftovers().empty());
+        EXPECT_EQ(contentOf(input).size(), recordingImage(20).size());
+    }
+}
+
+TEST_F(ConversionOutcomeTest, StopWhileWritingSaysWhatWasWrittenAndWhatWasLeft) {
+    addRecording("a.zet");
+    run.host.onYield = [&](testing::TestHost& host) {
+        if (fs::exists(folder / "a.mdb.partial")) host.context->runState = kStopRequested;
+    };
+    const FileResult result = conversion.convertItem(0, run.host.outputs);
+    EXPECT_EQ(result.stop, StopPoint::writing);
+    EXPECT_EQ(result.stoppedOutput, (folder / "a.mdb").string());
+    EXPECT_EQ(keptText(result), (folder / "a.6110").string() + " written, " + (folder / "a.mdb").string() +
+                                    " and " + (folder / "a.log").string() + " left as they were");
+}
+
+// The outputs' names against the recording's own: an output that would
+// replace the recording is refused, the others are written.
+TEST_F(ConversionOutcomeTest, AnOutputNeverReplacesItsRecording) {
+#ifdef _WIN32
+    constexpr bool kNamesIgnoreCase = true;
+#else
+    constexpr bool kNamesIgnoreCase = false;
+#endif
+    struct Case {
+        const char* input;
+        std::vector<const char*> refused;  // extensions
+    } cases[] = {
+        {"x.zet", {}},
+        {"x.ZET", {}},
+        {"x.6110", {".6110"}},
+        {"x.log", {".log"}},
+        {"x.mdb", {".mdb"}},
+        {"x.LOG", kNamesIgnoreCase ? std::vector<const char*>{".log"} : std::vector<const char*>{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        startCase();
+        const fs::path input = addRecording(c.input);
+        const FileResult result = conversion.convertItem(0, run.host.outputs);
+
+        std::vector<std::string> refused;
+        for (const RefusedOutput& output : result.refused) {
+            EXPECT_EQ(output.reason, RefusalReason::isTheRecording);
+            refused.push_back(fs::path(output.path).extension().string());
+        }
+        EXPECT_EQ(refused, std::vector<std::string>(c.refused.begin(), c.refused.end()));
+        EXPECT_EQ(result.written.size() + result.refused.size(), 3u);
+        EXPECT_EQ(testing::readFile(input.string()), recordingImage(20)) << "the recording changed";
+        EXPECT_TRUE(leftovers().empty());
+        if (!c.refused.empty()) {
+            EXPECT_NE(run.host.lastText(0).find("не записан, это сам файл записи"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(ConversionOutcomeTest, AnOutputLinkedToTheRecordingIsRefused) {
+    const fs::path input = addRecording("x.zet");
+    std::error_code error;
+    fs::create_hard_link(input, folder / "x.log", error);
+    if (error) GTEST_SKIP() << "no hard links here: " << error.message();
+    const FileResult result = conversion.convertItem(0, run.host.outputs);
+    ASSERT_EQ(result.refused.size(), 1u);
+    EXPECT_EQ(result.refused[0].path, (folder / "x.log").string());
+    EXPECT_EQ(testing::readFile(input.string()), recordingImage(20));
+}
+
+// An existing output marked read-only is refused, kept as it was, and the
+// other outputs are written.
+TEST_F(ConversionOutcomeTest, ReadOnlyOutputsAreRefused) {
+    for (const char* extension : {".6110", ".mdb", ".log"}) {
+        SCOPED_TRACE(extension);
+        startCase();
+        addRecording("a.zet");
+        const fs::path output = folder / (std::string("a") + extension);
+        writeText(output, kEarlier);
+        fs::permissions(output, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+
+        const FileResult result = conversion.convertItem(0, run.host.outputs);
+        ASSERT_EQ(result.refused.size(), 1u);
+        EXPECT_EQ(result.refused[0].path, output.string());
+        EXPECT_EQ(result.refused[0].reason, RefusalReason::readOnly);
+        EXPECT_EQ(result.written.size(), 2u);
+        EXPECT_EQ(contentOf(output), kEarlier);
+        EXPECT_NE(run.host.lastText(0).find(output.string() + ": не записан, файл только для чтения"),
+                  std::string::npos);
+    }
+}
+
+// A failure of the work (here the partial file cannot be created) leaves
+// the earlier output as it was; a fault in the recording's own content
+// finishes the output with the records before it.
+TEST_F(ConversionOutcomeTest, FailuresSayWhatWasKept) {
+    addRecording("a.zet");
+    writeText(folder / "a.log", kEarlier);
+    fs::create_directories(folder / "a.log.partial");
+    try {
+        conversion.convertItem(0, run.host.outputs);
+        FAIL() << "no error";
+    } catch (const ConvertError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind((folder / "a.log").string() + ": cannot create the file: ", 0), 0u) << message;
+        const std::string kept = "; " + (folder / "a.6110").string() + " and " + (folder / "a.mdb").string() +
+                                 " written, " + (folder / "a.log").string() + " left as it was";
+        EXPECT_EQ(message.substr(message.size() - kept.size()), kept) << message;
+    }
+    EXPECT_EQ(contentOf(folder / "a.log"), kEarlier);
+    EXPECT_EQ(run.host.lastText(0).rfind((folder / "a.6110").string() + ", " + (folder / "a.mdb").string() +
+                                             "; ошибка: " + (folder / "a.log").string() + ": cannot create",
+                                         0),
+              0u)
+        << run.host.lastText(0);
+}
+
+TEST_F(ConversionOutcomeTest, AFaultInTheRecordingKeepsTheOutputUpToIt) {
+    testing::RecordingBuilder builder;
+    builder.addChannel(4, u"Глубина");
+    for (int k = 0; k < 5; ++k) builder.addRecord(testing::stampOf(2024, 3, 1, 8, 0, k), {k});
+    builder.records[3].time = TTimeStamp{1000, 0};  // no valid date
+    const fs::path input = folder / "bad.zet";
+    testing::writeFile(input.string(), builder.image());
+    run.host.paths.push_back(input.string());
+    writeText(folder / "bad.6110", kEarlier);
+    writeText(folder / "bad.mdb", kEarlier);
+    try {
+        conversion.convertItem(0, run.host.outputs);
+        FAIL() << "no error";
+    } catch (const ConvertError& error) {
+        EXPECT_TRUE(error.inRecording());
+        EXPECT_EQ(error.path(), input.string());
+        EXPECT_EQ(error.reason(), "'0.1000' is not a valid timestamp");
+    }
+    EXPECT_EQ(fs::file_size(folder / "bad.6110"), 3 * 40u);  // the records before the fault
+    EXPECT_EQ(contentOf(folder / "bad.mdb"), kEarlier);       // not started
+    EXPECT_FALSE(fs::exists(folder / "bad.log"));
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(ConversionOutcomeTest, ACutOffRecordingSaysSoInItsCell) {
+    std::vector<std::byte> image = recordingImage(20);
+    const std::size_t recordBytes = 12 + 4 * 2;
+    image.resize(image.size() - 7 * recordBytes - 3);  // 12 whole records and part of one
+    const fs::path input = folder / "cut.zet";
+    testing::writeFile(input.string(), image);
+    run.host.paths.push_back(input.string());
+    run.host.outputs = {true, false, false};
+    const FileResult result = conversion.convertItem(0, run.host.outputs);
+    EXPECT_TRUE(result.cutShort());
+    EXPECT_EQ(run.host.lastText(0), (folder / "cut.6110").string() + "; файл обрезан: 12 из 20 записей");
+}
+
+TEST(FileResultText, CellTexts) {
+    const auto result = [](std::vector<std::string> written, std::vector<RefusedOutput> refused = {},
+                           StopPoint stop = StopPoint::none, std::uint32_t present = 0, std::uint32_t count = 0) {
+        FileResult made;
+        made.written = std::move(written);
+        made.refused = std::move(refused);
+        made.stop = stop;
+        made.recordsPresent = present;
+        made.recordCount = count;
+        return made;
+    };
+    struct Case {
+        const char* name;
+        FileResult result;
+        const char* cell;
+    } cases[] = {
+        {"complete", result({"/d/a.6110", "/d/a.mdb", "/d/a.log"}), "/d/a.6110, /d/a.mdb, /d/a.log"},
+        {"no outputs", result({}), ""},
+        {"stopped while reading", result({}, {}, StopPoint::reading), "остановлено"},
+        {"refused and written", result({"/d/a.mdb"}, {{"/d/a.6110", RefusalReason::isTheRecording}}),
+         "/d/a.mdb; /d/a.6110: не записан, это сам файл записи"},
+        {"cut off and stopped", result({"/d/a.log"}, {}, StopPoint::writing, 1135, 2000),
+         "/d/a.log; файл обрезан: 1135 из 2000 записей; остановлено"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(resultCellText(c.result), c.cell) << c.name;
+}
+
+}  // namespace
+}  // namespace zet

@@ -1,0 +1,119 @@
+// The progress protocol: step, percentage and the texts shown; how a yield
+// reaches the host.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "support/test_host.h"
+
+namespace zet {
+namespace {
+
+TEST(RunContext, StepCountsTheBoxesTickedAtTheReset) {
+    struct Case {
+        OutputChoices outputs;
+        std::uint32_t records;
+        double step;
+    } cases[] = {
+        {{}, 4, 25.0},
+        {{true, false, false}, 4, 12.5},
+        {{true, true, true}, 5, 5.0},
+        {{false, true, true}, 3, 100.0 / 9},
+        // 2^31 records and two stages: the 32-bit product would wrap to 0.
+        {{true, false, false}, 0x80000000u, 100.0 / 4294967296.0},
+    };
+    for (const Case& c : cases) {
+        testing::TestRun run;
+        run.host.outputs = c.outputs;
+        run.context.progressPercent = 77;
+        run.context.resetProgress(c.records);
+        EXPECT_DOUBLE_EQ(run.context.progressStep, c.step) << c.records << " " << c.outputs.count();
+        EXPECT_EQ(run.context.progressPercent, 0.0);
+    }
+}
+
+TEST(RunContext, AdvanceShowsTruncatedPercentOnlyWhenItChanges) {
+    testing::TestRun run;
+    run.context.resetProgress(3);
+    run.context.advanceProgress(kReadingPrefix);  // no current item: nothing happens
+    EXPECT_EQ(run.context.progressPercent, 0.0);
+    EXPECT_TRUE(run.host.texts.empty());
+
+    run.context.currentItem = 2;
+    for (int i = 0; i < 3; ++i) run.context.advanceProgress(kWritingPrefix);
+    // 33.33.., 66.66.., 99.99..: truncated, and the sum falls just short of 100
+    EXPECT_EQ(run.host.texts.at(2),
+              (std::vector<std::string>{"Выполнено  33%", "Выполнено  66%", "Выполнено  100%"}));
+}
+
+TEST(RunContext, SamePercentWithAnotherPrefixIsShownAgain) {
+    testing::TestRun run;
+    run.context.currentItem = 0;
+    run.context.resetProgress(1000);
+    run.context.advanceProgress(kReadingPrefix);
+    run.context.advanceProgress(kReadingPrefix);
+    run.context.advanceProgress(kWritingPrefix);
+    EXPECT_EQ(run.host.texts.at(0), (std::vector<std::string>{"Выполнено 0%", "Выполнено  0%"}));
+}
+
+// What a stage sees: its progress steps, in the stage's own words, and the
+// host's yields, through the narrow interface alone.
+TEST(RunContext, StagesReachTheHostThroughTheirInterface) {
+    testing::TestRun run;
+    run.host.stopAtYield = 2;
+    run.context.currentItem = 1;
+    run.context.resetProgress(4);
+    StageRun& stage = run.context;
+    stage.advanceProgress(Stage::reading);
+    stage.advanceProgress(Stage::writing);
+    stage.yield();
+    EXPECT_FALSE(stage.stopRequested());
+    stage.yield();
+    EXPECT_TRUE(stage.stopRequested());
+    EXPECT_EQ(run.host.yields, 2u);
+    EXPECT_EQ(run.host.textsOf(1), (std::vector<std::string>{"Выполнено 25%", "Выполнено  50%"}));
+}
+
+// A host that only watches a flag is never called at a yield: the run turns
+// the flag into a stop request itself, at the first yield point after it is
+// set.
+TEST(RunContext, StopFlagIsTestedInlineAtEveryYield) {
+    static std::atomic<int> flag{0};
+    struct FlagHost : testing::TestHost {
+        const std::atomic<int>* stopFlag() const override { return &flag; }
+    } host;
+    RunContext context(host);
+    context.runState = kRunning;
+    for (int i = 0; i < 5; ++i) context.yield();
+    EXPECT_FALSE(context.stopRequested());
+    flag = 1;
+    context.yield();
+    EXPECT_TRUE(context.stopRequested());
+    EXPECT_EQ(host.yields, 0u);
+    flag = 0;
+}
+
+// Yields a host says it would let pass are skipped, the rest reach it; a new
+// run's first yield always reaches it.
+TEST(RunContext, SkipsTheYieldsTheHostWouldLetPass) {
+    struct SkippingHost : testing::TestHost {
+        std::uint32_t skip = 3;
+        std::vector<std::size_t> reachedAt;
+        std::size_t points = 0;
+        void yield() override {
+            TestHost::yield();
+            reachedAt.push_back(points);
+        }
+        std::uint32_t yieldsToSkip() override { return skip; }
+    } host;
+    RunContext context(host);
+    for (host.points = 1; host.points <= 10; ++host.points) context.yield();
+    EXPECT_EQ(host.reachedAt, (std::vector<std::size_t>{1, 5, 9}));
+    context.resetYields();
+    context.yield();
+    EXPECT_EQ(host.reachedAt.back(), 11u);
+}
+
+}  // namespace
+}  // namespace zet

@@ -1,0 +1,580 @@
+// The Windows window driven by messages, as an operator would drive it:
+// layout, captions, tab order and font; files from the (injected) chooser,
+// the command line and a drop; a run with all three outputs, whose files
+// must be byte-identical to zetconv's; "Стоп" during a long file; a failed
+// file (injected message box); captions edited before the first run and
+// read-only after it; closing during a run; a second start handing its
+// files over; shutting down during a run; the focus around a run; the
+// current directory after the open dialog.
+//
+// Arguments: the path of zetconv.exe, then of zet-converter.exe (Unix or
+// Windows form).
+// SOURCE_DATE_EPOCH is set, so the databases' creation times agree.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/wide_text.h"
+#include "support/synthetic_recording.h"
+#include "app/win32/main_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zet::win32::TfrmMain;
+
+std::wstring zetconvPath;
+std::wstring converterPath;
+
+std::wstring windowsPath(std::wstring path) {
+    if (!path.empty() && path.front() == L'/') path = L"Z:" + path;
+    for (wchar_t& c : path) {
+        if (c == L'/') c = L'\\';
+    }
+    return path;
+}
+
+std::string utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::vector<char> contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + utf8(path));
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::wstring windowText(HWND window) {
+    std::wstring text(std::size_t(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(std::size_t(GetWindowTextW(window, text.data(), int(text.size()))));
+    return text;
+}
+
+std::wstring cell(HWND list, int row, int column) {
+    std::wstring text(4096, L'\0');
+    ListView_GetItemText(list, row, column, text.data(), int(text.size()));
+    text.resize(wcslen(text.c_str()));
+    return text;
+}
+
+void pumpMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// A DROPFILES block as Explorer hands it to a window; the receiver frees it.
+HGLOBAL droppedFiles(const std::vector<std::wstring>& paths) {
+    std::size_t characters = 1;
+    for (const std::wstring& path : paths) characters += path.size() + 1;
+    const HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + characters * sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    auto* names = reinterpret_cast<wchar_t*>(drop + 1);
+    for (const std::wstring& path : paths) {
+        wmemcpy(names, path.c_str(), path.size() + 1);
+        names += path.size() + 1;
+    }
+    GlobalUnlock(memory);
+    return memory;
+}
+
+// Runs zetconv.exe with `arguments`; returns its exit code.
+DWORD runZetconv(const std::wstring& arguments) {
+    std::wstring command = L"\"" + zetconvPath + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &startup, &process)) {
+        return 0xFFFFFFFF;
+    }
+    WaitForSingleObject(process.hProcess, 120000);
+    DWORD code = 0xFFFFFFFF;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+// Starts zet-converter.exe with `arguments` in `folder` and handles this
+// thread's messages (the window's among them) until it has ended; returns
+// its exit code.
+DWORD runSecondStart(const std::wstring& arguments, const std::wstring& folder) {
+    std::wstring command = L"\"" + converterPath + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                        &process)) {
+        return 0xFFFFFFFF;
+    }
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    while (GetTickCount64() < deadline &&
+           MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 100, QS_ALLINPUT) != WAIT_OBJECT_0) {
+        pumpMessages();
+    }
+    DWORD code = 0xFFFFFFFF;
+    if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, code);
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+class Win32WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 fs::path(zet::windows::toWide(std::string("zet window ") +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        window.setFileChooser([this](HWND) { return chosen; });
+        window.setErrorReporter([this](HWND, const std::wstring& message) { errors.push_back(message); });
+        ShowWindow(window.handle(), SW_SHOWNOACTIVATE);
+        pumpMessages();
+    }
+    void TearDown() override {
+        // A window destroyed in a test posts WM_QUIT; it must not reach the
+        // next test's yields.
+        MSG message;
+        while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    HWND control(TfrmMain::ControlId id) const { return window.control(id); }
+    HWND list() const { return control(TfrmMain::lvFilesId); }
+    void click(TfrmMain::ControlId id) { SendMessageW(control(id), BM_CLICK, 0, 0); }
+
+    // "Старт", "Стоп", "Открыть..." enabled, as "101" and so on.
+    std::string actionStates() const {
+        std::string states;
+        for (const auto id : {TfrmMain::Button2Id, TfrmMain::Button1Id, TfrmMain::btnAddId}) {
+            states += IsWindowEnabled(control(id)) ? '1' : '0';
+        }
+        return states;
+    }
+    std::vector<std::wstring> captions() const {
+        std::vector<std::wstring> rows;
+        for (int row = 0; row < ListView_GetItemCount(list()); ++row) rows.push_back(cell(list(), row, 0));
+        return rows;
+    }
+
+    // A recording of `records` records of `channels` catalogue channels.
+    std::wstring recording(const fs::path& where, const std::wstring& name, std::uint32_t records,
+                           std::uint32_t channels = 8) {
+        fs::create_directories(where);
+        const fs::path path = where / fs::path(name);
+        const std::vector<std::byte> bytes = zet::testing::makeLargeRecording(records, channels);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!out) throw std::runtime_error("cannot write " + utf8(path));
+        return path.wstring();
+    }
+
+    fs::path folder;
+    TfrmMain window;
+    std::vector<std::wstring> chosen;
+    std::vector<std::wstring> errors;
+};
+
+TEST_F(Win32WindowTest, StartsWithItsCaptionsLayoutTabOrderAndFont) {
+    const HWND frame = window.handle();
+    EXPECT_EQ(windowText(frame), L"ЗЕТ Конвертер 1.0.3");
+    const UINT dpi = GetDpiForWindow(frame);
+    const auto scaled = [dpi](int pixels) { return MulDiv(pixels, int(dpi), 96); };
+    RECT client{};
+    GetClientRect(frame, &client);
+    EXPECT_EQ(client.right, scaled(839));
+    EXPECT_EQ(client.bottom, scaled(541));
+    const LONG_PTR style = GetWindowLongPtrW(frame, GWL_STYLE);
+    EXPECT_EQ(style & WS_THICKFRAME, 0) << "fixed border";
+    EXPECT_EQ(style & WS_MAXIMIZEBOX, 0);
+    EXPECT_NE(SendMessageW(frame, WM_GETICON, ICON_BIG, 0), 0);
+
+    const struct {
+        TfrmMain::ControlId id;
+        const wchar_t* caption;
+        int left, top, width, height;
+    } controls[] = {
+        {TfrmMain::lvFilesId, L"", 8, 39, 823, 488},
+        {TfrmMain::btnAddId, L"Открыть...", 8, 8, 89, 25},
+        {TfrmMain::Button2Id, L"Старт", 103, 8, 90, 25},
+        {TfrmMain::chb6110Id, L" ЗЕТ 61-10 (*.6110)", 386, 8, 165, 25},
+        {TfrmMain::chbMDBId, L"Medco (*.mdb)", 557, 8, 154, 25},
+        {TfrmMain::Button1Id, L"Стоп", 199, 8, 90, 25},
+        {TfrmMain::cbCerberusId, L"Cerberus (*.log)", 717, 8, 114, 25},
+    };
+    HWND previous = nullptr;
+    for (const auto& expected : controls) {
+        SCOPED_TRACE(expected.id);
+        const HWND child = control(expected.id);
+        ASSERT_NE(child, nullptr);
+        if (expected.id != TfrmMain::lvFilesId) {
+            EXPECT_EQ(windowText(child), expected.caption);
+        }
+        RECT place{};
+        GetWindowRect(child, &place);
+        MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&place), 2);
+        EXPECT_EQ(place.left, scaled(expected.left));
+        EXPECT_EQ(place.top, scaled(expected.top));
+        EXPECT_EQ(place.right - place.left, scaled(expected.width));
+        EXPECT_EQ(place.bottom - place.top, scaled(expected.height));
+        // Tab order is the controls' z-order: each follows the one before.
+        EXPECT_NE(GetWindowLongPtrW(child, GWL_STYLE) & WS_TABSTOP, 0);
+        if (previous != nullptr) {
+            EXPECT_EQ(GetWindow(previous, GW_HWNDNEXT), child);
+        }
+        previous = child;
+        LOGFONTW font{};
+        ASSERT_NE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)), sizeof font, &font), 0);
+        EXPECT_STREQ(font.lfFaceName, L"Tahoma");
+        EXPECT_EQ(font.lfHeight, -scaled(11));
+    }
+    for (const auto box : {TfrmMain::chb6110Id, TfrmMain::chbMDBId, TfrmMain::cbCerberusId}) {
+        EXPECT_EQ(SendMessageW(control(box), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+        EXPECT_TRUE(IsWindowEnabled(control(box)));
+    }
+    EXPECT_EQ(actionStates(), "001");
+
+    const LONG_PTR listStyle = GetWindowLongPtrW(list(), GWL_STYLE);
+    EXPECT_EQ(listStyle & LVS_TYPEMASK, LVS_REPORT);
+    EXPECT_NE(listStyle & LVS_EDITLABELS, 0);
+    const DWORD extended = ListView_GetExtendedListViewStyle(list());
+    EXPECT_NE(extended & LVS_EX_GRIDLINES, 0u);
+    EXPECT_NE(extended & LVS_EX_FULLROWSELECT, 0u);
+    EXPECT_EQ(ListView_GetItemCount(list()), 0);
+    RECT inside{};
+    GetClientRect(list(), &inside);
+    int widths = 0;
+    for (int column = 0; column < 2; ++column) {
+        wchar_t title[64] = {};
+        LVCOLUMNW header{};
+        header.mask = LVCF_TEXT | LVCF_WIDTH;
+        header.pszText = title;
+        header.cchTextMax = 64;
+        ASSERT_TRUE(ListView_GetColumn(list(), column, &header));
+        EXPECT_STREQ(title, column == 0 ? L"Файл ЗЕТ6120" : L"Результат");
+        widths += header.cx;
+    }
+    EXPECT_EQ(widths, inside.right);
+}
+
+TEST_F(Win32WindowTest, ChosenFilesReplaceTheList) {
+    chosen = {};
+    click(TfrmMain::btnAddId);
+    EXPECT_EQ(ListView_GetItemCount(list()), 0);
+    EXPECT_EQ(actionStates(), "001");
+
+    chosen = {L"C:\\данные\\a.zet", L"C:\\данные\\b.zet", L"C:\\данные\\a.zet"};
+    click(TfrmMain::btnAddId);
+    EXPECT_EQ(captions(), chosen);
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(cell(list(), row, 1), L"");
+    EXPECT_EQ(actionStates(), "101");
+
+    chosen = {};
+    click(TfrmMain::btnAddId);
+    EXPECT_EQ(captions().size(), 3u) << "cancelling keeps the list";
+
+    chosen = {L"D:\\z.zet"};
+    click(TfrmMain::btnAddId);
+    EXPECT_EQ(captions(), chosen);
+}
+
+TEST_F(Win32WindowTest, CommandLineAndDroppedFilesFillTheList) {
+    EXPECT_TRUE(window.openGivenFiles({L"C:\\запись 1.zet", L"C:\\notes.txt", L"C:\\b.ZET"}));
+    EXPECT_EQ(captions(), (std::vector<std::wstring>{L"C:\\запись 1.zet", L"C:\\b.ZET"}));
+    EXPECT_EQ(actionStates(), "101");
+
+    SendMessageW(list(), WM_DROPFILES, reinterpret_cast<WPARAM>(droppedFiles({L"D:\\x.txt", L"D:\\c.zet"})), 0);
+    EXPECT_EQ(captions(), (std::vector<std::wstring>{L"D:\\c.zet"}));
+
+    SendMessageW(list(), WM_DROPFILES, reinterpret_cast<WPARAM>(droppedFiles({L"D:\\x.txt"})), 0);
+    EXPECT_EQ(captions(), (std::vector<std::wstring>{L"D:\\c.zet"})) << "no recording dropped: list kept";
+    EXPECT_FALSE(window.openGivenFiles({L"D:\\y.6110"}));
+    EXPECT_EQ(captions(), (std::vector<std::wstring>{L"D:\\c.zet"}));
+}
+
+TEST_F(Win32WindowTest, ARunWritesWhatZetconvWritesAndLeavesTheListReadOnly) {
+    const fs::path viaWindow = folder / L"окно с пробелами";
+    const fs::path viaCli = folder / L"cli";
+    const std::vector<std::pair<std::wstring, std::uint32_t>> files{
+        {L"первая запись.zet", 40}, {L"b.zet", 3}, {L"c.zet", 0}};
+    std::wstring cliArguments = L"--6110 --mdb --log";
+    for (const auto& [name, records] : files) {
+        chosen.push_back(recording(viaWindow, name, records));
+        cliArguments += L" \"" + recording(viaCli, name, records) + L"\"";
+    }
+    click(TfrmMain::btnAddId);
+    // A caption can be edited before the first run.
+    const HWND edit = ListView_EditLabel(list(), 0);
+    ASSERT_NE(edit, nullptr);
+    SendMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 0);
+    pumpMessages();
+
+    for (const auto box : {TfrmMain::chb6110Id, TfrmMain::chbMDBId, TfrmMain::cbCerberusId}) click(box);
+    std::string actionsDuringRun;
+    window.setYieldObserver([&] { actionsDuringRun = actionStates(); });
+    click(TfrmMain::Button2Id);
+    EXPECT_EQ(actionsDuringRun, "010");
+    EXPECT_EQ(actionStates(), "101");
+    EXPECT_TRUE(errors.empty());
+
+    ASSERT_EQ(runZetconv(cliArguments), 0u);
+    for (std::size_t row = 0; row < files.size(); ++row) {
+        SCOPED_TRACE(zet::windows::toUtf8(files[row].first));
+        const fs::path input = chosen[row];
+        std::wstring expected;
+        for (const wchar_t* extension : {L".6110", L".mdb", L".log"}) {
+            const fs::path output = fs::path(input).replace_extension(extension);
+            if (!expected.empty()) expected += L", ";
+            expected += output.wstring();
+            const fs::path cliOutput = viaCli / fs::path(files[row].first).replace_extension(extension);
+            EXPECT_EQ(contents(output), contents(cliOutput)) << zet::windows::toUtf8(extension);
+        }
+        EXPECT_EQ(cell(list(), int(row), 1), expected);
+    }
+
+    // Read-only from now on: no in-place editing, no whole-row selection.
+    EXPECT_EQ(GetWindowLongPtrW(list(), GWL_STYLE) & LVS_EDITLABELS, 0);
+    EXPECT_EQ(ListView_GetExtendedListViewStyle(list()) & LVS_EX_FULLROWSELECT, 0u);
+    EXPECT_EQ(ListView_EditLabel(list(), 0), nullptr);
+    EXPECT_TRUE(window.model().listReadOnly());
+}
+
+TEST_F(Win32WindowTest, ACaptionEditedBeforeTheFirstRunNamesTheFileTheRunOpens) {
+    const std::wstring listed = recording(folder, L"listed.zet", 2);
+    const std::wstring edited = recording(folder, L"edited.zet", 2);
+    chosen = {listed};
+    click(TfrmMain::btnAddId);
+    const HWND edit = ListView_EditLabel(list(), 0);
+    ASSERT_NE(edit, nullptr);
+    SetWindowTextW(edit, edited.c_str());
+    SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+    pumpMessages();
+    ASSERT_EQ(captions(), std::vector<std::wstring>{edited});
+    click(TfrmMain::chb6110Id);
+    click(TfrmMain::Button2Id);
+    EXPECT_TRUE(fs::exists(fs::path(edited).replace_extension(L".6110")));
+    EXPECT_FALSE(fs::exists(fs::path(listed).replace_extension(L".6110")));
+}
+
+TEST_F(Win32WindowTest, StopDuringALongFileEndsTheRunAtOnce) {
+    chosen = {recording(folder, L"long.zet", 300000), recording(folder, L"short.zet", 3)};
+    click(TfrmMain::btnAddId);
+    click(TfrmMain::chb6110Id);
+    // The click on "Стоп" waits in the queue like an operator's; the run's
+    // next event pass hands it to the button.
+    int yields = 0;
+    window.setYieldObserver([&] {
+        if (++yields == 1000) PostMessageW(control(TfrmMain::Button1Id), BM_CLICK, 0, 0);
+    });
+    click(TfrmMain::Button2Id);
+    EXPECT_EQ(window.model().runState(), zet::kStopRequested);
+    EXPECT_EQ(actionStates(), "101");
+    // Stopped while reading: the cell says so, nothing was written, and the
+    // next row was not touched.
+    EXPECT_EQ(cell(list(), 0, 1), L"остановлено");
+    EXPECT_FALSE(fs::exists(fs::path(chosen[0]).replace_extension(L".6110")));
+    EXPECT_EQ(cell(list(), 1, 1), L"");
+    // Every channel value of 300,000 records is a yield; the stop came long
+    // before the end of the file.
+    EXPECT_LT(yields, 300000 * 8);
+}
+
+TEST_F(Win32WindowTest, AFailedFileIsReportedAndTheWindowIsIdleAgain) {
+    const std::wstring good = recording(folder, L"good.zet", 2);
+    const std::wstring missing = (folder / L"пропавшая.zet").wstring();
+    chosen = {good, missing, recording(folder, L"later.zet", 2)};
+    click(TfrmMain::btnAddId);
+    click(TfrmMain::chb6110Id);
+    click(TfrmMain::Button2Id);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(missing), std::wstring::npos) << zet::windows::toUtf8(errors[0]);
+    EXPECT_EQ(actionStates(), "101");
+    EXPECT_EQ(window.model().state(), zet::WindowModel::State::Idle);
+    EXPECT_EQ(cell(list(), 0, 1), fs::path(good).replace_extension(L".6110").wstring());
+    EXPECT_EQ(cell(list(), 2, 1), L"");
+}
+
+TEST_F(Win32WindowTest, ClosingDuringARunStopsItAndClosesAfterwards) {
+    chosen = {recording(folder, L"long.zet", 300000), recording(folder, L"short.zet", 3)};
+    click(TfrmMain::btnAddId);
+    int yields = 0;
+    bool openAfterClose = false;
+    std::string actionsAfterClose;
+    window.setYieldObserver([&] {
+        if (++yields != 1000) return;
+        SendMessageW(window.handle(), WM_CLOSE, 0, 0);
+        openAfterClose = IsWindow(window.handle());
+        actionsAfterClose = actionStates();
+    });
+    const HWND frame = window.handle();
+    click(TfrmMain::Button2Id);
+    EXPECT_TRUE(openAfterClose) << "the window stays until the run has returned";
+    EXPECT_EQ(actionsAfterClose, "000") << "nothing can start under the run still unwinding";
+    EXPECT_FALSE(IsWindow(frame));
+    EXPECT_EQ(window.model().runState(), zet::kStopRequested);
+}
+
+TEST_F(Win32WindowTest, ASecondStartHandsItsFilesToThisWindow) {
+    ASSERT_FALSE(converterPath.empty());
+    const std::wstring first = recording(folder, L"первая.zet", 2);
+    recording(folder / L"папка", L"вторая запись.zet", 2);
+    window.openGivenFiles({first});
+    // Relative to the second start's own folder; made absolute there.
+    EXPECT_EQ(runSecondStart(L"\"папка\\вторая запись.zet\" notes.txt", folder.wstring()), 0u);
+    const std::wstring second = (folder / L"папка" / L"вторая запись.zet").wstring();
+    EXPECT_EQ(captions(), (std::vector<std::wstring>{first, second})) << "a list not yet run gathers them";
+    EXPECT_EQ(runSecondStart(L"\"" + first + L"\"", folder.wstring()), 0u);
+    EXPECT_EQ(captions().size(), 2u) << "a file already listed is not listed twice";
+
+    click(TfrmMain::Button2Id);
+    EXPECT_EQ(runSecondStart(L"\"" + first + L"\"", folder.wstring()), 0u);
+    EXPECT_EQ(captions(), std::vector<std::wstring>{first}) << "a list already run is replaced";
+
+    // During a run the files wait for it to return.
+    chosen = {recording(folder, L"long.zet", 300000)};
+    click(TfrmMain::btnAddId);
+    int yields = 0;
+    DWORD handedDuringRun = 1;
+    window.setYieldObserver([&] {
+        if (++yields == 1000) handedDuringRun = runSecondStart(L"\"" + second + L"\"", folder.wstring());
+    });
+    click(TfrmMain::Button2Id);
+    EXPECT_EQ(handedDuringRun, 0u);
+    EXPECT_EQ(captions(), std::vector<std::wstring>{second});
+}
+
+TEST_F(Win32WindowTest, ShuttingDownDuringARunIsRefusedAndStopsTheRun) {
+    EXPECT_EQ(SendMessageW(window.handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE) << "idle: may end";
+    chosen = {recording(folder, L"long.zet", 300000), recording(folder, L"short.zet", 3)};
+    click(TfrmMain::btnAddId);
+    click(TfrmMain::chb6110Id);
+    int yields = 0;
+    LRESULT answer = -1;
+    window.setYieldObserver([&] {
+        if (++yields == 1000) answer = SendMessageW(window.handle(), WM_QUERYENDSESSION, 0, 0);
+    });
+    click(TfrmMain::Button2Id);
+    EXPECT_EQ(answer, FALSE);
+    EXPECT_EQ(window.model().runState(), zet::kStopRequested);
+    EXPECT_EQ(window.model().state(), zet::WindowModel::State::Idle);
+    EXPECT_TRUE(IsWindow(window.handle())) << "the window stays; Windows asks again";
+    EXPECT_EQ(cell(list(), 1, 1), L"") << "the next file was not started";
+    EXPECT_EQ(SendMessageW(window.handle(), WM_QUERYENDSESSION, 0, 0), TRUE);
+}
+
+TEST_F(Win32WindowTest, TheFocusGoesToStopForARunAndBackAfterwards) {
+    chosen = {recording(folder, L"a.zet", 2000)};
+    click(TfrmMain::btnAddId);
+    SetForegroundWindow(window.handle());
+    SetFocus(control(TfrmMain::Button2Id));
+    pumpMessages();
+    ASSERT_EQ(GetFocus(), control(TfrmMain::Button2Id));
+    HWND focusDuringRun = nullptr;
+    window.setYieldObserver([&] { focusDuringRun = GetFocus(); });
+    click(TfrmMain::Button2Id);
+    EXPECT_EQ(focusDuringRun, control(TfrmMain::Button1Id)) << "Space reaches \"Стоп\"";
+    EXPECT_EQ(GetFocus(), control(TfrmMain::Button2Id));
+
+    // Deactivated and activated again: the focus comes back where it was.
+    SetFocus(control(TfrmMain::chbMDBId));
+    SendMessageW(window.handle(), WM_ACTIVATE, WA_INACTIVE, 0);
+    SetFocus(window.handle());
+    SendMessageW(window.handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(GetFocus(), control(TfrmMain::chbMDBId));
+}
+
+TEST_F(Win32WindowTest, F2EditsTheFocusedRowOnlyWhileTheListIsEditable) {
+    chosen = {recording(folder, L"a.zet", 2), recording(folder, L"b.zet", 2)};
+    click(TfrmMain::btnAddId);
+    ListView_SetItemState(list(), 1, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    SendMessageW(list(), WM_KEYDOWN, VK_F2, 0);
+    const HWND edit = ListView_GetEditControl(list());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(windowText(edit), chosen[1]);
+    SendMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 0);
+    pumpMessages();
+
+    click(TfrmMain::Button2Id);
+    SendMessageW(list(), WM_KEYDOWN, VK_F2, 0);
+    EXPECT_EQ(ListView_GetEditControl(list()), nullptr) << "read-only after the first run";
+}
+
+TEST_F(Win32WindowTest, TheOpenDialogLeavesNoFolderHeld) {
+    const fs::path recordings = folder / L"флешка";
+    chosen = {recording(recordings, L"a.zet", 2)};
+    const fs::path before = fs::current_path();
+    window.setFileChooser([&](HWND) {
+        // What the standard dialog does.
+        SetCurrentDirectoryW(recordings.c_str());
+        return chosen;
+    });
+    click(TfrmMain::btnAddId);
+    wchar_t program[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    EXPECT_EQ(fs::current_path(), fs::path(program).parent_path());
+    click(TfrmMain::Button2Id);
+    std::error_code error;
+    fs::rename(recordings, folder / L"флешка 2", error);
+    EXPECT_FALSE(error) << error.message();
+    fs::current_path(before);
+}
+
+TEST_F(Win32WindowTest, TheRegionalDateFormatChangedWhileOpenCountsAtTheNextStart) {
+    wchar_t saved[128] = {};
+    ASSERT_GT(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, saved, 128), 0);
+    const std::wstring input = recording(folder, L"a.zet", 2);
+    const auto logDate = [&] {
+        window.openGivenFiles({input});
+        click(TfrmMain::Button2Id);
+        std::ifstream log(fs::path(input).replace_extension(L".log"), std::ios::binary);
+        // The first line names the columns; the second is the first sample.
+        std::string line;
+        std::getline(log, line);
+        std::getline(log, line);
+        return line.substr(0, line.find(','));
+    };
+    click(TfrmMain::cbCerberusId);
+    const std::string before = logDate();
+    ASSERT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, L"yyyy'~'MM'~'dd"));
+    const std::string after = logDate();
+    SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, saved);
+    EXPECT_EQ(before.find('~'), std::string::npos) << before;
+    ASSERT_EQ(after.size(), 10u) << after;
+    EXPECT_EQ(after[4], '~');
+    EXPECT_EQ(after[7], '~');
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc > 1) zetconvPath = windowsPath(zet::windows::toWide(argv[1]));
+    if (argc > 2) converterPath = windowsPath(zet::windows::toWide(argv[2]));
+    // One creation time for every database, the window's and zetconv's
+    // (which inherits the environment), so their bytes can be compared.
+    _putenv_s("SOURCE_DATE_EPOCH", "1700000000");
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    return RUN_ALL_TESTS();
+}

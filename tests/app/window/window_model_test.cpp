@@ -1,0 +1,323 @@
+// The window model without any window: which actions each state enables
+// after each event, the list replaced or kept, the run's course as the
+// window sees it (start row, read-only list, errors, closing during a run).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/window/window_model.h"
+#include "support/synthetic_recording.h"
+
+namespace zet {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A window that records what the model asks of it.
+class FakeShell : public WindowShell {
+public:
+    std::vector<std::string> paths;
+    std::vector<std::string> results;
+    OutputChoices outputs;
+    ActionStates shown;
+    int readOnlyCalls = 0;
+    int eventPasses = 0;
+    std::vector<std::string> errors;
+    int closes = 0;
+    // Every call, in order ("actions 001", "error", "close", ...).
+    std::vector<std::string> calls;
+
+    void showActions(const ActionStates& actions) override {
+        shown = actions;
+        calls.push_back("actions " + std::string(actions.start ? "1" : "0") + (actions.stop ? "1" : "0") +
+                        (actions.openFiles ? "1" : "0"));
+    }
+    void replaceItems(const std::vector<std::string>& replacement) override {
+        paths = replacement;
+        results.assign(paths.size(), std::string());
+        calls.push_back("replace");
+    }
+    void makeListReadOnly() override {
+        ++readOnlyCalls;
+        calls.push_back("read-only");
+    }
+    std::size_t itemCount() const override { return paths.size(); }
+    std::string itemPath(std::size_t item) const override { return paths.at(item); }
+    void setItemText(std::size_t item, const std::string& text) override { results.at(item) = text; }
+    OutputChoices outputChoices() const override { return outputs; }
+    void letEventsThrough() override { ++eventPasses; }
+    void showError(const std::string& message) override {
+        errors.push_back(message);
+        calls.push_back("error");
+    }
+    void closeWindow() override {
+        ++closes;
+        calls.push_back("close");
+    }
+};
+
+std::string actionText(const ActionStates& actions) {
+    return std::string(actions.start ? "1" : "0") + (actions.stop ? "1" : "0") + (actions.openFiles ? "1" : "0");
+}
+
+class WindowModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("zet-window-model-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        model.attach();
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::string recording(const std::string& name, int records) {
+        testing::RecordingBuilder builder;
+        builder.addChannel(4, u"Глубина").addChannel(1, u"Давление устьевое");
+        for (int k = 0; k < records; ++k) builder.addRecord(testing::stampOf(2024, 3, 1, 8, 0, k % 60), {k, -k});
+        const std::string path = (folder / name).string();
+        testing::writeFile(path, builder.image());
+        return path;
+    }
+
+    fs::path folder;
+    FakeShell shell;
+    WindowModel model{shell, DateTimeFormats{"%d.%m.%Y", "%H:%M:%S"}};
+};
+
+enum class Situation { IdleEmpty, IdleWithFiles, Running, Stopping, IdleAfterRun };
+enum class Event { ChooseFiles, CancelChooser, GiveZetFiles, GiveOtherFiles, Stop, ListChanged, Close };
+
+TEST_F(WindowModelTest, ActionsOfEveryStateAfterEveryEvent) {
+    using State = WindowModel::State;
+    struct Row {
+        const char* name;
+        Situation situation;
+        Event event;
+        const char* actions;  // "Старт", "Стоп", "Открыть..." enabled
+        State state;
+        bool listReplaced;
+    };
+    const Row rows[] = {
+        {"idle empty: files chosen", Situation::IdleEmpty, Event::ChooseFiles, "101", State::Idle, true},
+        {"idle empty: chooser cancelled", Situation::IdleEmpty, Event::CancelChooser, "001", State::Idle, false},
+        {"idle empty: .zet files given", Situation::IdleEmpty, Event::GiveZetFiles, "101", State::Idle, true},
+        {"idle empty: other files given", Situation::IdleEmpty, Event::GiveOtherFiles, "001", State::Idle, false},
+        {"idle empty: stop", Situation::IdleEmpty, Event::Stop, "001", State::Idle, false},
+        {"idle empty: list changed", Situation::IdleEmpty, Event::ListChanged, "001", State::Idle, false},
+        {"idle empty: close", Situation::IdleEmpty, Event::Close, "001", State::Idle, false},
+        {"idle with files: files chosen", Situation::IdleWithFiles, Event::ChooseFiles, "101", State::Idle, true},
+        {"idle with files: chooser cancelled", Situation::IdleWithFiles, Event::CancelChooser, "101", State::Idle,
+         false},
+        {"idle with files: other files given", Situation::IdleWithFiles, Event::GiveOtherFiles, "101", State::Idle,
+         false},
+        {"idle with files: stop", Situation::IdleWithFiles, Event::Stop, "101", State::Idle, false},
+        {"idle with files: list changed", Situation::IdleWithFiles, Event::ListChanged, "101", State::Idle, false},
+        {"running: files chosen", Situation::Running, Event::ChooseFiles, "010", State::Running, false},
+        {"running: .zet files given", Situation::Running, Event::GiveZetFiles, "010", State::Running, false},
+        {"running: list changed", Situation::Running, Event::ListChanged, "010", State::Running, false},
+        {"running: stop", Situation::Running, Event::Stop, "000", State::Stopping, false},
+        {"running: close", Situation::Running, Event::Close, "000", State::Stopping, false},
+        {"stopping: list changed", Situation::Stopping, Event::ListChanged, "000", State::Stopping, false},
+        {"stopping: stop again", Situation::Stopping, Event::Stop, "000", State::Stopping, false},
+        {"stopping: files given", Situation::Stopping, Event::GiveZetFiles, "000", State::Stopping, false},
+        {"stopping: close", Situation::Stopping, Event::Close, "000", State::Stopping, false},
+        {"after a run: files chosen", Situation::IdleAfterRun, Event::ChooseFiles, "101", State::Idle, true},
+        {"after a run: list changed", Situation::IdleAfterRun, Event::ListChanged, "101", State::Idle, false},
+        {"after a run: close", Situation::IdleAfterRun, Event::Close, "101", State::Idle, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeShell rowShell;
+        WindowModel rowModel(rowShell, DateTimeFormats{"%d.%m.%Y", "%H:%M:%S"});
+        rowModel.attach();
+        const std::vector<std::string> initial{recording("long.zet", 4000)};
+        const std::vector<std::string> chosen{(folder / "chosen.zet").string(), (folder / "second.ZET").string()};
+        if (row.situation != Situation::IdleEmpty) rowModel.filesChosen(initial);
+        if (row.situation == Situation::IdleAfterRun) rowModel.start();
+        const std::vector<std::string> before = rowShell.paths;
+
+        const auto fire = [&] {
+            switch (row.event) {
+                case Event::ChooseFiles: rowModel.filesChosen(chosen); break;
+                case Event::CancelChooser: rowModel.filesChosen({}); break;
+                case Event::GiveZetFiles: rowModel.filesGiven({"/x/readme.txt", chosen[0], chosen[1]}); break;
+                case Event::GiveOtherFiles: rowModel.filesGiven({"/x/readme.txt", "/x/a.zet.bak"}); break;
+                case Event::Stop: rowModel.stop(); break;
+                case Event::ListChanged: rowModel.listChanged(); break;
+                case Event::Close: rowModel.closeRequested(); break;
+            }
+        };
+        std::string actions;
+        std::string modelActions;
+        State state{};
+        std::vector<std::string> after;
+        if (row.situation == Situation::Running || row.situation == Situation::Stopping) {
+            bool fired = false;
+            rowModel.setYieldObserver([&] {
+                if (fired) return;
+                fired = true;
+                if (row.situation == Situation::Stopping) rowModel.stop();
+                fire();
+                actions = actionText(rowShell.shown);
+                modelActions = actionText(rowModel.actions());
+                state = rowModel.state();
+                after = rowShell.paths;
+            });
+            rowModel.start();
+            ASSERT_TRUE(fired);
+        } else {
+            fire();
+            actions = actionText(rowShell.shown);
+            modelActions = actionText(rowModel.actions());
+            state = rowModel.state();
+            after = rowShell.paths;
+        }
+        EXPECT_EQ(actions, row.actions);
+        EXPECT_EQ(modelActions, row.actions);
+        EXPECT_EQ(state, row.state);
+        EXPECT_EQ(after, row.listReplaced ? chosen : before);
+    }
+}
+
+TEST_F(WindowModelTest, StartsIdleWithAnEmptyEditableList) {
+    EXPECT_EQ(model.state(), WindowModel::State::Idle);
+    EXPECT_EQ(actionText(shell.shown), "001");
+    EXPECT_EQ(model.runState(), kStopRequested);
+    EXPECT_TRUE(model.listEditable());
+}
+
+TEST_F(WindowModelTest, ARunMakesTheListReadOnlyOnceAndEndsIdle) {
+    shell.outputs = {.olderRecorder = true, .medco = false, .cerberus = false};
+    const std::string a = recording("a.zet", 3);
+    const std::string b = recording("b.zet", 3);
+    model.filesChosen({a, b});
+    EXPECT_TRUE(model.listEditable());
+    std::string actionsDuringRun;
+    model.setYieldObserver([&] { actionsDuringRun = actionText(shell.shown); });
+    model.start();
+    EXPECT_EQ(actionsDuringRun, "010");
+    EXPECT_EQ(actionText(shell.shown), "101");
+    EXPECT_EQ(model.state(), WindowModel::State::Idle);
+    EXPECT_EQ(model.runState(), kRunning);  // a finished run leaves runState as it was
+    EXPECT_TRUE(model.listReadOnly());
+    EXPECT_EQ(shell.results, (std::vector<std::string>{ChangeFileExt(a, ".6110"), ChangeFileExt(b, ".6110")}));
+    model.start();
+    EXPECT_EQ(shell.readOnlyCalls, 1);
+    EXPECT_TRUE(model.listReadOnly());
+}
+
+TEST_F(WindowModelTest, ConvertsEveryRowFromTheFirst) {
+    model.filesChosen({recording("a.zet", 2), recording("b.zet", 2), recording("c.zet", 2)});
+    shell.results = {"earlier", "earlier", "earlier"};
+    model.start();
+    EXPECT_EQ(shell.results[0], "");
+    EXPECT_EQ(shell.results[1], "");
+    EXPECT_EQ(shell.results[2], "");
+}
+
+TEST_F(WindowModelTest, AnEmptyListChangesOnlyTheActions) {
+    model.start();
+    EXPECT_EQ(model.state(), WindowModel::State::Idle);
+    EXPECT_EQ(model.runState(), kRunning);
+    EXPECT_TRUE(shell.errors.empty());
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"actions 001", "actions 010", "read-only", "actions 001"}));
+}
+
+TEST_F(WindowModelTest, OutputChoicesAreReadOncePerRun) {
+    const std::string a = recording("a.zet", 3);
+    const std::string b = recording("b.zet", 3);
+    model.filesChosen({a, b});
+    shell.outputs = {.olderRecorder = true, .medco = false, .cerberus = false};
+    model.setYieldObserver([&] { shell.outputs = {.olderRecorder = false, .medco = false, .cerberus = true}; });
+    model.start();
+    EXPECT_EQ(shell.results[1], ChangeFileExt(b, ".6110"));
+    EXPECT_FALSE(fs::exists(ChangeFileExt(b, ".log")));
+}
+
+TEST_F(WindowModelTest, AnErrorIsShownOnceTheWindowIsIdleAgain) {
+    const std::string good = recording("good.zet", 2);
+    const std::string missing = (folder / "missing.zet").string();
+    const std::string later = recording("later.zet", 2);
+    model.filesChosen({good, missing, later});
+    shell.outputs.olderRecorder = true;
+    shell.calls.clear();
+    model.start();
+    ASSERT_EQ(shell.errors.size(), 1u);
+    EXPECT_NE(shell.errors[0].find(missing), std::string::npos) << shell.errors[0];
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"actions 010", "read-only", "actions 101", "error"}));
+    EXPECT_EQ(model.state(), WindowModel::State::Idle);
+    EXPECT_EQ(shell.results[0], ChangeFileExt(good, ".6110"));
+    EXPECT_EQ(shell.results[2], "");
+}
+
+TEST_F(WindowModelTest, ClosingDuringARunStopsThenClosesAfterTheRunReturned) {
+    model.filesChosen({recording("a.zet", 3000), recording("b.zet", 3)});
+    bool refused = false;
+    int yieldsAfterClose = 0;
+    model.setYieldObserver([&] {
+        if (refused) {
+            ++yieldsAfterClose;
+            EXPECT_EQ(shell.closes, 0);
+            return;
+        }
+        refused = !model.closeRequested();
+        EXPECT_EQ(model.runState(), kStopRequested);
+    });
+    model.start();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(shell.closes, 1);
+    EXPECT_EQ(shell.calls.back(), "close");
+    EXPECT_EQ(model.state(), WindowModel::State::Idle);
+    EXPECT_EQ(shell.results[1], "");  // the run ended with the first file
+    EXPECT_TRUE(model.closeRequested());
+    EXPECT_EQ(shell.closes, 1);
+}
+
+TEST_F(WindowModelTest, StopEndsTheRunAfterTheFileInProgress) {
+    model.filesChosen({recording("a.zet", 3000), recording("b.zet", 3)});
+    // Two channels a record: the stop comes while record 5 is read.
+    int yields = 0;
+    model.setYieldObserver([&] {
+        if (++yields == 10) model.stop();
+    });
+    model.start();
+    EXPECT_EQ(model.state(), WindowModel::State::Idle);
+    EXPECT_EQ(model.runState(), kStopRequested);
+    EXPECT_EQ(actionText(shell.shown), "101");
+    EXPECT_EQ(shell.results[0], "остановлено");
+    EXPECT_EQ(shell.results[1], "");
+}
+
+TEST_F(WindowModelTest, EventsAreLetThroughOnlyWhenTheIntervalHasPassed) {
+    model.filesChosen({recording("a.zet", 2000)});
+    model.setEventInterval(std::chrono::hours(1));
+    model.start();
+    EXPECT_EQ(shell.eventPasses, 0);
+    model.setEventInterval(std::chrono::nanoseconds(0));
+    model.start();
+    EXPECT_GT(shell.eventPasses, 0);
+}
+
+TEST(WindowModelFiles, KeepsOnlyZetFiles) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> given;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"none", {}, {}},
+        {"lower and upper case", {"/a/x.zet", "/a/Y.ZET", "/a/z.Zet"}, {"/a/x.zet", "/a/Y.ZET", "/a/z.Zet"}},
+        {"others dropped, order kept", {"/a/1.zet", "/a/n.txt", "/a/2.zet"}, {"/a/1.zet", "/a/2.zet"}},
+        {"extension only in a folder", {"/a.zet/file", "/a/zet", "/a/.zetx"}, {}},
+        {"Cyrillic names", {"/данные/запись 1.zet"}, {"/данные/запись 1.zet"}},
+        {"Windows paths", {"C:\\Данные\\a.zet", "C:\\a.zet\\b"}, {"C:\\Данные\\a.zet"}},
+        {"too short", {"zet", ".zet"}, {".zet"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WindowModel::zetFilesAmong(c.given), c.kept) << c.name;
+}
+
+}  // namespace
+}  // namespace zet
