@@ -219,9 +219,16 @@ ValueAxis valueAxis(double dataMin, double dataMax, double pixels, double minSpa
     axis.low = std::floor(lo / step + 1e-9) * step;
     axis.high = std::ceil(hi / step - 1e-9) * step;
     if (axis.high <= axis.low) axis.high = axis.low + step;
-    const auto count = static_cast<long long>(std::llround((axis.high - axis.low) / step));
+    // An end whose round value lies more than half a step beyond the data
+    // (a little noise below 0, a top just past a round value) is drawn at the
+    // data with a small margin instead; the ticks stay on round values.
+    const double margin = 0.02 * (hi - lo);
+    if (lo - axis.low > 0.5 * step) axis.low = lo - margin;
+    if (axis.high - hi > 0.5 * step) axis.high = hi + margin;
+    const double firstTick = std::ceil(axis.low / step - 1e-9);
+    const auto count = static_cast<long long>(std::floor(axis.high / step + 1e-9) - firstTick);
     for (long long k = 0; k <= count && k <= 1000; ++k) {
-        const double value = axis.low + static_cast<double>(k) * step;
+        const double value = (firstTick + static_cast<double>(k)) * step;
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "%.*f", axis.decimals, value);
         std::string label = buffer;

@@ -70,16 +70,17 @@ struct TimeAxis {
 TimeAxis timeAxis(SampleMs from, SampleMs to, double pixels, double minSpacing = 90.0);
 
 struct ValueAxis {
-    double low = 0.0;   // the axis' bottom, a multiple of the step
-    double high = 1.0;  // its top, a multiple of the step
+    double low = 0.0;   // the axis' bottom: a multiple of the step, or the data's
+                        // minimum less a margin when that multiple is over half a step below it
+    double high = 1.0;  // its top, alike
     double step = 1.0;  // 1, 2 or 5 x 10^k
     int decimals = 0;   // what the step needs
     std::vector<double> ticks;
     std::vector<std::string> labels;  // "%.*f" of each tick, full stop, never "-0"
 };
 
-// A value axis covering [dataMin, dataMax] on `pixels` pixels with ticks at
-// least `minSpacing` apart. A range of values at or above 0 that starts near
+// A value axis covering [dataMin, dataMax] on `pixels` pixels with ticks on
+// round values at least `minSpacing` apart. A range of values at or above 0 that starts near
 // 0 begins at 0; a constant gets a span around it; no finite data gives 0..1.
 ValueAxis valueAxis(double dataMin, double dataMax, double pixels, double minSpacing = 32.0);
 

@@ -22,6 +22,18 @@ std::string valueText(double value) {
     return buffer;
 }
 
+// The text cut to what fits `width` pixels, ending in "…" when cut.
+std::string fitted(const std::string& text, double width, double fontSize) {
+    if (estimatedTextWidth(text, fontSize) <= width) return text;
+    std::string cut = text;
+    while (!cut.empty() && estimatedTextWidth(cut, fontSize) + fontSize * 0.58 > width) {
+        // One whole character off: its continuation bytes, then its first byte.
+        while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80) cut.pop_back();
+        if (!cut.empty()) cut.pop_back();
+    }
+    return cut + "…";
+}
+
 void paintGrid(const ChartFrame& frame, const PanelFrame& panel, Canvas& canvas) {
     for (const double tick : panel.left.ticks) {
         const double y = std::round(frame.yOf(panel, AxisSide::Left, tick)) + 0.5;
@@ -115,7 +127,8 @@ void paintChart(const ChartFrame& frame, const ChartModel& model, Canvas& canvas
     canvas.fillRect({0.0, 0.0, frame.width, frame.height}, kBackground);
     const double left = frame.plotLeft();
     canvas.text({left, 21.0}, options.title, {kTitleFontSize, kTextColor, TextAnchor::Start, true});
-    canvas.text({left, 41.0}, options.summary, {kSummaryFontSize, kMutedText, TextAnchor::Start, false});
+    canvas.text({left, 41.0}, fitted(options.summary, frame.width - 2.0 * left, kSummaryFontSize),
+                {kSummaryFontSize, kMutedText, TextAnchor::Start, false});
     if (options.selection)
         canvas.text({left + frame.plotWidth(), 21.0}, rangeLabel(*options.selection),
                     {kTitleFontSize - 1.0, kSelectionEdge, TextAnchor::End, true});
