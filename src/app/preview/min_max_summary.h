@@ -40,8 +40,8 @@ struct Extent {
 
 class MinMaxSummary {
 public:
-    static constexpr std::size_t kBlock = 32;
-    static constexpr std::size_t kFanOut = 8;
+    static constexpr std::size_t kBlock = 16;
+    static constexpr std::size_t kFanOut = 4;
 
     MinMaxSummary() = default;
     // Summarises records [0, records) of every series; a series' records
