@@ -161,7 +161,10 @@ TimeAxis timeAxis(SampleMs from, SampleMs to, double pixels, double minSpacing) 
     if (to < from) std::swap(from, to);
     const double span = static_cast<double>(to - from);
     const double maxTicks = std::max(1.0, std::floor(pixels / std::max(minSpacing, 1.0)));
-    axis.stepMs = steps.back();
+    // Beyond the table (spans of years, or stamps a broken recording holds):
+    // whole multiples of its last step.
+    const double years = std::ceil(span / maxTicks / static_cast<double>(steps.back()));
+    axis.stepMs = steps.back() * static_cast<std::int64_t>(std::clamp(years, 1.0, 1e6));
     for (const std::int64_t step : steps) {
         if (span / static_cast<double>(step) <= maxTicks) {
             axis.stepMs = step;

@@ -65,7 +65,7 @@ struct TimeAxis {
     std::vector<TimeTick> ticks;  // every multiple of the step in [from, to]
 };
 
-// Round time steps (10 ms to 30 days) over [from, to] drawn on `pixels`
+// Round time steps (10 ms to a year, then whole years) over [from, to] drawn on `pixels`
 // pixels: the smallest step that keeps ticks at least `minSpacing` apart.
 TimeAxis timeAxis(SampleMs from, SampleMs to, double pixels, double minSpacing = 90.0);
 

@@ -92,7 +92,7 @@ ChartFrame makeFrame(const ChartModel& model, const TimeWindow& window, double w
             legendWidth += kSwatchLength + kSwatchGap +
                            estimatedTextWidth(legendText(model.curves()[c]), kLegendFontSize) + kLegendPadding;
         panel.legend = {left + kLegendInset, top - panelHeight - kPanelGap + kLegendInset,
-                        std::min(legendWidth, plotWidth - 2 * kLegendInset), kLegendHeight};
+                        std::max(0.0, std::min(legendWidth, plotWidth - 2 * kLegendInset)), kLegendHeight};
         frame.panels.push_back(std::move(panel));
     }
     frame.time = timeAxis(frame.window.from, frame.window.to, plotWidth, kTimeTickSpacing);

@@ -2,13 +2,18 @@
 // reset; what lies under the pointer.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/preview/chart_frame.h"
 #include "app/preview/chart_model.h"
+#include "app/preview/chart_painter.h"
 #include "app/preview/chart_view.h"
+#include "app/preview/svg_canvas.h"
 #include "support/synthetic_recording.h"
 
 namespace zet::preview {
@@ -138,11 +143,46 @@ TEST(ChartFrameTest, ThePointerReadsTheTimeAndTheNearestRecordsValues) {
     ASSERT_EQ(hit.readings.size(), 2u);
     EXPECT_DOUBLE_EQ(hit.readings[0].value, 400.0);  // depth, m
     EXPECT_DOUBLE_EQ(hit.readings[1].value, 200.0);  // load, kN
+    // The readout names the record's time and every curve's value there.
+    SvgCanvas canvas(800, 500);
+    paintReadout(frame, model, hit, x, plot.y + plot.height / 2, canvas);
+    const std::string readout = canvas.finish();
+    EXPECT_NE(readout.find(">01.03.2024 23:59:59<"), std::string::npos) << readout;
+    EXPECT_NE(readout.find(">Глубина: 400.00 м<"), std::string::npos) << readout;
+    EXPECT_NE(readout.find(">Нагрузка: 200.00 кН<"), std::string::npos) << readout;
     // Outside the plots: no panel, the time clamped to the window.
     const HitResult outside = hitTest(frame, model, 2.0, 2.0);
     EXPECT_FALSE(outside.inPlot);
     EXPECT_EQ(outside.time, model.fullWindow().from);
     EXPECT_EQ(outside.record, 0u);
+}
+
+// A recording whose stamps and values are whatever a broken file holds:
+// the chart is drawn all the same, within its bounds.
+TEST(ChartFrameTest, BrokenStampsAndValuesStillMakeAChart) {
+    RecordingStore store;
+    store.sampleTimes = {{-5, INT32_MIN}, {INT32_MAX, INT32_MAX}, {0, 0}, {86'400'000, 738'946}, {-1, -1}};
+    const double inf = std::numeric_limits<double>::infinity();
+    store.channelData[4] = ChannelValues({1e308, -1e308, inf, std::numeric_limits<double>::quiet_NaN(), 5.0});
+    store.channelData[2] = ChannelValues({0.0, 0.0, 0.0, 0.0, 0.0});
+    const ChartModel model(store);
+    const TimeWindow full = model.fullWindow();
+    EXPECT_LT(full.from, full.to);
+    PaintOptions options;
+    options.summary = overviewText(model, model.overview());
+    options.selection = full;
+    for (const double width : {1600.0, 10.0, 0.0}) {
+        const std::string svg = renderSvg(model, full, width, 400, options);
+        EXPECT_LT(svg.size(), 1'000'000u);
+        EXPECT_EQ(svg.find("nan"), std::string::npos);
+    }
+    ChartView view(full);
+    view.zoomAt(full.from, 1e-12);
+    view.pan(INT64_MAX / 4);
+    EXPECT_GE(view.window().from, full.from);
+    EXPECT_LE(view.window().to, full.to);
+    const ChartFrame frame = makeFrame(model, view.window(), 800, 400);
+    EXPECT_TRUE(hitTest(frame, model, 400, 200).record.has_value());
 }
 
 }  // namespace
