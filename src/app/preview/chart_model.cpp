@@ -2,7 +2,9 @@
 #include "app/preview/chart_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "catalogue/channel_catalogue.h"
 

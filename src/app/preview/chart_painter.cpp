@@ -47,7 +47,7 @@ void paintGrid(const ChartFrame& frame, const PanelFrame& panel, Canvas& canvas)
 
 void paintCurve(const ChartFrame& frame, const ChartModel& model, const PanelFrame& panel, std::size_t curve,
                 Canvas& canvas) {
-    const ChartCurve& spec = model.curves()[curve];
+    const ChartCurve& shown = model.curves()[curve];
     const std::vector<ColumnEnvelope>& columns = frame.envelopes[curve];
     std::vector<Point> points;
     const auto flush = [&] {
@@ -56,7 +56,7 @@ void paintCurve(const ChartFrame& frame, const ChartModel& model, const PanelFra
             const Point p = points.front();
             points = {{p.x - 1.0, p.y}, {p.x + 1.0, p.y}};
         }
-        canvas.polyline(points, spec.color, kCurveWidth);
+        canvas.polyline(points, shown.color, kCurveWidth);
         points.clear();
     };
     std::optional<std::size_t> previous;
@@ -67,8 +67,8 @@ void paintCurve(const ChartFrame& frame, const ChartModel& model, const PanelFra
             model.timeOf(e.firstRecord) - model.timeOf(columns[*previous].lastRecord) > frame.gapMs)
             flush();
         const double x = panel.plot.x + static_cast<double>(c) + 0.5;
-        const double yMin = frame.yOf(panel, spec.side, e.extent.min);
-        const double yMax = frame.yOf(panel, spec.side, e.extent.max);
+        const double yMin = frame.yOf(panel, shown.side, e.extent.min);
+        const double yMax = frame.yOf(panel, shown.side, e.extent.max);
         // Rising within the column: from its minimum to its maximum, else the other way.
         const bool rising = e.first <= e.last;
         points.push_back({x, rising ? yMin : yMax});
