@@ -17,7 +17,8 @@ zet_add_gtest(catalogue_tests
   ${T}/catalogue/older_recorder_file_test.cpp ${T}/catalogue/older_recorder_stop_test.cpp
   ${T}/catalogue/older_recorder_run_test.cpp
   LIBS zet_catalogue zet_run)
-zet_add_gtest(run_tests ${T}/run/run_context_test.cpp ${T}/run/conversion_run_test.cpp ${T}/run/conversion_outcome_test.cpp LIBS zet_run)
+zet_add_gtest(run_tests ${T}/run/run_context_test.cpp ${T}/run/conversion_run_test.cpp ${T}/run/conversion_outcome_test.cpp
+  ${T}/run/range_conversion_test.cpp LIBS zet_run)
 zet_add_gtest(export_tests
   ${T}/export/sample_lookup_test.cpp ${T}/export/cerberus_windows1251_test.cpp
   ${T}/export/medco_statement_test.cpp ${T}/export/medco_values_test.cpp

@@ -16,6 +16,7 @@ class TestHost : public RunHost {
 public:
     std::vector<std::string> paths;
     OutputChoices outputs;
+    TimeRange range;  // of every item
     std::vector<std::vector<std::string>> texts;  // every text set, per item
     std::size_t yields = 0;
     // When set, yield number `stopAtYield` (counting from 1) requests a stop.
@@ -30,6 +31,7 @@ public:
         if (onYield) onYield(*this);
     }
     OutputChoices currentOutputChoices() const override { return outputs; }
+    TimeRange itemRange(std::size_t /*item*/) const override { return range; }
     std::size_t itemCount() const override { return paths.size(); }
     std::string itemPath(std::size_t item) const override { return paths.at(item); }
     void setItemText(std::size_t item, const std::string& text) override {
