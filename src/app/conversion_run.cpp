@@ -9,7 +9,6 @@
 
 #include "app/preview/chart_model.h"
 #include "app/preview/chart_painter.h"
-
 #include "base/error.h"
 #include "base/input_file.h"
 #include "base/native_file.h"
@@ -64,6 +63,9 @@ std::string keptReason(const std::string& reason, FaultOrigin origin, const File
 constexpr double kChartWidth = 1600.0;
 constexpr double kChartHeight = 900.0;
 
+// The chart of the records in the store (those of the range, with one), with
+// the recording's summary. One pass over the records builds it; it does not
+// yield, so a stop is seen once it is written (and then it is not kept).
 void writeChart(const RecordingStore& store, const std::string& input, OutputFile& out) {
     const preview::ChartModel model(store);
     preview::PaintOptions options;
