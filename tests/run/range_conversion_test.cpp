@@ -113,8 +113,11 @@ TEST_F(RangeConversionTest, OutputsEqualThoseOfTheCutRecording) {
         EXPECT_EQ(writingTexts(ranged.texts), writingTexts(plain.texts));
         EXPECT_NEAR(ranged.percent, 100.0, 1e-6);
         // The written paths, folder aside: a range adds nothing to the cell.
+        const std::string rangeFolder = (folder / "range").string();
+        const std::string cutFolder = (folder / "cut").string();
         std::string cell = ranged.texts.back();
-        for (std::size_t at; (at = cell.find("/range/")) != std::string::npos;) cell.replace(at, 7, "/cut/");
+        for (std::size_t at; (at = cell.find(rangeFolder)) != std::string::npos;)
+            cell.replace(at, rangeFolder.size(), cutFolder);
         EXPECT_EQ(cell, plain.texts.back());
     }
 }
