@@ -1,20 +1,30 @@
 // Command-line parsing for zetconv; see cli_options.h.
 #include "cli/cli_options.h"
 
+#include <cstdint>
+
+#include "app/preview/chart_axes.h"
+
 namespace zet::cli {
 
 std::string usageText() {
-    return "Usage: zetconv [--6110] [--mdb] [--log] [--date-format STRFTIME] [--time-format STRFTIME] FILE.zet...\n"
+    return "Usage: zetconv [--6110] [--mdb] [--log] [--svg] [--from TIME] [--to TIME]\n"
+           "               [--date-format STRFTIME] [--time-format STRFTIME] FILE.zet...\n"
            "Converts ZET-6120 recordings; the outputs are written beside each input.\n"
            "\n"
            "  --6110               write the ZET 61-10 record file (.6110)\n"
            "  --mdb                write the Medco Access database (.mdb)\n"
            "  --log                write the Cerberus text log (.log, Windows-1251)\n"
+           "  --svg                write the chart of the recording (.svg)\n"
+           "  --from TIME          convert only records at or after TIME (default: the start)\n"
+           "  --to TIME            convert only records at or before TIME (default: the end)\n"
            "  --date-format FMT    strftime pattern of dates in the log (default: the LC_TIME locale's)\n"
            "  --time-format FMT    strftime pattern of times in the log (default: the LC_TIME locale's)\n"
            "  --help               show this text\n"
            "  --version            show the version\n"
            "\n"
+           "TIME is a local date and time, YYYY-MM-DDTHH:MM:SS (a blank instead of T accepted),\n"
+           "within the recording; the outputs are then those of a recording holding only those records.\n"
            "With no output option each file is read and summarised on one line.\n"
            "Ctrl-C stops at the next safe point; a second Ctrl-C ends at once.\n"
            "On Windows, a FILE with * or ? names the files it matches, in name order (unless a file has\n"
@@ -47,10 +57,23 @@ ParseResult parseOptions(const std::vector<std::string>& arguments) {
             return true;
         };
         const std::string name = argument.substr(0, argument.find('='));
+        const auto takeTime = [&](std::optional<std::int64_t>& target) {
+            std::optional<std::string> text;
+            if (!takeValue(text)) return false;
+            target = preview::parseLocalDateTime(*text);
+            if (!target) {
+                result.error = "option " + name + " needs a local date and time YYYY-MM-DDTHH:MM:SS, not '" + *text + "'";
+                return false;
+            }
+            return true;
+        };
         if (argument == "--") onlyFiles = true;
         else if (argument == "--6110") options.outputs.olderRecorder = true;
         else if (argument == "--mdb") options.outputs.medco = true;
         else if (argument == "--log") options.outputs.cerberus = true;
+        else if (argument == "--svg") options.outputs.chart = true;
+        else if (name == "--from") { if (!takeTime(options.range.from)) return result; }
+        else if (name == "--to") { if (!takeTime(options.range.to)) return result; }
         else if (argument == "--help" || argument == "-h") options.help = true;
         else if (argument == "--version") options.version = true;
         else if (name == "--date-format") { if (!takeValue(options.dateFormat)) return result; }
@@ -59,6 +82,11 @@ ParseResult parseOptions(const std::vector<std::string>& arguments) {
             result.error = "unknown option " + argument;
             return result;
         }
+    }
+    if (options.range.from && options.range.to && *options.range.from > *options.range.to) {
+        result.error = "--from " + preview::formatDateTime(*options.range.from) + " is after --to " +
+                       preview::formatDateTime(*options.range.to);
+        return result;
     }
     if (!options.help && !options.version && options.files.empty()) result.error = "no input file given";
     return result;

@@ -1,7 +1,7 @@
 // zetconv's command line.
 //
-//   zetconv [--6110] [--mdb] [--log] [--date-format STRFTIME]
-//           [--time-format STRFTIME] FILE.zet...
+//   zetconv [--6110] [--mdb] [--log] [--svg] [--from TIME] [--to TIME]
+//           [--date-format STRFTIME] [--time-format STRFTIME] FILE.zet...
 //   zetconv --help | --version
 //
 // Parsing only: no file is touched. A usage error carries the message the
@@ -18,6 +18,7 @@ namespace zet::cli {
 
 struct Options {
     OutputChoices outputs;
+    TimeRange range;  // --from, --to: local date and time, YYYY-MM-DDTHH:MM:SS
     std::optional<std::string> dateFormat;
     std::optional<std::string> timeFormat;
     std::vector<std::string> files;

@@ -1,7 +1,10 @@
 // summarizeRecording; see recording_summary.h.
 #include "cli/recording_summary.h"
 
+#include <cmath>
 #include <cstdio>
+
+#include "app/preview/chart_model.h"
 
 namespace zet::cli {
 
@@ -32,6 +35,19 @@ std::string summarizeRecording(const std::string& path, const RecordingLayout& l
         line += " (cut short: " + std::to_string(layout.recordCount) + " announced)";
     if (!store.sampleTimes.empty())
         line += ", " + stampText(store.sampleTimes.front()) + " .. " + stampText(store.sampleTimes.back());
+    const preview::ChartModel model(store);
+    const preview::RecordingOverview overview = model.overview();
+    bool first = true;
+    for (const preview::CurveMaximum& maximum : overview.maxima) {
+        const preview::ChartCurve& curve = model.curves()[maximum.curve];
+        char value[48];
+        if (std::isnan(maximum.maximum)) std::snprintf(value, sizeof value, " -");
+        else std::snprintf(value, sizeof value, " %.2f", maximum.maximum);
+        line += first ? ", max: " : ", ";
+        first = false;
+        line += curve.name + value;
+        if (!curve.unit.empty() && !std::isnan(maximum.maximum)) line += " " + curve.unit;
+    }
     return line;
 }
 

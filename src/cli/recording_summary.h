@@ -8,8 +8,10 @@
 
 namespace zet::cli {
 
-// "<path>: kind 0x..., N channels, M records, <first> .. <last>"; the kind
-// and counts come from the header, the times from the store.
+// "<path>: kind 0x..., N channels, M records, <first> .. <last>, max: Глубина
+// 2500.00 м, ..."; the kind and counts come from the header, the times from
+// the store, the maxima (depth, the pressures, the weight, as the outputs
+// compute them) from the chart's overview of the store.
 std::string summarizeRecording(const std::string& path, const RecordingLayout& layout,
                                const RecordingStore& store);
 

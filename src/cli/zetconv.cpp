@@ -2,7 +2,8 @@
 //
 // Converts each FILE.zet like the window's run does, printing each file's
 // result text (the written paths) on stdout, or a one-line summary when no
-// output is chosen. Errors name the file and the reason on stderr; the run
+// output is chosen; --from/--to restrict every file to the records of that
+// time range, --svg writes the chart. Errors name the file and the reason on stderr; the run
 // goes on with the next file and the exit status is 1. Ctrl-C requests a
 // stop (checked where the window's "Стоп" is); a second Ctrl-C ends at once.
 #include <algorithm>
@@ -25,8 +26,8 @@ void print(Stream stream, const std::string& text) { zet::console::write(stream,
 
 class CliHost : public zet::RunHost {
 public:
-    CliHost(std::vector<std::string> files, zet::OutputChoices outputs, bool showBar)
-        : files_(std::move(files)), outputs_(outputs), showBar_(showBar) {}
+    CliHost(std::vector<std::string> files, zet::OutputChoices outputs, zet::TimeRange range, bool showBar)
+        : files_(std::move(files)), outputs_(outputs), range_(range), showBar_(showBar) {}
 
     void attach(zet::RunContext& context) { context_ = &context; }
 
@@ -36,6 +37,7 @@ public:
     // All yield() does: the run tests the flag itself.
     const std::atomic<int>* stopFlag() const override { return zet::console::stopRequestFlag(); }
     zet::OutputChoices currentOutputChoices() const override { return outputs_; }
+    zet::TimeRange itemRange(std::size_t /*item*/) const override { return range_; }
     std::size_t itemCount() const override { return files_.size(); }
     std::string itemPath(std::size_t item) const override { return files_[item]; }
     void setItemText(std::size_t item, const std::string& text) override {
@@ -56,6 +58,7 @@ public:
 private:
     std::vector<std::string> files_;
     zet::OutputChoices outputs_;
+    zet::TimeRange range_;
     bool showBar_;
     bool barShown_ = false;
     zet::RunContext* context_ = nullptr;
@@ -66,7 +69,7 @@ int convertAll(const zet::cli::Options& options) {
     if (options.dateFormat) formats.datePattern = *options.dateFormat;
     if (options.timeFormat) formats.timePattern = *options.timeFormat;
 
-    CliHost host(options.files, options.outputs, zet::console::isConsole(Stream::err));
+    CliHost host(options.files, options.outputs, options.range, zet::console::isConsole(Stream::err));
     zet::RunContext context(host);
     host.attach(context);
     zet::RecordingStore store;
@@ -88,7 +91,7 @@ int convertAll(const zet::cli::Options& options) {
             } else if (result.stop == zet::StopPoint::writing) {
                 print(Stream::err, "zetconv: " + file + ": stopped while writing " + result.stoppedOutput + "; " +
                                        zet::keptText(result) + "\n");
-            } else if (options.outputs.count() == 0) {
+            } else if (!options.outputs.any()) {
                 print(Stream::out, zet::cli::summarizeRecording(file, run.lastLayout(), store) + "\n");
             } else if (result.cutShort()) {
                 print(Stream::err, "zetconv: " + file + ": warning: the file is cut short; " +

@@ -1,6 +1,7 @@
 // ChannelValues; see channel_values.h.
 #include "recording/channel_values.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -53,6 +54,25 @@ void ChannelValues::endBefore(std::size_t record, double partial) noexcept {
     if (record >= complete_) return;
     complete_ = record;
     partial_ = partial;
+}
+
+void ChannelValues::keepRecords(std::size_t first, std::size_t count) noexcept {
+    if (first >= size_) {
+        size_ = 0;
+        complete_ = 0;
+        return;
+    }
+    if (first <= complete_) {
+        first_ += first * stride_;
+        complete_ -= first;
+    } else {
+        // Every record from `first` on lies past the one a stopped load
+        // ended in: they all hold 0.0.
+        complete_ = 0;
+        partial_ = 0.0;
+    }
+    size_ = std::min(count, size_ - first);
+    complete_ = std::min(complete_, size_);
 }
 
 bool operator==(const ChannelValues& a, const ChannelValues& b) {

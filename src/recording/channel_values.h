@@ -55,6 +55,10 @@ public:
     // holds `partial`, every later one 0.0 (a load stopped in `record`).
     void endBefore(std::size_t record, double partial) noexcept;
 
+    // Keeps only records [first, first + count) (clipped to size()), which
+    // become records 0, 1, ...: a view moved over the same values, no copy.
+    void keepRecords(std::size_t first, std::size_t count) noexcept;
+
     friend bool operator==(const ChannelValues& a, const ChannelValues& b);
     friend bool operator==(const ChannelValues& a, const std::vector<double>& b) { return a == ChannelValues(b); }
     friend std::ostream& operator<<(std::ostream& out, const ChannelValues& values);

@@ -1,6 +1,8 @@
 // The recording store and channel-name normalisation; see recording_store.h.
 #include "recording/recording_store.h"
 
+#include <cstddef>
+
 #include "base/upper_case.h"
 
 namespace zet {
@@ -20,6 +22,18 @@ void RecordingStore::clear() {
     channelData.clear();
     sampleTimes.clear();
     image_ = FileImage();
+}
+
+void RecordingStore::keepRecords(std::size_t first, std::size_t last) {
+    if (last < first) last = first;
+    const std::size_t count = last - first + 1;
+    for (auto& entry : channelData) entry.second.keepRecords(first, count);
+    if (first >= sampleTimes.size()) {
+        sampleTimes.clear();
+        return;
+    }
+    if (count < sampleTimes.size() - first) sampleTimes.resize(first + count);
+    sampleTimes.erase(sampleTimes.begin(), sampleTimes.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
 void RecordingStore::addChannelName(std::u16string_view name, std::int32_t channel) {

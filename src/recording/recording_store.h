@@ -63,6 +63,12 @@ public:
 
     std::size_t recordCount() const noexcept { return sampleTimes.size(); }
 
+    // Keeps only records [first, last] (both included, clipped to the records
+    // held), which become records 0, 1, ...: afterwards the store is that of a
+    // recording holding only them. The channels are moved over the same image
+    // (no copy of the values); only the times are moved down.
+    void keepRecords(std::size_t first, std::size_t last);
+
 private:
     FileImage image_;  // the bytes the channels read from (none when filled by hand)
 };

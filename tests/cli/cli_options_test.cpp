@@ -1,6 +1,10 @@
 // zetconv's option parsing.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+
+#include "app/preview/chart_axes.h"
 #include "cli/cli_options.h"
 
 namespace zet::cli {
@@ -30,6 +34,41 @@ TEST(ParseOptions, Table) {
         if (!c.error.empty()) continue;
         EXPECT_EQ(result.options.outputs.count(), c.outputs) << name;
         EXPECT_EQ(result.options.files, c.files) << name;
+    }
+}
+
+TEST(ParseOptions, ChartAndRange) {
+    const auto at = [](const char* text) { return preview::parseLocalDateTime(text).value(); };
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+        bool chart;
+        std::optional<std::int64_t> from, to;
+    } cases[] = {
+        {{"--svg", "a.zet"}, "", true, {}, {}},
+        {{"--from", "2024-03-01T21:40:00", "a.zet"}, "", false, at("2024-03-01T21:40:00"), {}},
+        {{"--to=2024-03-02 00:10:05", "a.zet"}, "", false, {}, at("2024-03-02T00:10:05")},
+        {{"--svg", "--from", "2024-03-01 23:59:59", "--to", "2024-03-02T00:00:00", "a.zet"},
+         "", true, at("2024-03-01T23:59:59"), at("2024-03-02T00:00:00")},
+        {{"--from", "2024-03-01T10:00:00", "--to", "2024-03-01T10:00:00", "a.zet"},
+         "", false, at("2024-03-01T10:00:00"), at("2024-03-01T10:00:00")},
+        {{"--from", "2024-03-01T10:00:01", "--to", "2024-03-01T10:00:00", "a.zet"},
+         "--from 01.03.2024 10:00:01 is after --to 01.03.2024 10:00:00", false, {}, {}},
+        {{"--from", "2024-02-30T10:00:00", "a.zet"},
+         "option --from needs a local date and time YYYY-MM-DDTHH:MM:SS, not '2024-02-30T10:00:00'", false, {}, {}},
+        {{"--to=10:00", "a.zet"}, "option --to needs a local date and time YYYY-MM-DDTHH:MM:SS, not '10:00'", false,
+         {}, {}},
+        {{"a.zet", "--from"}, "option --from needs a value", false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const ParseResult result = parseOptions(c.arguments);
+        const std::string name = c.arguments.front();
+        EXPECT_EQ(result.error, c.error) << name;
+        if (!c.error.empty()) continue;
+        EXPECT_EQ(result.options.outputs.chart, c.chart) << name;
+        EXPECT_EQ(result.options.outputs.count(), 0) << name;  // the chart is no record output
+        EXPECT_EQ(result.options.range.from, c.from) << name;
+        EXPECT_EQ(result.options.range.to, c.to) << name;
     }
 }
 

@@ -1,6 +1,11 @@
 // Channel-name normalisation and the name map of the recording store.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "recording/recording_store.h"
 
 namespace zet {
@@ -82,6 +87,43 @@ TEST(RecordingStore, ClearKeepsTheKind) {
     EXPECT_TRUE(store.channelData.empty());
     EXPECT_TRUE(store.sampleTimes.empty());
     EXPECT_EQ(store.recordingKind, 5u);
+}
+
+// Records kept from a channel read from records (5 slots of value k, one of
+// them after a load stopped in record 3 holding 7 there), and from the times.
+TEST(RecordingStore, KeepRecordsIsTheRecordingOfThoseRecords) {
+    std::vector<std::byte> slots(5 * 4);
+    for (int k = 0; k < 5; ++k) slots[std::size_t(k) * 4] = std::byte(k);
+    struct Case {
+        std::size_t first, last;
+        std::vector<double> whole, stopped;  // the values kept
+        std::size_t times;
+    } cases[] = {
+        {0, 4, {0, 100, 200, 300, 400}, {0, 100, 200, 7, 0}, 5},
+        {0, 0, {0}, {0}, 1},
+        {4, 4, {400}, {0}, 1},
+        {1, 3, {100, 200, 300}, {100, 200, 7}, 3},
+        {3, 4, {300, 400}, {7, 0}, 2},
+        {2, 9, {200, 300, 400}, {200, 7, 0}, 3},  // clipped to the records held
+        {7, 9, {}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
+        RecordingStore store;
+        store.channelData[1] = ChannelValues::inRecords(slots.data(), 4, SlotKind::Signed, 5);
+        store.channelData[2] = ChannelValues::inRecords(slots.data(), 4, SlotKind::Signed, 5);
+        store.channelData[2].endBefore(3, 7.0);
+        store.channelData[3] = std::vector<double>{0, 100, 200, 300, 400};
+        for (std::int32_t k = 0; k < 5; ++k) store.sampleTimes.push_back({k, 700000});
+        store.keepRecords(c.first, c.last);
+        EXPECT_EQ(store.channelData[1], c.whole);
+        EXPECT_EQ(store.channelData[2], c.stopped);
+        EXPECT_EQ(store.channelData[3], c.whole);
+        ASSERT_EQ(store.sampleTimes.size(), c.times);
+        if (c.times > 0) {
+            EXPECT_EQ(store.sampleTimes.front().Time, std::int32_t(c.first));
+        }
+    }
 }
 
 }  // namespace

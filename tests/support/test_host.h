@@ -22,6 +22,7 @@ public:
 
     std::vector<std::string> paths;
     OutputChoices outputs;
+    TimeRange range;  // of every item
     std::vector<std::vector<std::string>> texts;  // every text set, per item
     std::size_t yields = 0;
     // When set, yield number `stopAtYield` (counting from 1) requests a stop.
@@ -37,6 +38,7 @@ public:
     }
     const std::atomic<int>* stopFlag() const override { return stopFlag_; }
     OutputChoices currentOutputChoices() const override { return outputs; }
+    TimeRange itemRange(std::size_t /*item*/) const override { return range; }
     std::size_t itemCount() const override { return paths.size(); }
     std::string itemPath(std::size_t item) const override { return paths.at(item); }
     void setItemText(std::size_t item, const std::string& text) override {

@@ -1,10 +1,14 @@
 // The run over the host's list; see conversion_run.h.
 #include "app/run/conversion_run.h"
 
+#include <algorithm>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "app/preview/chart_model.h"
+#include "app/preview/chart_painter.h"
 #include "base/error.h"
 #include "base/input_file.h"
 #include "base/native_file.h"
@@ -55,9 +59,55 @@ std::string keptReason(const std::string& reason, FaultOrigin origin, const File
     return kept.empty() ? reason : reason + "; " + kept;
 }
 
+// The chart's size in SVG pixels: the preview window's at a common width.
+constexpr double kChartWidth = 1600.0;
+constexpr double kChartHeight = 900.0;
+
+// The chart of the records in the store (those of the range, with one), with
+// the recording's summary. One pass over the records builds it; it does not
+// yield, so a stop is seen once it is written (and then it is not kept).
+void writeChart(const RecordingStore& store, const std::string& input, OutputFile& out) {
+    const preview::ChartModel model(store);
+    preview::PaintOptions options;
+    std::size_t nameStart = input.size();
+    while (nameStart > 0 && !native::isPathSeparator(input[nameStart - 1])) --nameStart;
+    options.title = input.substr(nameStart);
+    options.summary = preview::overviewText(model, model.overview());
+    out.write(preview::renderSvg(model, model.fullWindow(), kChartWidth, kChartHeight, options));
+}
+
+std::string timeText(std::int64_t at) { return preview::formatDateTime(at); }
+
 }  // namespace
 
-bool ConversionRun::writeOutput(Output output, const std::string& path) {
+void ConversionRun::keepRange(const TimeRange& range, const std::string& input) {
+    const std::vector<TTimeStamp>& times = store_.sampleTimes;
+    if (times.empty()) fail(input, "", "the recording holds no record, so none lies in the range");
+    // The recording spans its earliest to its latest sample time, whatever
+    // their order (a clock set back during the recording).
+    const auto [earliest, latest] = std::minmax_element(times.begin(), times.end(), [](TTimeStamp a, TTimeStamp b) {
+        return preview::sampleMs(a) < preview::sampleMs(b);
+    });
+    const std::int64_t start = preview::sampleMs(*earliest);
+    const std::int64_t end = preview::sampleMs(*latest);
+    const std::string span = "the recording runs from " + timeText(start) + " to " + timeText(end);
+    const auto check = [&](const std::optional<std::int64_t>& at, const char* which) {
+        if (at && (*at < start || *at > end))
+            fail(input, "", std::string("the range's ") + which + " " + timeText(*at) + " lies outside the recording; " +
+                                span);
+    };
+    check(range.from, "start");
+    check(range.to, "end");
+    const std::int64_t from = range.from.value_or(start);
+    const std::int64_t to = range.to.value_or(end);
+    if (from > to) fail(input, "", "the range's start " + timeText(from) + " is after its end " + timeText(to));
+    const std::optional<preview::RecordRange> records = preview::recordsInInterval(times, from, to);
+    if (!records) fail(input, "", "no record lies in the range " + timeText(from) + " – " + timeText(to) + "; " + span);
+    if (records->first == 0 && records->last + 1 == times.size()) return;
+    store_.keepRecords(records->first, records->last);
+}
+
+bool ConversionRun::writeOutput(Output output, const std::string& path, const std::string& input) {
     switch (output) {
     case Output::olderRecorder:
         return writeFileOutput(path, context_, [&](OutputFile& out) { writeOlderRecorderFile(store_, context_, out); });
@@ -77,6 +127,8 @@ bool ConversionRun::writeOutput(Output output, const std::string& path) {
     case Output::cerberus:
         return writeFileOutput(path, context_,
                                [&](OutputFile& out) { writeCerberusLog(store_, context_, out, formats_); });
+    case Output::chart:
+        return writeFileOutput(path, context_, [&](OutputFile& out) { writeChart(store_, input, out); });
     }
     return false;
 }
@@ -132,8 +184,18 @@ void ConversionRun::convertFile(std::size_t item, const std::string& input, cons
     if (outputs.olderRecorder) planned.push_back({Output::olderRecorder, ChangeFileExt(input, ".6110")});
     if (outputs.medco) planned.push_back({Output::medco, ChangeFileExt(input, ".mdb")});
     if (outputs.cerberus) planned.push_back({Output::cerberus, ChangeFileExt(input, ".log")});
+    if (outputs.chart) planned.push_back({Output::chart, ChangeFileExt(input, ".svg")});
 
-    if (context_.stopRequested()) result.stop = StopPoint::reading;
+    if (context_.stopRequested()) {
+        result.stop = StopPoint::reading;
+    } else if (const TimeRange range = context_.host().itemRange(item); !range.whole()) {
+        // A range: the reading has read the whole file and advanced the
+        // progress once per record read, reaching 100 / (1 + boxes). The
+        // writers walk only the records kept, with the step of a recording
+        // holding only them, so the percentage still ends at 100.
+        keepRange(range, input);
+        context_.restrictProgress(static_cast<std::uint32_t>(store_.recordCount()));
+    }
     for (std::size_t i = 0; i < planned.size(); ++i) {
         const std::string& path = planned[i].path;
         if (result.stopped()) {
@@ -150,7 +212,7 @@ void ConversionRun::convertFile(std::size_t item, const std::string& input, cons
         }
         bool finished = false;
         try {
-            finished = writeOutput(planned[i].output, path);
+            finished = writeOutput(planned[i].output, path, input);
         } catch (const ConvertError& error) {
             // A fault of the recording leaves its output finished up to it.
             (error.inRecording() ? result.written : result.leftAsTheyWere).push_back(path);

@@ -3,7 +3,7 @@
 //
 // GUI-free; the window and zetconv drive it through RunHost. Per file: read
 // the whole file, load it into the store, stop if asked, then write .6110,
-// .mdb and .log in that order (each only when chosen), and set the item's
+// .mdb, .log and the chart (.svg) in that order (each only when chosen), and set the item's
 // result text (file_result.h). Every output is written beside its path and
 // moved over an earlier file only once it is finished: a stop or a failure
 // of the work leaves the earlier file as it was. An output that would
@@ -57,8 +57,11 @@ private:
                      FileResult& result);
     // Writes one output at `path`: true when it is finished and in place,
     // false when a stop ended it (nothing of it kept).
-    enum class Output { olderRecorder, medco, cerberus };
-    bool writeOutput(Output output, const std::string& path);
+    enum class Output { olderRecorder, medco, cerberus, chart };
+    bool writeOutput(Output output, const std::string& path, const std::string& input);
+    // Cuts the loaded store to the records of `range`; ConvertError naming
+    // `input` for an end outside the recording or a range with no record.
+    void keepRange(const TimeRange& range, const std::string& input);
 
     RunContext& context_;
     RecordingStore& store_;

@@ -40,7 +40,7 @@ struct FileResult {
     bool cutShort() const noexcept { return recordsPresent < recordCount; }
 };
 
-// The written paths joined by ", ", in the order .6110, .mdb, .log.
+// The written paths joined by ", ", in the order .6110, .mdb, .log, .svg.
 std::string writtenPathsText(const FileResult& result);
 
 // The text of the file's "Результат" cell: the written paths; then, each

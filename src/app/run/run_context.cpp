@@ -15,6 +15,16 @@ void RunContext::resetProgress(std::uint32_t recordCount) {
     hasShown_ = false;
 }
 
+void RunContext::restrictProgress(std::uint32_t recordsConverted) {
+    const std::uint64_t stages = 1u + static_cast<unsigned>(host_.currentOutputChoices().count());
+    progressStep = 100.0 / static_cast<double>(std::uint64_t{recordsConverted} * stages);
+    // Where the reading of a recording of only those records would have left
+    // the percentage, added up step by step as the reader does, so that the
+    // writers show the very texts they show for such a recording.
+    progressPercent = 0.0;
+    for (std::uint32_t record = 0; record < recordsConverted; ++record) progressPercent += progressStep;
+}
+
 void RunContext::advanceProgress(std::string_view prefix) {
     if (!currentItem) return;
     progressPercent += progressStep;

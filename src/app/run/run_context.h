@@ -21,7 +21,20 @@ struct OutputChoices {
     bool olderRecorder = false;  // .6110
     bool medco = false;          // .mdb
     bool cerberus = false;       // .log
+    bool chart = false;          // .svg: the chart of the recording (zetconv --svg; the window has no box for it)
+    // The outputs written record by record (the window's three boxes): the
+    // stages the progress is shared among. The chart is not one of them.
     int count() const noexcept { return int(olderRecorder) + int(medco) + int(cerberus); }
+    bool any() const noexcept { return count() > 0 || chart; }
+};
+
+// The sample times of the records to convert, in milliseconds since the
+// start of day 1 (Date x 86400000 + Time), both ends included. An end left
+// out is the recording's start or end; with neither, the whole file.
+struct TimeRange {
+    std::optional<std::int64_t> from;
+    std::optional<std::int64_t> to;
+    bool whole() const noexcept { return !from && !to; }
 };
 
 // What the run needs of the program that drives it.
@@ -41,6 +54,8 @@ public:
     // skips that many calls, testing its stop flag at each point as always;
     // the host counts them as made. 0 (the default): every call is made.
     virtual std::uint32_t yieldsToSkip() { return 0; }
+    // The records of item `item` to convert (default: the whole file).
+    virtual TimeRange itemRange(std::size_t /*item*/) const { return {}; }
     // The output choices as the user has them now.
     virtual OutputChoices currentOutputChoices() const = 0;
     // The list of input files: how many there are now, and the path of one.
@@ -70,6 +85,13 @@ public:
     // step = 100 / (records x (1 + boxes ticked now)), the product in
     // unsigned 32-bit arithmetic; percent = 0.
     void resetProgress(std::uint32_t recordCount) override;
+
+    // For a range of the file: the writers convert `recordsConverted` of the
+    // records read. The step becomes 100 / (recordsConverted x (1 + boxes
+    // ticked now)) and the percentage that which reading only those records
+    // would have reached (about 100 / (1 + boxes), as the whole reading did).
+    // See ConversionRun::convertFile.
+    void restrictProgress(std::uint32_t recordsConverted);
 
     // Adds one step and shows "<prefix><truncated percent>%" in the current
     // item's cell (only when that text changes).

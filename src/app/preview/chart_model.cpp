@@ -1,0 +1,280 @@
+// The chart model of a loaded recording; see chart_model.h.
+#include "app/preview/chart_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+
+#include "catalogue/channel_catalogue.h"
+
+namespace zet::preview {
+
+namespace {
+
+// The chart's curves in drawing order: which catalogue channel, in which
+// panel, on which side's axis, in which colour.
+struct CurvePlan {
+    std::int32_t channel;
+    std::size_t panel;
+    AxisSide side;
+    Color color;
+    bool inSummary;
+};
+
+constexpr CurvePlan kCurvePlans[] = {
+    {4, 0, AxisSide::Left, {24, 64, 150}, true},      // depth: dark blue
+    {5, 0, AxisSide::Right, {0, 150, 150}, false},    // tubing speed: teal
+    {2, 1, AxisSide::Left, {214, 39, 40}, true},      // circulation (the database's tube pressure): red
+    {1, 1, AxisSide::Left, {240, 130, 0}, true},      // wellhead: orange
+    {15, 1, AxisSide::Left, {140, 80, 180}, true},    // pump: violet
+    {3, 2, AxisSide::Left, {30, 140, 50}, true},      // load: green
+};
+
+struct PanelPlan {
+    const char* title;
+    double weight;
+};
+
+constexpr PanelPlan kPanelPlans[] = {
+    {"Глубина и скорость", 1.0},
+    {"Давления", 1.0},
+    {"Вес", 0.75},
+};
+
+std::string toUtf8(std::u16string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::uint32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// The catalogue row that gives a chart channel its factor and unit: the
+// sample lookup's scales first, then the older recorder's layout.
+const ChannelRow* scaleRow(std::int32_t channel) {
+    for (const ChannelRow& row : lookupScales)
+        if (row.number == channel) return &row;
+    for (const ChannelRow& row : olderRecorderLayout)
+        if (row.number == channel) return &row;
+    return nullptr;
+}
+
+std::string unitOf(std::string_view caption) {
+    const std::size_t comma = caption.find(", ");
+    return comma == std::string_view::npos ? std::string() : std::string(caption.substr(comma + 2));
+}
+
+// "1 запись", "3 записи", "12 записей".
+std::string recordsText(std::size_t count) {
+    const std::size_t tens = count % 100;
+    const std::size_t ones = count % 10;
+    const char* word = (ones == 1 && tens != 11)                          ? " запись"
+                       : (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14)) ? " записи"
+                                                                               : " записей";
+    return std::to_string(count) + word;
+}
+
+std::int64_t medianStep(std::span<const TTimeStamp> times) {
+    if (times.size() < 2) return 0;
+    std::vector<std::int64_t> steps;
+    steps.reserve(times.size() - 1);
+    for (std::size_t i = 1; i < times.size(); ++i) steps.push_back(sampleMs(times[i]) - sampleMs(times[i - 1]));
+    auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
+    std::nth_element(steps.begin(), middle, steps.end());
+    return std::max<std::int64_t>(*middle, 0);
+}
+
+}  // namespace
+
+std::optional<RecordRange> recordsInInterval(std::span<const TTimeStamp> times, SampleMs from, SampleMs to) {
+    if (from > to) return std::nullopt;
+    const auto inside = [&](const TTimeStamp& t) {
+        const SampleMs at = sampleMs(t);
+        return at >= from && at <= to;
+    };
+    const auto first = std::find_if(times.begin(), times.end(), inside);
+    if (first == times.end()) return std::nullopt;
+    const auto last = std::find_if(times.rbegin(), times.rend(), inside);
+    return RecordRange{static_cast<std::size_t>(first - times.begin()),
+                       static_cast<std::size_t>(times.rend() - last) - 1};
+}
+
+ChartModel::ChartModel(const RecordingStore& store) : times_(store.sampleTimes) {
+    std::vector<SampleColumn> columns;
+    std::vector<std::size_t> panelOf;
+    for (const CurvePlan& plan : kCurvePlans) {
+        const ChannelRow* row = scaleRow(plan.channel);
+        const double factor = row != nullptr ? row->factor : 1.0;
+        SampleColumn column = SampleColumn::resolve(store, plan.channel, false);
+        if (column.values == nullptr) continue;
+        column.factor = factor;
+        ChartCurve curve;
+        curve.channel = plan.channel;
+        curve.name = toUtf8(channelLongName(plan.channel));
+        curve.unit = row != nullptr ? unitOf(row->caption) : std::string();
+        curve.factor = factor;
+        curve.color = plan.color;
+        curve.side = plan.side;
+        curve.inSummary = plan.inSummary;
+        curves_.push_back(std::move(curve));
+        columns.push_back(column);
+        panelOf.push_back(plan.panel);
+    }
+    // Panels in plan order, only those with curves.
+    for (std::size_t p = 0; p < std::size(kPanelPlans); ++p) {
+        ChartPanel panel{kPanelPlans[p].title, kPanelPlans[p].weight, {}};
+        for (std::size_t c = 0; c < curves_.size(); ++c)
+            if (panelOf[c] == p) panel.curves.push_back(c);
+        if (panel.curves.empty()) continue;
+        for (const std::size_t c : panel.curves) curves_[c].panel = panels_.size();
+        panels_.push_back(std::move(panel));
+    }
+    summary_ = MinMaxSummary(std::move(columns), times_.size());
+
+    if (times_.empty()) {
+        full_ = {kMsPerDay, kMsPerDay + 60'000};
+    } else {
+        SampleMs lo = sampleMs(times_.front());
+        SampleMs hi = lo;
+        for (const TTimeStamp& t : times_) {
+            const SampleMs at = sampleMs(t);
+            lo = std::min(lo, at);
+            hi = std::max(hi, at);
+        }
+        full_ = lo == hi ? TimeWindow{lo - 30'000, hi + 30'000} : TimeWindow{lo, hi};
+    }
+    interval_ = medianStep(times_);
+}
+
+std::optional<std::size_t> ChartModel::nearestRecord(SampleMs at) const noexcept {
+    if (times_.empty()) return std::nullopt;
+    const auto after = std::partition_point(times_.begin(), times_.end(),
+                                            [&](const TTimeStamp& t) { return sampleMs(t) < at; });
+    std::size_t index = static_cast<std::size_t>(after - times_.begin());
+    if (index == times_.size()) return index - 1;
+    if (index > 0 && at - sampleMs(times_[index - 1]) <= sampleMs(times_[index]) - at) --index;
+    return index;
+}
+
+std::vector<ColumnRecords> ChartModel::columnRecords(const TimeWindow& window, std::size_t columns) const {
+    std::vector<ColumnRecords> result(columns);
+    if (columns == 0) return result;
+    const double span = static_cast<double>(window.to - window.from);
+    const auto firstAtOrAfter = [&](SampleMs boundary, std::size_t from) {
+        const auto it = std::partition_point(times_.begin() + static_cast<std::ptrdiff_t>(from), times_.end(),
+                                             [&](const TTimeStamp& t) { return sampleMs(t) < boundary; });
+        return static_cast<std::size_t>(it - times_.begin());
+    };
+    std::size_t begin = firstAtOrAfter(window.from, 0);
+    for (std::size_t c = 0; c < columns; ++c) {
+        std::size_t end;
+        if (c + 1 == columns) {
+            const auto it = std::partition_point(times_.begin() + static_cast<std::ptrdiff_t>(begin), times_.end(),
+                                                 [&](const TTimeStamp& t) { return sampleMs(t) <= window.to; });
+            end = static_cast<std::size_t>(it - times_.begin());
+        } else {
+            const auto boundary = window.from + static_cast<SampleMs>(std::floor(
+                                                    span * static_cast<double>(c + 1) / static_cast<double>(columns)));
+            end = firstAtOrAfter(boundary, begin);
+        }
+        result[c] = {begin, std::max(begin, end)};
+        begin = result[c].end;
+    }
+    return result;
+}
+
+ColumnEnvelope ChartModel::envelope(std::size_t curve, const ColumnRecords& column) const noexcept {
+    ColumnEnvelope result;
+    if (column.end <= column.begin || curve >= curves_.size()) return result;
+    result.firstRecord = column.begin;
+    result.lastRecord = column.end - 1;
+    result.extent = summary_.extent(curve, column.begin, column.end - 1);
+    result.first = value(curve, column.begin);
+    result.last = value(curve, column.end - 1);
+    return result;
+}
+
+std::vector<ColumnEnvelope> ChartModel::envelope(std::size_t curve, const TimeWindow& window,
+                                                 std::size_t columns) const {
+    std::vector<ColumnEnvelope> result;
+    result.reserve(columns);
+    for (const ColumnRecords& column : columnRecords(window, columns)) result.push_back(envelope(curve, column));
+    return result;
+}
+
+RecordingOverview ChartModel::overview() const {
+    RecordingOverview o;
+    o.records = times_.size();
+    if (!times_.empty()) {
+        o.firstTime = sampleMs(times_.front());
+        o.lastTime = sampleMs(times_.back());
+        o.durationMs = o.lastTime - o.firstTime;
+    }
+    o.sampleIntervalMs = interval_;
+    for (std::size_t c = 0; c < curves_.size(); ++c) {
+        if (!curves_[c].inSummary) continue;
+        const Extent e = o.records == 0 ? Extent{} : summary_.extent(c, 0, o.records - 1);
+        o.maxima.push_back({c, e.empty() ? std::nan("") : e.max});
+    }
+    return o;
+}
+
+std::size_t ChartModel::memoryBytes() const noexcept {
+    std::size_t bytes = sizeof(*this) + summary_.memoryBytes();
+    for (const ChartCurve& c : curves_) bytes += sizeof c + c.name.capacity() + c.unit.capacity();
+    for (const ChartPanel& p : panels_) bytes += sizeof p + p.curves.capacity() * sizeof(std::size_t);
+    return bytes;
+}
+
+std::string overviewText(const ChartModel& model, const RecordingOverview& o) {
+    if (o.records == 0) return "нет записей";
+    std::string text = formatDateTime(o.firstTime) + " – " + formatDateTime(o.lastTime) + " (" +
+                       formatDuration(o.durationMs) + "), " + recordsText(o.records);
+    if (o.sampleIntervalMs > 0) {
+        char buffer[32];
+        if (o.sampleIntervalMs % 1000 == 0)
+            std::snprintf(buffer, sizeof buffer, " через %lld с", static_cast<long long>(o.sampleIntervalMs / 1000));
+        else
+            std::snprintf(buffer, sizeof buffer, " через %.3f с", static_cast<double>(o.sampleIntervalMs) / 1000.0);
+        text += buffer;
+    }
+    if (!o.maxima.empty()) {
+        text += "; макс.:";
+        bool first = true;
+        for (const CurveMaximum& m : o.maxima) {
+            const ChartCurve& curve = model.curves()[m.curve];
+            char buffer[64];
+            if (std::isnan(m.maximum)) std::snprintf(buffer, sizeof buffer, " —");
+            else std::snprintf(buffer, sizeof buffer, " %.2f", m.maximum);
+            text += first ? " " : ", ";
+            first = false;
+            text += curve.name + buffer;
+            if (!curve.unit.empty()) text += ' ' + curve.unit;
+        }
+    }
+    return text;
+}
+
+}  // namespace zet::preview

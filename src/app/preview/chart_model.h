@@ -1,0 +1,160 @@
+// The chart of one loaded recording, as a coiled-tubing job chart is drawn:
+// stacked panels on one time axis (depth with tubing speed, the pressures,
+// the weight), each curve a catalogue channel with its own colour, its
+// Russian name and unit.
+//
+// Values are exactly the outputs' values: the stored value x factor x 0.01
+// through the sample lookup, the channel found as the outputs find it. The
+// factor and unit are those of the channel's row in the sample lookup's
+// scales (what the database carries: depth in m, pressures in bar, weight in
+// kN); a channel without a row there takes its row of the older recorder's
+// layout (tubing speed in m/min, pump pressure in bar), not truncated.
+//
+// Building the model makes the min/max summary (one pass over the records);
+// afterwards every envelope, extent and range is a lookup. The model holds
+// pointers into the store and is valid while that recording stays loaded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/preview/canvas.h"
+#include "app/preview/chart_axes.h"
+#include "app/preview/min_max_summary.h"
+#include "recording/recording_store.h"
+
+namespace zet::preview {
+
+enum class AxisSide : std::uint8_t { Left, Right };
+
+struct ChartCurve {
+    std::int32_t channel = 0;  // catalogue channel number
+    std::string name;          // the catalogue's long name, UTF-8: "Глубина"
+    std::string unit;          // "м", "м/мин.", "bar", "кН"
+    double factor = 1.0;
+    Color color;
+    std::size_t panel = 0;     // index into ChartModel::panels()
+    AxisSide side = AxisSide::Left;
+    bool inSummary = true;     // its maximum belongs in the recording's summary
+};
+
+struct ChartPanel {
+    std::string title;              // "Глубина и скорость", "Давления", "Вес"
+    double weight = 1.0;            // share of the chart's height
+    std::vector<std::size_t> curves;  // indexes into ChartModel::curves()
+};
+
+struct TimeWindow {
+    SampleMs from = 0;
+    SampleMs to = 0;
+    std::int64_t span() const noexcept { return to - from; }
+    friend bool operator==(const TimeWindow&, const TimeWindow&) = default;
+};
+
+// Records [first, last], both included.
+struct RecordRange {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    std::size_t count() const noexcept { return last - first + 1; }
+    friend bool operator==(const RecordRange&, const RecordRange&) = default;
+};
+
+// The records whose sample time lies in the closed interval [from, to]: the
+// first and the last such record (nullopt when there is none, or from > to).
+// Found by walking in from both ends, so it is exact for any order of times;
+// records between the two whose times lie outside (a clock set back during
+// the recording) are within the range all the same.
+std::optional<RecordRange> recordsInInterval(std::span<const TTimeStamp> times, SampleMs from, SampleMs to);
+
+// Records [begin, end) of one pixel column; empty when begin == end.
+struct ColumnRecords {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+struct ColumnEnvelope {
+    Extent extent;       // finite values of the column's records
+    double first = 0.0;  // the value of its first record (may be NaN)
+    double last = 0.0;   // the value of its last record
+    std::size_t firstRecord = 0;
+    std::size_t lastRecord = 0;
+    bool empty() const noexcept { return extent.empty(); }
+};
+
+struct CurveMaximum {
+    std::size_t curve = 0;
+    double maximum = 0.0;  // NaN when the curve has no finite value
+};
+
+// What the summary line says of a recording.
+struct RecordingOverview {
+    std::size_t records = 0;
+    SampleMs firstTime = 0;        // of the first record
+    SampleMs lastTime = 0;         // of the last record
+    std::int64_t durationMs = 0;   // last - first
+    std::int64_t sampleIntervalMs = 0;  // median of the steps between records (0: fewer than 2)
+    std::vector<CurveMaximum> maxima;   // every curve with inSummary, in curve order
+};
+
+class ChartModel {
+public:
+    // Resolves the chart's channels in the store and builds the summary. A
+    // catalogue channel the recording lacks has no curve; a panel without
+    // curves is left out.
+    explicit ChartModel(const RecordingStore& store);
+
+    const std::vector<ChartCurve>& curves() const noexcept { return curves_; }
+    const std::vector<ChartPanel>& panels() const noexcept { return panels_; }
+    const MinMaxSummary& summary() const noexcept { return summary_; }
+
+    std::size_t recordCount() const noexcept { return times_.size(); }
+    std::span<const TTimeStamp> times() const noexcept { return times_; }
+    SampleMs timeOf(std::size_t record) const noexcept { return sampleMs(times_[record]); }
+    double value(std::size_t curve, std::size_t record) const noexcept { return summary_.value(curve, record); }
+
+    // From the earliest to the latest sample time; a recording with a single
+    // time gets a minute around it, an empty one the minute after day 1.
+    TimeWindow fullWindow() const noexcept { return full_; }
+    // The median step between consecutive records (0: fewer than 2 records).
+    std::int64_t sampleIntervalMs() const noexcept { return interval_; }
+
+    std::optional<RecordRange> recordsIn(SampleMs from, SampleMs to) const {
+        return recordsInInterval(times_, from, to);
+    }
+
+    // The record nearest in time to `at` (nullopt without records); times
+    // are taken to be in order, as the recorder writes them.
+    std::optional<std::size_t> nearestRecord(SampleMs at) const noexcept;
+
+    // Splits `window` into `columns` equal columns of time, each holding the
+    // records with from + c x w <= time < from + (c + 1) x w, the last one
+    // also those at `to`. Times are taken to be in order.
+    std::vector<ColumnRecords> columnRecords(const TimeWindow& window, std::size_t columns) const;
+
+    ColumnEnvelope envelope(std::size_t curve, const ColumnRecords& column) const noexcept;
+    // The min/max envelope of a curve over the columns (columnRecords).
+    std::vector<ColumnEnvelope> envelope(std::size_t curve, const TimeWindow& window, std::size_t columns) const;
+
+    RecordingOverview overview() const;
+
+    // Bytes the model adds to the loaded recording (summary and tables).
+    std::size_t memoryBytes() const noexcept;
+
+private:
+    std::span<const TTimeStamp> times_;
+    std::vector<ChartCurve> curves_;
+    std::vector<ChartPanel> panels_;
+    MinMaxSummary summary_;
+    TimeWindow full_;
+    std::int64_t interval_ = 0;
+};
+
+// "01.03.2024 21:40:00 – 02.03.2024 02:40:00 (5 ч 00 мин 00 с), 1800 записей
+// через 10 с; макс.: Глубина 2500.00 м, ...": the summary on one line.
+std::string overviewText(const ChartModel& model, const RecordingOverview& overview);
+
+}  // namespace zet::preview

@@ -1,0 +1,160 @@
+// Converting a time range of a recording: every output equals that of the
+// recording cut to the records of the range, and ranges that cannot be
+// converted are refused naming the file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/run/conversion_run.h"
+#include "app/preview/chart_axes.h"
+#include "base/error.h"
+#include "support/coiled_tubing_job.h"
+#include "support/synthetic_recording.h"
+#include "support/test_host.h"
+
+namespace zet {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kExtensions[] = {".6110", ".mdb", ".log", ".svg"};
+
+// A 10-minute job from 23:55:00, one record a second: midnight is record 300.
+testing::RecordingBuilder job() {
+    testing::JobOptions options;
+    options.start = testing::stampOf(2024, 3, 1, 23, 55, 0);
+    options.minutes = 10.0;
+    return testing::coiledTubingJob(options);
+}
+
+std::int64_t timeOf(const testing::RecordingBuilder& recording, std::size_t record) {
+    return preview::sampleMs(recording.records.at(record).time);
+}
+
+class RangeConversionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("zet-range-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder / "range");
+        fs::create_directories(folder / "cut");
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // Converts `image` saved as `path` into all four outputs; the texts the
+    // run set and its final percentage.
+    struct Converted {
+        std::vector<std::string> texts;
+        double percent = 0.0;
+    };
+    Converted convert(const fs::path& path, const std::vector<std::byte>& image, const TimeRange& range) {
+        testing::writeFile(path.string(), image);
+        testing::TestRun run;
+        run.host.outputs = {true, true, true, true};
+        run.host.range = range;
+        run.host.paths = {path.string()};
+        RecordingStore store;
+        ConversionRun conversion(run.context, store, DateTimeFormats{"%d.%m.%Y", "%H:%M:%S"});
+        conversion.convertItem(0, run.host.outputs);
+        return {run.host.texts.at(0), run.context.progressPercent};
+    }
+
+    fs::path folder;
+};
+
+// The writers' progress texts: those after the reading's.
+std::vector<std::string> writingTexts(const std::vector<std::string>& texts) {
+    std::vector<std::string> writing;
+    for (const std::string& text : texts)
+        if (text.rfind(kWritingPrefix, 0) == 0) writing.push_back(text);
+    return writing;
+}
+
+TEST_F(RangeConversionTest, OutputsEqualThoseOfTheCutRecording) {
+    const testing::RecordingBuilder whole = job();
+    const std::size_t last = whole.records.size() - 1;
+    ASSERT_EQ(last, 600u);
+    struct Case {
+        const char* name;
+        std::size_t first, last;     // the records the range holds
+        bool openStart, openEnd;     // an end left out
+        std::int64_t widenMs;        // the range reaches this far beyond both records
+    } cases[] = {
+        {"first record", 0, 0, false, false, 0},
+        {"last record", last, last, false, false, 0},
+        {"one record", 123, 123, false, false, 0},
+        {"one record, ends between records", 123, 123, false, false, 400},
+        {"whole file by its times", 0, last, false, false, 0},
+        {"across midnight", 250, 350, false, false, 0},
+        {"from a time to the end", 310, last, false, true, 0},
+        {"from the start to a time", 0, 42, true, false, 999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimeRange range;
+        if (!c.openStart) range.from = timeOf(whole, c.first) - (c.first > 0 ? c.widenMs : 0);
+        if (!c.openEnd) range.to = timeOf(whole, c.last) + (c.last < last ? c.widenMs : 0);
+        testing::RecordingBuilder cut = whole;
+        cut.records.assign(whole.records.begin() + std::ptrdiff_t(c.first),
+                           whole.records.begin() + std::ptrdiff_t(c.last) + 1);
+
+        const Converted ranged = convert(folder / "range" / "job.zet", whole.image(), range);
+        const Converted plain = convert(folder / "cut" / "job.zet", cut.image(), {});
+        for (const char* extension : kExtensions) {
+            const auto ofRange = testing::readFile((folder / "range" / ("job" + std::string(extension))).string());
+            const auto ofCut = testing::readFile((folder / "cut" / ("job" + std::string(extension))).string());
+            EXPECT_FALSE(ofCut.empty()) << extension;
+            EXPECT_TRUE(ofRange == ofCut) << extension << " differs";
+        }
+        EXPECT_EQ(writingTexts(ranged.texts), writingTexts(plain.texts));
+        EXPECT_NEAR(ranged.percent, 100.0, 1e-6);
+        // The written paths, folder aside: a range adds nothing to the cell.
+        const std::string rangeFolder = (folder / "range").string();
+        const std::string cutFolder = (folder / "cut").string();
+        std::string cell = ranged.texts.back();
+        for (std::size_t at; (at = cell.find(rangeFolder)) != std::string::npos;)
+            cell.replace(at, rangeFolder.size(), cutFolder);
+        EXPECT_EQ(cell, plain.texts.back());
+    }
+}
+
+TEST_F(RangeConversionTest, RangesThatCannotBeConvertedNameTheFile) {
+    const testing::RecordingBuilder whole = job();
+    const std::int64_t start = timeOf(whole, 0);
+    const std::int64_t end = timeOf(whole, whole.records.size() - 1);
+    testing::RecordingBuilder empty = whole;
+    empty.records.clear();
+    struct Case {
+        const char* name;
+        const testing::RecordingBuilder* recording;
+        std::optional<std::int64_t> from, to;
+        const char* says;
+    } cases[] = {
+        {"start before the recording", &whole, start - 1000, std::nullopt, "start 01.03.2024 23:54:59 lies outside"},
+        {"end after the recording", &whole, std::nullopt, end + 1, "lies outside the recording"},
+        {"start after the recording", &whole, end + 60000, std::nullopt, "lies outside the recording"},
+        {"start after end", &whole, start + 5000, start + 4000, "is after its end"},
+        {"between two records", &whole, start + 100, start + 900, "no record lies in the range"},
+        {"a recording without records", &empty, start, std::nullopt, "holds no record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = folder / "range" / "job.zet";
+        try {
+            convert(path, c.recording->image(), {c.from, c.to});
+            ADD_FAILURE() << "no error";
+        } catch (const ConvertError& error) {
+            EXPECT_EQ(error.path(), path.string());
+            EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+        }
+        for (const char* extension : kExtensions)
+            EXPECT_FALSE(fs::exists(folder / "range" / ("job" + std::string(extension)))) << extension;
+    }
+}
+
+}  // namespace
+}  // namespace zet
