@@ -46,7 +46,7 @@ compare() {  # compare LABEL: both folders and their printed texts
   for f in stdout stderr status; do
     if ! cmp -s "$work/before.$f" "$work/after.$f"; then
       echo "DIFF $label: $f"
-      diff "$work/before.$f" "$work/after.$f" | head -n 6
+      diff "$work/before.$f" "$work/after.$f" | head -n 6 || true
       differences=$((differences + 1))
     fi
   done
