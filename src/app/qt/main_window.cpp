@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include <optional>
+#include <string_view>
 
 #include "app/qt/app_icon.h"
 #include "base/version.h"
@@ -57,6 +58,8 @@ void bindButton(QPushButton* button, QAction* action) {
     QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
 }
 
+QString qtText(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
+
 }  // namespace
 
 TfrmMain::TfrmMain(QWidget* parent)
@@ -67,14 +70,13 @@ TfrmMain::TfrmMain(QWidget* parent)
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("ЗЕТ Конвертер " ZET_VERSION));
     setWindowIcon(zet::gui::applicationIcon());
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPixelSize(11);
-    setFont(tahoma);
+    QFont font(qtText(zet::layout::kFontName));
+    font.setPixelSize(zet::layout::kFontPixelSize);
+    setFont(font);
     setFixedSize(kClientWidth, kClientHeight);
 
     createActions();
     createControls();
-    orderTabs();
     connectHandlers();
     model_.attach();
 }
@@ -96,10 +98,44 @@ void TfrmMain::createActions() {
 }
 
 void TfrmMain::createControls() {
-    lvFiles = new QTableWidget(0, 2, this);
-    lvFiles->setObjectName(QStringLiteral("lvFiles"));
-    lvFiles->setGeometry(8, 39, 823, 488);
-    lvFiles->setHorizontalHeaderLabels({QStringLiteral("Файл ЗЕТ6120"), QStringLiteral("Результат")});
+    using zet::layout::ControlKind;
+    // Created in the table's order, which is the tab order.
+    QWidget* previous = nullptr;
+    for (const zet::layout::Control& place : zet::layout::kControls) {
+        QWidget* created = nullptr;
+        switch (place.kind) {
+            case ControlKind::List:
+                lvFiles = new QTableWidget(0, int(zet::layout::kListColumns.size()), this);
+                created = lvFiles;
+                break;
+            case ControlKind::Button: {
+                auto* button = new QPushButton(this);
+                bindButton(button, findChild<QAction*>(qtText(place.action), Qt::FindDirectChildrenOnly));
+                created = button;
+                break;
+            }
+            case ControlKind::CheckBox:
+                created = new QCheckBox(qtText(place.caption), this);
+                break;
+        }
+        created->setObjectName(qtText(place.name));
+        created->setGeometry(place.left, place.top, place.width, place.height);
+        if (previous != nullptr) QWidget::setTabOrder(previous, created);
+        previous = created;
+    }
+    btnAdd = findChild<QPushButton*>(QStringLiteral("btnAdd"), Qt::FindDirectChildrenOnly);
+    Button2 = findChild<QPushButton*>(QStringLiteral("Button2"), Qt::FindDirectChildrenOnly);
+    Button1 = findChild<QPushButton*>(QStringLiteral("Button1"), Qt::FindDirectChildrenOnly);
+    chb6110 = findChild<QCheckBox*>(QStringLiteral("chb6110"), Qt::FindDirectChildrenOnly);
+    chbMDB = findChild<QCheckBox*>(QStringLiteral("chbMDB"), Qt::FindDirectChildrenOnly);
+    cbCerberus = findChild<QCheckBox*>(QStringLiteral("cbCerberus"), Qt::FindDirectChildrenOnly);
+    setUpList();
+}
+
+void TfrmMain::setUpList() {
+    QStringList titles;
+    for (const std::string_view title : zet::layout::kListColumns) titles.append(qtText(title));
+    lvFiles->setHorizontalHeaderLabels(titles);
     QHeaderView* header = lvFiles->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Stretch);
     header->setSectionsClickable(false);
@@ -120,31 +156,6 @@ void TfrmMain::createControls() {
     lvFiles->setAcceptDrops(true);
     lvFiles->viewport()->setAcceptDrops(true);
     lvFiles->viewport()->installEventFilter(this);
-
-    const auto button = [this](const char* name, int left, int width, QAction* action) {
-        auto* created = new QPushButton(this);
-        created->setObjectName(QString::fromLatin1(name));
-        created->setGeometry(left, 8, width, 25);
-        bindButton(created, action);
-        return created;
-    };
-    const auto checkBox = [this](const char* name, const QString& caption, int left, int width) {
-        auto* created = new QCheckBox(caption, this);
-        created->setObjectName(QString::fromLatin1(name));
-        created->setGeometry(left, 8, width, 25);
-        return created;
-    };
-    btnAdd = button("btnAdd", 8, 89, aOpenFiles);
-    Button2 = button("Button2", 103, 90, aStart);
-    chb6110 = checkBox("chb6110", QStringLiteral(" ЗЕТ 61-10 (*.6110)"), 386, 165);
-    chbMDB = checkBox("chbMDB", QStringLiteral("Medco (*.mdb)"), 557, 154);
-    Button1 = button("Button1", 199, 90, aStop);
-    cbCerberus = checkBox("cbCerberus", QStringLiteral("Cerberus (*.log)"), 717, 114);
-}
-
-void TfrmMain::orderTabs() {
-    QWidget* const order[] = {lvFiles, btnAdd, Button2, chb6110, chbMDB, Button1, cbCerberus};
-    for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void TfrmMain::connectHandlers() {
@@ -155,12 +166,15 @@ void TfrmMain::connectHandlers() {
 
     // The list's change event: rows added or removed, a caption edited, the
     // current row or the selection changed. A result cell's new text is not
-    // a change.
+    // a change. An edited caption is the row's new path, handed to the
+    // model (which ignores it once the list is read-only).
     QAbstractItemModel* model = lvFiles->model();
     connect(model, &QAbstractItemModel::rowsInserted, this, &TfrmMain::lvFilesChange);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &TfrmMain::lvFilesChange);
     connect(lvFiles, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (item->column() == 0) lvFilesChange();
+        if (item->column() != 0) return;
+        model_.rowEdited(std::size_t(item->row()), item->text().toStdString());
+        lvFilesChange();
     });
     connect(lvFiles, &QTableWidget::currentCellChanged, this, &TfrmMain::lvFilesChange);
     connect(lvFiles, &QTableWidget::itemSelectionChanged, this, &TfrmMain::lvFilesChange);
@@ -185,14 +199,14 @@ void TfrmMain::setListFlags() {
     }
 }
 
-void TfrmMain::replaceItems(const std::vector<std::string>& paths) {
+void TfrmMain::showRows(const std::vector<zet::Row>& rows) {
     lvFiles->setUpdatesEnabled(false);
     lvFiles->setRowCount(0);
-    for (const std::string& path : paths) {
+    for (const zet::Row& shown : rows) {
         const int row = lvFiles->rowCount();
         lvFiles->insertRow(row);
-        lvFiles->setItem(row, 0, new QTableWidgetItem(QString::fromUtf8(path.data(), qsizetype(path.size()))));
-        lvFiles->setItem(row, 1, new QTableWidgetItem(QString()));
+        lvFiles->setItem(row, 0, new QTableWidgetItem(qtText(shown.path)));
+        lvFiles->setItem(row, 1, new QTableWidgetItem(qtText(shown.result)));
     }
     setListFlags();
     lvFiles->setUpdatesEnabled(true);
@@ -252,15 +266,8 @@ zet::OutputChoices TfrmMain::outputChoices() const {
     return {chb6110->isChecked(), chbMDB->isChecked(), cbCerberus->isChecked()};
 }
 
-std::size_t TfrmMain::itemCount() const { return static_cast<std::size_t>(lvFiles->rowCount()); }
-
-std::string TfrmMain::itemPath(std::size_t item) const {
-    return QFile::encodeName(lvFiles->item(static_cast<int>(item), 0)->text()).toStdString();
-}
-
-void TfrmMain::setItemText(std::size_t item, const std::string& text) {
-    lvFiles->item(static_cast<int>(item), 1)
-        ->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+void TfrmMain::showResult(std::size_t row, const std::string& text) {
+    lvFiles->item(static_cast<int>(row), 1)->setText(qtText(text));
 }
 
 void TfrmMain::setFileChooser(FileChooser chooser) { chooseFiles_ = std::move(chooser); }
@@ -322,6 +329,8 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmMain::resizeEvent(QResizeEvent* event) {
     // The list is anchored to all four sides.
-    lvFiles->setGeometry(8, 39, width() - 16, height() - 53);
+    const zet::layout::Control& list = zet::layout::kControls[0];
+    lvFiles->setGeometry(list.left, list.top, width() - list.left - zet::layout::kListRightMargin,
+                         height() - list.top - zet::layout::kListBottomMargin);
     QWidget::resizeEvent(event);
 }

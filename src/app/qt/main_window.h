@@ -1,11 +1,12 @@
 // TfrmMain: the converter's one window, its file list, output choices and
 // actions, and the host of the conversion run.
 //
-// A thin Qt shell over WindowModel, which decides the states (idle, running,
-// stopping), the actions each enables, the read-only list after the first
-// run, where a run starts and what ends it. The window owns the controls,
-// turns their events into the model's events and shows what the model asks
-// for. The run itself is ConversionRun's, hosted by the model; the window
+// A thin Qt shell over WindowModel, which owns the list's rows and decides
+// the states (idle, running, stopping), the actions each enables, the
+// read-only list after the first run, where a run starts and what ends it.
+// The window builds its controls from the control layout table, turns their
+// events into the model's events (an edited path included) and shows what
+// the model hands it. The run itself is ConversionRun's, hosted by the model; the window
 // only lets its events through when the model's throttle says so.
 //
 // Files named on the command line and .zet files dropped onto the list fill
@@ -19,6 +20,7 @@
 #include <functional>
 
 #include "app/run/run_context.h"
+#include "app/window/control_layout.h"
 #include "app/window/window_model.h"
 #include "app/window/window_shell.h"
 
@@ -42,8 +44,8 @@ public:
     // Shows a failure's message (the file and the reason) to the operator.
     using ErrorReporter = std::function<void(QWidget* parent, const QString& message)>;
 
-    static constexpr int kClientWidth = 839;
-    static constexpr int kClientHeight = 541;
+    static constexpr int kClientWidth = zet::layout::kClientWidth;
+    static constexpr int kClientHeight = zet::layout::kClientHeight;
     // Longest time the run goes without letting the window's events through.
     static constexpr int kEventIntervalMs =
         int(std::chrono::milliseconds(zet::EventThrottle::kDefaultInterval).count());
@@ -85,17 +87,15 @@ protected:
 private:
     void createActions();
     void createControls();
-    void orderTabs();
+    void setUpList();
     void connectHandlers();
     void setListFlags();
 
     // WindowShell: what the model asks of the window.
     void showActions(const zet::ActionStates& actions) override;
-    void replaceItems(const std::vector<std::string>& paths) override;
+    void showRows(const std::vector<zet::Row>& rows) override;
+    void showResult(std::size_t row, const std::string& text) override;
     void makeListReadOnly() override;
-    std::size_t itemCount() const override;
-    std::string itemPath(std::size_t item) const override;
-    void setItemText(std::size_t item, const std::string& text) override;
     zet::OutputChoices outputChoices() const override;
     void letEventsThrough() override;
     void showError(const std::string& message) override;

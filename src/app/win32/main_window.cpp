@@ -11,6 +11,7 @@
 #include <shellapi.h>
 
 #include <array>
+#include <cstddef>
 #include <stdexcept>
 
 #include "base/wide_text.h"
@@ -29,24 +30,31 @@ constexpr const wchar_t* kWindowClass = TfrmMain::kWindowClass;
 // Posted when a caption edited in place has been taken by the list.
 constexpr UINT kCaptionEditedMessage = WM_APP + 1;
 
-struct ControlPlace {
-    TfrmMain::ControlId id;
-    const wchar_t* windowClass;
-    const wchar_t* caption;
-    DWORD style;
-    int left, top, width, height;
-};
+// A control's identifier: its position in the layout table (the tab order)
+// counted from the list's.
+constexpr TfrmMain::ControlId controlId(std::size_t index) {
+    return static_cast<TfrmMain::ControlId>(TfrmMain::lvFilesId + int(index));
+}
+static_assert(controlId(layout::controlIndex("lvFiles")) == TfrmMain::lvFilesId);
+static_assert(controlId(layout::controlIndex("btnAdd")) == TfrmMain::btnAddId);
+static_assert(controlId(layout::controlIndex("Button2")) == TfrmMain::Button2Id);
+static_assert(controlId(layout::controlIndex("chb6110")) == TfrmMain::chb6110Id);
+static_assert(controlId(layout::controlIndex("chbMDB")) == TfrmMain::chbMDBId);
+static_assert(controlId(layout::controlIndex("Button1")) == TfrmMain::Button1Id);
+static_assert(controlId(layout::controlIndex("cbCerberus")) == TfrmMain::cbCerberusId);
 
-// Creation order is tab order.
-constexpr std::array<ControlPlace, 7> kControls{{
-    {TfrmMain::lvFilesId, WC_LISTVIEWW, L"", LVS_REPORT | LVS_SINGLESEL | LVS_EDITLABELS, 8, 39, 823, 488},
-    {TfrmMain::btnAddId, WC_BUTTONW, L"Открыть...", BS_PUSHBUTTON, 8, 8, 89, 25},
-    {TfrmMain::Button2Id, WC_BUTTONW, L"Старт", BS_PUSHBUTTON, 103, 8, 90, 25},
-    {TfrmMain::chb6110Id, WC_BUTTONW, L" ЗЕТ 61-10 (*.6110)", BS_AUTOCHECKBOX, 386, 8, 165, 25},
-    {TfrmMain::chbMDBId, WC_BUTTONW, L"Medco (*.mdb)", BS_AUTOCHECKBOX, 557, 8, 154, 25},
-    {TfrmMain::Button1Id, WC_BUTTONW, L"Стоп", BS_PUSHBUTTON, 199, 8, 90, 25},
-    {TfrmMain::cbCerberusId, WC_BUTTONW, L"Cerberus (*.log)", BS_AUTOCHECKBOX, 717, 8, 114, 25},
-}};
+const wchar_t* windowClassOf(layout::ControlKind kind) {
+    return kind == layout::ControlKind::List ? WC_LISTVIEWW : WC_BUTTONW;
+}
+
+DWORD styleOf(layout::ControlKind kind) {
+    switch (kind) {
+        case layout::ControlKind::List: return LVS_REPORT | LVS_SINGLESEL | LVS_EDITLABELS;
+        case layout::ControlKind::Button: return BS_PUSHBUTTON;
+        case layout::ControlKind::CheckBox: return BS_AUTOCHECKBOX;
+    }
+    return 0;
+}
 
 void showErrorBox(HWND owner, const std::wstring& message) {
     MessageBoxW(owner, message.c_str(), TfrmMain::kCaption, MB_OK | MB_ICONERROR);
@@ -107,25 +115,29 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::createControls() {
-    for (const ControlPlace& place : kControls) {
-        const HWND created = CreateWindowExW(place.id == lvFilesId ? WS_EX_CLIENTEDGE | WS_EX_ACCEPTFILES : 0,
-                                             place.windowClass, place.caption,
-                                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | place.style, place.left, place.top,
-                                             place.width, place.height, window_,
-                                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(place.id)),
+    // Creation order is tab order.
+    for (std::size_t index = 0; index < layout::kControls.size(); ++index) {
+        const layout::Control& place = layout::kControls[index];
+        const bool isList = place.kind == layout::ControlKind::List;
+        const std::wstring caption = windows::toWide(place.caption);
+        const HWND created = CreateWindowExW(isList ? WS_EX_CLIENTEDGE | WS_EX_ACCEPTFILES : 0,
+                                             windowClassOf(place.kind), caption.c_str(),
+                                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | styleOf(place.kind), place.left,
+                                             place.top, place.width, place.height, window_,
+                                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId(index))),
                                              GetModuleHandleW(nullptr), nullptr);
         if (created == nullptr) throw std::runtime_error("a control of the window cannot be created");
     }
     const HWND listView = list();
     ListView_SetExtendedListViewStyle(listView, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-    const wchar_t* const titles[] = {L"Файл ЗЕТ6120", L"Результат"};
-    for (int column = 0; column < 2; ++column) {
+    for (std::size_t column = 0; column < layout::kListColumns.size(); ++column) {
+        std::wstring title = windows::toWide(layout::kListColumns[column]);
         LVCOLUMNW header{};
         header.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-        header.pszText = const_cast<wchar_t*>(titles[column]);
+        header.pszText = title.data();
         header.cx = 100;
-        header.iSubItem = column;
-        ListView_InsertColumn(listView, column, &header);
+        header.iSubItem = int(column);
+        ListView_InsertColumn(listView, int(column), &header);
     }
     // Dropped files reach the list's own window procedure.
     SetWindowSubclass(listView, listProc, 1, reinterpret_cast<DWORD_PTR>(this));
@@ -135,11 +147,13 @@ void TfrmMain::createControls() {
 void TfrmMain::applyDpi(UINT dpi) {
     dpi_ = dpi == 0 ? 96 : dpi;
     const HFONT previous = font_;
-    font_ = CreateFontW(-scaled(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+    const std::wstring fontName = windows::toWide(layout::kFontName);
+    font_ = CreateFontW(-scaled(layout::kFontPixelSize), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                        fontName.c_str());
     SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    for (const ControlPlace& place : kControls) {
-        SendMessageW(control(place.id), WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    for (std::size_t index = 0; index < layout::kControls.size(); ++index) {
+        SendMessageW(control(controlId(index)), WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
     }
     if (previous != nullptr) DeleteObject(previous);
 
@@ -175,15 +189,16 @@ void TfrmMain::applyDpi(UINT dpi) {
 void TfrmMain::layout() {
     RECT client{};
     GetClientRect(window_, &client);
-    for (const ControlPlace& place : kControls) {
+    for (std::size_t index = 0; index < layout::kControls.size(); ++index) {
+        const layout::Control& place = layout::kControls[index];
         int width = scaled(place.width);
         int height = scaled(place.height);
-        if (place.id == lvFilesId) {
+        if (place.kind == layout::ControlKind::List) {
             // Anchored to all four sides: it grows with the client area.
             width += client.right - scaled(kClientWidth);
             height += client.bottom - scaled(kClientHeight);
         }
-        SetWindowPos(control(place.id), nullptr, scaled(place.left), scaled(place.top), width, height,
+        SetWindowPos(control(controlId(index)), nullptr, scaled(place.left), scaled(place.top), width, height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
     // Both columns share the list's width.
@@ -323,8 +338,9 @@ LRESULT TfrmMain::handleListNotify(const NMHDR& header, LPARAM lParam) {
         case LVN_ENDLABELEDITW: {
             const auto* edit = reinterpret_cast<const NMLVDISPINFOW*>(lParam);
             if (edit->item.pszText == nullptr || !model_.listEditable()) return FALSE;
-            // TRUE keeps the new caption; the change handler runs once the
-            // list has taken it.
+            // The new caption is the row's new path. TRUE keeps it in the
+            // list; the change handler runs once the list has taken it.
+            model_.rowEdited(std::size_t(edit->item.iItem), windows::toUtf8(edit->item.pszText));
             PostMessageW(window_, kCaptionEditedMessage, 0, 0);
             return TRUE;
         }
@@ -354,7 +370,7 @@ void TfrmMain::takeHandedOverFiles(const std::vector<std::wstring>& paths) {
     std::vector<std::string> given;
     for (const std::wstring& path : paths) given.push_back(windows::toUtf8(path));
     std::vector<std::string> combined;
-    for (std::size_t row = 0; row < itemCount(); ++row) combined.push_back(itemPath(row));
+    for (const Row& row : model_.rows()) combined.push_back(row.path);
     const std::size_t listed = combined.size();
     for (const std::string& path : WindowModel::zetFilesAmong(given)) {
         const std::wstring wide = windows::toWide(path);
@@ -437,18 +453,19 @@ void TfrmMain::showActions(const ActionStates& actions) {
     EnableWindow(control(btnAddId), actions.openFiles);
 }
 
-void TfrmMain::replaceItems(const std::vector<std::string>& paths) {
+void TfrmMain::showRows(const std::vector<Row>& rows) {
     const HWND listView = list();
     SendMessageW(listView, WM_SETREDRAW, FALSE, 0);
     ListView_DeleteAllItems(listView);
-    for (std::size_t index = 0; index < paths.size(); ++index) {
-        std::wstring caption = windows::toWide(paths[index]);
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        std::wstring caption = windows::toWide(rows[index].path);
+        std::wstring result = windows::toWide(rows[index].result);
         LVITEMW row{};
         row.mask = LVIF_TEXT;
         row.iItem = int(index);
         row.pszText = caption.data();
         const int inserted = ListView_InsertItem(listView, &row);
-        ListView_SetItemText(listView, inserted, 1, const_cast<wchar_t*>(L""));
+        ListView_SetItemText(listView, inserted, 1, result.data());
     }
     SendMessageW(listView, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(listView, nullptr, TRUE);
@@ -469,28 +486,9 @@ void TfrmMain::makeListReadOnly() {
     InvalidateRect(listView, nullptr, TRUE);
 }
 
-std::size_t TfrmMain::itemCount() const { return std::size_t(ListView_GetItemCount(list())); }
-
-std::string TfrmMain::itemPath(std::size_t item) const {
-    // Long paths: the buffer grows until the caption fits.
-    std::wstring caption(MAX_PATH, L'\0');
-    for (;;) {
-        LVITEMW row{};
-        row.iSubItem = 0;
-        row.pszText = caption.data();
-        row.cchTextMax = int(caption.size());
-        const auto length = std::size_t(SendMessageW(list(), LVM_GETITEMTEXTW, item, reinterpret_cast<LPARAM>(&row)));
-        if (length + 1 < caption.size() || caption.size() >= 32768) {
-            caption.resize(length);
-            return windows::toUtf8(caption);
-        }
-        caption.resize(caption.size() * 2);
-    }
-}
-
-void TfrmMain::setItemText(std::size_t item, const std::string& text) {
+void TfrmMain::showResult(std::size_t row, const std::string& text) {
     std::wstring wide = windows::toWide(text);
-    ListView_SetItemText(list(), int(item), 1, wide.data());
+    ListView_SetItemText(list(), int(row), 1, wide.data());
 }
 
 OutputChoices TfrmMain::outputChoices() const {

@@ -1,14 +1,13 @@
 // TfrmMain on Windows: the converter's window in plain Win32 (Common
 // Controls 6), a thin shell over WindowModel.
 //
-// Layout (at 96 dots per inch; every figure is scaled to the window's DPI,
-// per monitor): client 839 x 541, Tahoma height -11, the controls in tab
-// order lvFiles, btnAdd ("Открыть..."), Button2 ("Старт"), chb6110, chbMDB,
-// Button1 ("Стоп"), cbCerberus. The list is a report-style ListView with grid
-// lines and two columns sharing its width; its captions are edited in place
-// until the first run. The model decides the states and the enabled actions;
-// this class only turns Windows messages into the model's events and shows
-// what the model asks for. The run executes inside the "Старт" click; its
+// Layout: the control layout table (app/window/control_layout.h), at 96
+// dots per inch; every figure is scaled to the window's DPI, per monitor.
+// The list is a report-style ListView with grid lines and two columns
+// sharing its width; its captions are edited in place until the first run.
+// The model owns the rows and decides the states and the enabled actions;
+// this class only turns Windows messages into the model's events (an edited
+// caption becomes the row's new path) and shows what the model hands it. The run executes inside the "Старт" click; its
 // yields let pending messages through (PeekMessage) at most once per event
 // interval, so "Стоп" answers and the list repaints during a long file.
 //
@@ -27,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window/control_layout.h"
 #include "app/window/window_model.h"
 #include "app/window/window_shell.h"
 #include "base/version.h"
@@ -40,13 +40,13 @@ public:
     // Shows a failure's message (the file and the reason) to the operator.
     using ErrorReporter = std::function<void(HWND owner, const std::wstring& message)>;
 
-    static constexpr int kClientWidth = 839;
-    static constexpr int kClientHeight = 541;
+    static constexpr int kClientWidth = layout::kClientWidth;
+    static constexpr int kClientHeight = layout::kClientHeight;
     static constexpr wchar_t kCaption[] = L"ЗЕТ Конвертер " ZET_VERSION;
     // The window's class: a second start and the installer find it by it.
     static constexpr wchar_t kWindowClass[] = L"ZetConverterMainWindow";
 
-    // Control identifiers, in tab order.
+    // Control identifiers, in tab order (the layout table's order).
     enum ControlId : int {
         lvFilesId = 100,
         btnAddId,
@@ -107,11 +107,9 @@ private:
 
     // WindowShell: what the model asks of the window.
     void showActions(const ActionStates& actions) override;
-    void replaceItems(const std::vector<std::string>& paths) override;
+    void showRows(const std::vector<Row>& rows) override;
+    void showResult(std::size_t row, const std::string& text) override;
     void makeListReadOnly() override;
-    std::size_t itemCount() const override;
-    std::string itemPath(std::size_t item) const override;
-    void setItemText(std::size_t item, const std::string& text) override;
     OutputChoices outputChoices() const override;
     void letEventsThrough() override;
     void showError(const std::string& message) override;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <utility>
 
 namespace zet {
 
@@ -20,14 +21,17 @@ void WindowModel::attach() { applyActions(); }
 
 ActionStates WindowModel::actions() const {
     const bool idle = state_ == State::Idle;
-    return {.start = idle && shell_.itemCount() > 0, .stop = state_ == State::Running, .openFiles = idle};
+    return {.start = idle && !rows_.empty(), .stop = state_ == State::Running, .openFiles = idle};
 }
 
 void WindowModel::applyActions() { shell_.showActions(actions()); }
 
 void WindowModel::filesChosen(const std::vector<std::string>& paths) {
     if (state_ != State::Idle || paths.empty()) return;
-    shell_.replaceItems(paths);
+    rows_.clear();
+    rows_.reserve(paths.size());
+    for (const std::string& path : paths) rows_.push_back({path, std::string()});
+    shell_.showRows(rows_);
     // Rows added: the list's change handler enables "Старт".
     listChanged();
 }
@@ -64,6 +68,11 @@ void WindowModel::listChanged() {
     // Also fired during a run (a row selected): it re-applies the actions of
     // the current state and so never opens a second run.
     applyActions();
+}
+
+void WindowModel::rowEdited(std::size_t row, std::string path) {
+    if (listReadOnly_ || row >= rows_.size()) return;
+    rows_[row].path = std::move(path);
 }
 
 bool WindowModel::closeRequested() {
@@ -124,10 +133,13 @@ std::uint32_t WindowModel::yieldsToSkip() {
 
 OutputChoices WindowModel::currentOutputChoices() const { return shell_.outputChoices(); }
 
-std::size_t WindowModel::itemCount() const { return shell_.itemCount(); }
+std::size_t WindowModel::itemCount() const { return rows_.size(); }
 
-std::string WindowModel::itemPath(std::size_t item) const { return shell_.itemPath(item); }
+std::string WindowModel::itemPath(std::size_t item) const { return rows_.at(item).path; }
 
-void WindowModel::setItemText(std::size_t item, const std::string& text) { shell_.setItemText(item, text); }
+void WindowModel::setItemText(std::size_t item, const std::string& text) {
+    rows_.at(item).result = text;
+    shell_.showResult(item, text);
+}
 
 }  // namespace zet

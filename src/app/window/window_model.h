@@ -7,7 +7,10 @@
 // and no new file list can act under the run still unwinding. applyActions()
 // is the one place that computes them.
 //
-// The list is editable until the first run and read-only from then on. A
+// The model owns the list's rows (path and result of each) and shows them
+// through the shell; the run reads its paths from these rows and writes its
+// results into them. The list is editable until the first run (an edit in
+// place changes the path the run converts) and read-only from then on. A
 // run converts every row from the first, reads the output choices once,
 // and whatever ends it (the last row, a stop, an error) the window is idle
 // again afterwards; an error's message is shown after that. A close asked
@@ -62,12 +65,16 @@ public:
     void stop();
     // A row was added, removed, edited, selected or focused.
     void listChanged();
+    // The operator edited row `row`'s path in place: taken while the list is
+    // editable, ignored once it is read-only or for a row it does not have.
+    void rowEdited(std::size_t row, std::string path);
     // The operator asked to close the window: true when it may close now;
     // during a run false (a stop is requested and the shell's closeWindow()
     // follows once the run has returned).
     bool closeRequested();
 
     State state() const noexcept { return state_; }
+    const std::vector<Row>& rows() const noexcept { return rows_; }
     ActionStates actions() const;
     bool listReadOnly() const noexcept { return listReadOnly_; }
     bool listEditable() const noexcept { return !listReadOnly_; }
@@ -100,6 +107,7 @@ private:
 
     WindowShell& shell_;
     State state_ = State::Idle;
+    std::vector<Row> rows_;
     bool listReadOnly_ = false;
     bool closePending_ = false;
     std::function<void()> yieldObserver_;

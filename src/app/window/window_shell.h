@@ -1,17 +1,26 @@
 // WindowShell: what the window model needs of a concrete window (Qt or
-// Win32). The shell owns the controls and the rows of the file list; the
-// model decides what they show and when. Every call comes on the GUI thread,
-// some of them from inside a run's yield.
+// Win32). The model owns the rows of the file list (each row's path and
+// result) and whether the list is editable; the shell owns the controls,
+// shows what the model hands it and passes the operator's events back to
+// the model. Every call comes on the GUI thread, some of them from inside a
+// run's yield.
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/run/run_context.h"
 
 namespace zet {
+
+// One row of the file list: the recording's path (UTF-8) and the result
+// cell's text.
+struct Row {
+    std::string path;
+    std::string result;
+    friend bool operator==(const Row&, const Row&) = default;
+};
 
 // Which of the window's actions are enabled.
 struct ActionStates {
@@ -27,18 +36,15 @@ public:
 
     // Enables and disables the actions (and the buttons bound to them).
     virtual void showActions(const ActionStates& actions) = 0;
-    // Replaces every row of the list by one row per path, in order, each
-    // with an empty result cell.
-    virtual void replaceItems(const std::vector<std::string>& paths) = 0;
+    // Shows these rows in place of every row the list had, in order.
+    virtual void showRows(const std::vector<Row>& rows) = 0;
+    // Shows row `row`'s new result text.
+    virtual void showResult(std::size_t row, const std::string& text) = 0;
     // Makes the list read-only and turns off whole-row selection; the view
     // goes back to the first row, scrolled only as far as a selected row
     // needs to stay in view. Called once, at the first run.
     virtual void makeListReadOnly() = 0;
 
-    // The rows: how many, the path a row names (UTF-8), its result cell.
-    virtual std::size_t itemCount() const = 0;
-    virtual std::string itemPath(std::size_t item) const = 0;
-    virtual void setItemText(std::size_t item, const std::string& text) = 0;
     // The three output boxes as they are ticked now.
     virtual OutputChoices outputChoices() const = 0;
 

@@ -1,6 +1,7 @@
 // The window model without any window: which actions each state enables
-// after each event, the list replaced or kept, the run's course as the
-// window sees it (start row, read-only list, errors, closing during a run).
+// after each event, the rows the model owns (filled, edited, read-only) and
+// what it shows of them, the run's course as the window sees it (start row,
+// read-only list, errors, closing during a run).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,18 +36,20 @@ public:
         calls.push_back("actions " + std::string(actions.start ? "1" : "0") + (actions.stop ? "1" : "0") +
                         (actions.openFiles ? "1" : "0"));
     }
-    void replaceItems(const std::vector<std::string>& replacement) override {
-        paths = replacement;
-        results.assign(paths.size(), std::string());
-        calls.push_back("replace");
+    void showRows(const std::vector<Row>& rows) override {
+        paths.clear();
+        results.clear();
+        for (const Row& row : rows) {
+            paths.push_back(row.path);
+            results.push_back(row.result);
+        }
+        calls.push_back("rows");
     }
+    void showResult(std::size_t row, const std::string& text) override { results.at(row) = text; }
     void makeListReadOnly() override {
         ++readOnlyCalls;
         calls.push_back("read-only");
     }
-    std::size_t itemCount() const override { return paths.size(); }
-    std::string itemPath(std::size_t item) const override { return paths.at(item); }
-    void setItemText(std::size_t item, const std::string& text) override { results.at(item) = text; }
     OutputChoices outputChoices() const override { return outputs; }
     void letEventsThrough() override { ++eventPasses; }
     void showError(const std::string& message) override {
@@ -300,6 +303,99 @@ TEST_F(WindowModelTest, EventsAreLetThroughOnlyWhenTheIntervalHasPassed) {
     model.setEventInterval(std::chrono::nanoseconds(0));
     model.start();
     EXPECT_GT(shell.eventPasses, 0);
+}
+
+TEST_F(WindowModelTest, GivenOrChosenFilesFillTheRowsTheShellShows) {
+    struct Case {
+        const char* name;
+        bool given;  // from the command line or a drop, else from the dialog
+        std::vector<std::string> paths;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"chosen", false, {"/d/a.zet", "/d/b.txt"}, {"/d/a.zet", "/d/b.txt"}},
+        {"given: .zet files only", true, {"/d/a.zet", "/d/b.txt", "/d/C.ZET"}, {"/d/a.zet", "/d/C.ZET"}},
+        {"chooser cancelled: the rows stay", false, {}, {"/d/earlier.zet"}},
+        {"nothing to take: the rows stay", true, {"/d/b.txt"}, {"/d/earlier.zet"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeShell caseShell;
+        WindowModel caseModel(caseShell, DateTimeFormats{"%d.%m.%Y", "%H:%M:%S"});
+        caseModel.attach();
+        caseModel.filesChosen({"/d/earlier.zet"});
+        if (c.given) {
+            caseModel.filesGiven(c.paths);
+        } else {
+            caseModel.filesChosen(c.paths);
+        }
+        std::vector<Row> expected;
+        for (const std::string& path : c.rows) expected.push_back({path, ""});
+        EXPECT_EQ(caseModel.rows(), expected);
+        EXPECT_EQ(caseShell.paths, c.rows);
+        EXPECT_EQ(caseShell.results, std::vector<std::string>(c.rows.size()));
+    }
+}
+
+TEST_F(WindowModelTest, TheRunConvertsTheModelsRowsAndKeepsTheirResults) {
+    shell.outputs.olderRecorder = true;
+    const std::string a = recording("a.zet", 3);
+    const std::string b = recording("b.zet", 3);
+    model.filesChosen({a, b});
+    // What the shell shows is only shown: the run reads the model's rows.
+    shell.paths = {"/nowhere/x.zet", "/nowhere/y.zet"};
+    model.start();
+    EXPECT_TRUE(shell.errors.empty());
+    const std::vector<Row> expected{{a, ChangeFileExt(a, ".6110")}, {b, ChangeFileExt(b, ".6110")}};
+    EXPECT_EQ(model.rows(), expected);
+    EXPECT_EQ(shell.results, (std::vector<std::string>{expected[0].result, expected[1].result}));
+}
+
+TEST_F(WindowModelTest, AnEditTakesEffectOnlyBeforeTheFirstRun) {
+    enum class When { BeforeRun, DuringFirstRun, AfterRun };
+    struct Case {
+        const char* name;
+        When when;
+        std::size_t row;
+        bool taken;
+    } cases[] = {
+        {"before the first run", When::BeforeRun, 1, true},
+        {"before the first run, a row the list lacks", When::BeforeRun, 2, false},
+        {"during the first run", When::DuringFirstRun, 1, false},
+        {"after a run", When::AfterRun, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeShell caseShell;
+        caseShell.outputs.olderRecorder = true;
+        WindowModel caseModel(caseShell, DateTimeFormats{"%d.%m.%Y", "%H:%M:%S"});
+        caseModel.attach();
+        const std::string typed = (folder / "typo.zet").string();  // no such file
+        const std::string other = recording("other.zet", 2);
+        const std::string edited = recording("edited.zet", 2);
+        caseModel.filesChosen({other, typed});
+        int editsDuringRun = 0;
+        if (c.when == When::DuringFirstRun) {
+            caseModel.setYieldObserver([&] {
+                caseModel.rowEdited(c.row, edited);
+                ++editsDuringRun;
+            });
+        }
+        if (c.when != When::BeforeRun) caseModel.start();
+        EXPECT_EQ(editsDuringRun > 0, c.when == When::DuringFirstRun);
+        caseShell.errors.clear();
+        caseModel.setYieldObserver(nullptr);
+        if (c.when != When::DuringFirstRun) caseModel.rowEdited(c.row, edited);
+        EXPECT_EQ(caseModel.rows().size(), 2u);
+        EXPECT_EQ(caseModel.rows()[0].path, other);
+        EXPECT_EQ(caseModel.rows()[1].path, c.taken ? edited : typed);
+
+        // The next run converts the row's path as the model holds it.
+        fs::remove(ChangeFileExt(edited, ".6110"));
+        caseModel.start();
+        EXPECT_EQ(fs::exists(ChangeFileExt(edited, ".6110")), c.taken);
+        EXPECT_EQ(caseShell.errors.size(), c.taken ? 0u : 1u);
+        EXPECT_TRUE(caseModel.listReadOnly());
+    }
 }
 
 TEST(WindowModelFiles, KeepsOnlyZetFiles) {
