@@ -40,7 +40,7 @@ std::string summarizeRecording(const std::string& path, const RecordingLayout& l
     bool first = true;
     for (const preview::CurveMaximum& maximum : overview.maxima) {
         const preview::ChartCurve& curve = model.curves()[maximum.curve];
-        char value[48];
+        char value[400];  // any double in "%.2f" fits
         if (std::isnan(maximum.maximum)) std::snprintf(value, sizeof value, " -");
         else std::snprintf(value, sizeof value, " %.2f", maximum.maximum);
         line += first ? ", max: " : ", ";

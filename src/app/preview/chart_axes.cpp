@@ -137,7 +137,7 @@ std::string formatDuration(std::int64_t milliseconds) {
     const int hours = static_cast<int>(seconds / 3600 % 24);
     const int minutes = static_cast<int>(seconds / 60 % 60);
     const int secs = static_cast<int>(seconds % 60);
-    char buffer[64];
+    char buffer[128];
     if (days > 0)
         std::snprintf(buffer, sizeof buffer, "%lld сут %d ч %02d мин", static_cast<long long>(days), hours, minutes);
     else if (hours > 0)
@@ -232,7 +232,7 @@ ValueAxis valueAxis(double dataMin, double dataMax, double pixels, double minSpa
     const auto count = static_cast<long long>(std::floor(axis.high / step + 1e-9) - firstTick);
     for (long long k = 0; k <= count && k <= 1000; ++k) {
         const double value = (firstTick + static_cast<double>(k)) * step;
-        char buffer[64];
+        char buffer[400];  // any double with the axis's few decimals fits
         std::snprintf(buffer, sizeof buffer, "%.*f", axis.decimals, value);
         std::string label = buffer;
         if (label.find_first_not_of("-0.") == std::string::npos && label.front() == '-') label.erase(0, 1);

@@ -253,7 +253,7 @@ std::string overviewText(const ChartModel& model, const RecordingOverview& o) {
     std::string text = formatDateTime(o.firstTime) + " – " + formatDateTime(o.lastTime) + " (" +
                        formatDuration(o.durationMs) + "), " + recordsText(o.records);
     if (o.sampleIntervalMs > 0) {
-        char buffer[32];
+        char buffer[400];  // any double in "%.3f" fits
         if (o.sampleIntervalMs % 1000 == 0)
             std::snprintf(buffer, sizeof buffer, " через %lld с", static_cast<long long>(o.sampleIntervalMs / 1000));
         else
@@ -265,7 +265,7 @@ std::string overviewText(const ChartModel& model, const RecordingOverview& o) {
         bool first = true;
         for (const CurveMaximum& m : o.maxima) {
             const ChartCurve& curve = model.curves()[m.curve];
-            char buffer[64];
+            char buffer[400];  // any double in "%.2f" fits
             if (std::isnan(m.maximum)) std::snprintf(buffer, sizeof buffer, " —");
             else std::snprintf(buffer, sizeof buffer, " %.2f", m.maximum);
             text += first ? " " : ", ";

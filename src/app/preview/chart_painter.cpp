@@ -17,7 +17,7 @@ using namespace style;
 
 std::string valueText(double value) {
     if (!std::isfinite(value)) return "—";
-    char buffer[64];
+    char buffer[400];  // any double in "%.2f" fits
     std::snprintf(buffer, sizeof buffer, "%.2f", value);
     return buffer;
 }
