@@ -363,10 +363,15 @@ bool IndexCheck::checkNodes() {
                     return false;
                 }
             }
-            lastEntry_[n] = ip.tail != 0 ? lastEntry_[ip.tail] : [&] {
+            // (No lambda here: clang 14 cannot capture a structured binding.)
+            Buffer last;
+            if (ip.tail != 0) {
+                last = lastEntry_[ip.tail];
+            } else {
                 const Buffer& e = ip.entries.back();
-                return Buffer(e.begin(), e.end() - 4);
-            }();
+                last = Buffer(e.begin(), e.end() - 4);
+            }
+            lastEntry_[n] = std::move(last);
         }
     }
     return true;
