@@ -10,6 +10,7 @@
 //   Usage map  listing exactly the pages the tree reached
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "base/bytes.h"
 #include "jet/text.h"
