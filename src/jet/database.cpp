@@ -235,9 +235,9 @@ struct Table::State {
     void checkName() const;
     void defineColumns(const std::vector<ColumnSpec>& columns);
     void checkColumn(const std::vector<ColumnSpec>& columns, std::size_t i) const;
-    ColumnDef columnStorage(const ColumnSpec& spec, std::size_t i);
-    void makeAutoNumber(const ColumnSpec& spec, std::size_t i, ColumnDef& column);
-    void addKeyColumn(const ColumnSpec& spec, std::size_t i, const ColumnDef& column);
+    ColumnDef columnStorage(const ColumnSpec& wanted, std::size_t i);
+    void makeAutoNumber(const ColumnSpec& wanted, std::size_t i, ColumnDef& column);
+    void addKeyColumn(const ColumnSpec& wanted, std::size_t i, const ColumnDef& column);
     void checkRowRoom(std::size_t columnCount) const;
     void definePrimaryKey();
     void reservePages();
@@ -307,17 +307,17 @@ void Table::State::defineColumns(const std::vector<ColumnSpec>& columns) {
         failTable("a table needs 1 to 255 columns");
     }
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        const ColumnSpec& spec = columns[i];
+        const ColumnSpec& wanted = columns[i];
         checkColumn(columns, i);
-        ColumnDef column = columnStorage(spec, i);
-        if (spec.autoNumber) {
-            makeAutoNumber(spec, i, column);
+        ColumnDef column = columnStorage(wanted, i);
+        if (wanted.autoNumber) {
+            makeAutoNumber(wanted, i, column);
         }
-        if (spec.primaryKey) {
-            addKeyColumn(spec, i, column);
+        if (wanted.primaryKey) {
+            addKeyColumn(wanted, i, column);
         }
-        columnNames.push_back(spec.name);
-        columnTypes.push_back(spec.type);
+        columnNames.push_back(wanted.name);
+        columnTypes.push_back(wanted.type);
         def.columns.push_back(std::move(column));
     }
     def.layout();
@@ -325,73 +325,73 @@ void Table::State::defineColumns(const std::vector<ColumnSpec>& columns) {
 }
 
 void Table::State::checkColumn(const std::vector<ColumnSpec>& columns, std::size_t i) const {
-    const ColumnSpec& spec = columns[i];
-    if (const auto problem = nameProblem(spec.name)) {
-        failColumn(spec, "invalid name: " + *problem);
+    const ColumnSpec& wanted = columns[i];
+    if (const auto problem = nameProblem(wanted.name)) {
+        failColumn(wanted, "invalid name: " + *problem);
     }
     for (std::size_t j = 0; j < i; ++j) {
-        if (sameName(columns[j].name, spec.name)) {
-            failColumn(spec, "the table already has a column of that name");
+        if (sameName(columns[j].name, wanted.name)) {
+            failColumn(wanted, "the table already has a column of that name");
         }
     }
-    if (!validType(spec.type)) {
-        failColumn(spec, "unknown column type");
+    if (!validType(wanted.type)) {
+        failColumn(wanted, "unknown column type");
     }
 }
 
 // The column's descriptor: length and flags by type; Memo and OLE columns
 // also get their usage maps.
-ColumnDef Table::State::columnStorage(const ColumnSpec& spec, std::size_t i) {
+ColumnDef Table::State::columnStorage(const ColumnSpec& wanted, std::size_t i) {
     ColumnDef column;
-    column.name = spec.name;
-    column.type = static_cast<std::uint8_t>(spec.type);
+    column.name = wanted.name;
+    column.type = static_cast<std::uint8_t>(wanted.type);
     column.number = static_cast<std::uint16_t>(i);
-    if (spec.type == ColumnType::Text || spec.type == ColumnType::Binary) {
-        const std::uint16_t size = spec.size == 0 ? 255 : spec.size;
+    if (wanted.type == ColumnType::Text || wanted.type == ColumnType::Binary) {
+        const std::uint16_t size = wanted.size == 0 ? 255 : wanted.size;
         if (size > 255) {
-            failColumn(spec, "the size must be 1 to 255");
+            failColumn(wanted, "the size must be 1 to 255");
         }
-        column.length = spec.type == ColumnType::Text ? static_cast<std::uint16_t>(2 * size) : size;
+        column.length = wanted.type == ColumnType::Text ? static_cast<std::uint16_t>(2 * size) : size;
         column.flags = format::kFlagUpdatable;
-    } else if (spec.type == ColumnType::Memo || spec.type == ColumnType::Ole) {
+    } else if (wanted.type == ColumnType::Memo || wanted.type == ColumnType::Ole) {
         // Variable, length 0; a null long value takes no bytes in the row.
         column.length = 0;
         column.flags = format::kFlagUpdatable;
         if (def.longValueMaps.size() == kMaxLongValueColumns) {
-            failColumn(spec, "a table can have at most " + std::to_string(kMaxLongValueColumns) +
+            failColumn(wanted, "a table can have at most " + std::to_string(kMaxLongValueColumns) +
                                  " Memo and OLE columns");
         }
         def.longValueMaps.push_back(LongValueMapDef{static_cast<std::uint16_t>(i), 0, 0});
     } else {
-        column.length = fixedLength(spec.type);
+        column.length = fixedLength(wanted.type);
         column.flags = format::kFlagFixed | format::kFlagUpdatable;
     }
     return column;
 }
 
-void Table::State::makeAutoNumber(const ColumnSpec& spec, std::size_t i, ColumnDef& column) {
-    if (spec.type != ColumnType::LongInteger) {
-        failColumn(spec, "only a Long Integer column can be an autonumber");
+void Table::State::makeAutoNumber(const ColumnSpec& wanted, std::size_t i, ColumnDef& column) {
+    if (wanted.type != ColumnType::LongInteger) {
+        failColumn(wanted, "only a Long Integer column can be an autonumber");
     }
     if (autoColumn >= 0) {
-        failColumn(spec, "a table can have only one autonumber column");
+        failColumn(wanted, "a table can have only one autonumber column");
     }
     autoColumn = static_cast<int>(i);
     column.flags |= format::kFlagAutoNumber;
 }
 
-void Table::State::addKeyColumn(const ColumnSpec& spec, std::size_t i, const ColumnDef& column) {
-    if (spec.type != ColumnType::LongInteger && spec.type != ColumnType::Integer &&
-        spec.type != ColumnType::Text) {
-        failColumn(spec, std::string("a primary key on a ") + typeName(spec.type) +
+void Table::State::addKeyColumn(const ColumnSpec& wanted, std::size_t i, const ColumnDef& column) {
+    if (wanted.type != ColumnType::LongInteger && wanted.type != ColumnType::Integer &&
+        wanted.type != ColumnType::Text) {
+        failColumn(wanted, std::string("a primary key on a ") + typeName(wanted.type) +
                              " column is not supported");
     }
     if (keyColumns.size() == format::kRealIndexSlotCount) {
-        failColumn(spec, "a primary key can have at most 10 columns");
+        failColumn(wanted, "a primary key can have at most 10 columns");
     }
     keyColumns.push_back(static_cast<std::uint16_t>(i));
-    maxEntryBytes += spec.type == ColumnType::LongInteger ? 5
-                     : spec.type == ColumnType::Integer   ? 3
+    maxEntryBytes += wanted.type == ColumnType::LongInteger ? 5
+                     : wanted.type == ColumnType::Integer   ? 3
                                                           : 1 + column.length / 2 + 2;
 }
 
