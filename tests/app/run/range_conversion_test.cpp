@@ -3,6 +3,7 @@
 // converted are refused naming the file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,16 +35,33 @@ std::int64_t timeOf(const testing::RecordingBuilder& recording, std::size_t reco
     return preview::sampleMs(recording.records.at(record).time);
 }
 
+// The database records when its table was made; a fixed clock makes the
+// two conversions of a case the same bytes even across a second's turn.
+void fixTheClock(bool fixed) {
+#ifdef _WIN32
+    _putenv_s("SOURCE_DATE_EPOCH", fixed ? "1709280000" : "");
+#else
+    if (fixed)
+        ::setenv("SOURCE_DATE_EPOCH", "1709280000", 1);
+    else
+        ::unsetenv("SOURCE_DATE_EPOCH");
+#endif
+}
+
 class RangeConversionTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        fixTheClock(true);
         folder = fs::temp_directory_path() / ("zet-range-" + std::to_string(::getpid()) + "-" +
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder / "range");
         fs::create_directories(folder / "cut");
     }
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override {
+        fs::remove_all(folder);
+        fixTheClock(false);
+    }
 
     // Converts `image` saved as `path` into all four outputs; the texts the
     // run set and its final percentage.
