@@ -35,6 +35,7 @@ struct TimeRange {
     std::optional<std::int64_t> from;
     std::optional<std::int64_t> to;
     bool whole() const noexcept { return !from && !to; }
+    friend bool operator==(const TimeRange&, const TimeRange&) = default;
 };
 
 // What the run needs of the program that drives it.

@@ -10,6 +10,9 @@
 #include <optional>
 #include <utility>
 
+#include "app/preview/chart_axes.h"
+#include "app/preview/chart_view.h"
+
 namespace zet {
 
 WindowModel::WindowModel(WindowShell& shell, DateTimeFormats formats)
@@ -30,7 +33,7 @@ void WindowModel::filesChosen(const std::vector<std::string>& paths) {
     if (state_ != State::Idle || paths.empty()) return;
     rows_.clear();
     rows_.reserve(paths.size());
-    for (const std::string& path : paths) rows_.push_back({path, std::string()});
+    for (const std::string& path : paths) rows_.push_back({path, std::string(), {}});
     shell_.showRows(rows_);
     // Rows added: the list's change handler enables "Старт".
     listChanged();
@@ -72,7 +75,29 @@ void WindowModel::listChanged() {
 
 void WindowModel::rowEdited(std::size_t row, std::string path) {
     if (listReadOnly_ || row >= rows_.size()) return;
-    rows_[row].path = std::move(path);
+    Row& edited = rows_[row];
+    edited.path = std::move(path);
+    if (!edited.range.whole()) {
+        edited.range = {};
+        edited.result.clear();
+        shell_.showResult(row, edited.result);
+    }
+}
+
+void WindowModel::setRowRange(std::size_t row, const TimeRange& range) {
+    if (!canPreview(row)) return;
+    Row& ranged = rows_[row];
+    ranged.range = range;
+    ranged.result = rangeText(range);
+    shell_.showResult(row, ranged.result);
+}
+
+std::string WindowModel::rangeText(const TimeRange& range) {
+    if (range.whole()) return {};
+    const preview::SampleMs from = range.from.value_or(range.to.value_or(0));
+    const preview::SampleMs to = range.to.value_or(from);
+    if (range.from && range.to) return preview::rangeLabel({from, to});
+    return range.from ? "интервал с " + preview::formatDateTime(from) : "интервал до " + preview::formatDateTime(to);
 }
 
 bool WindowModel::closeRequested() {
@@ -132,6 +157,8 @@ std::uint32_t WindowModel::yieldsToSkip() {
 }
 
 OutputChoices WindowModel::currentOutputChoices() const { return shell_.outputChoices(); }
+
+TimeRange WindowModel::itemRange(std::size_t item) const { return rows_.at(item).range; }
 
 std::size_t WindowModel::itemCount() const { return rows_.size(); }
 

@@ -67,7 +67,15 @@ public:
     void listChanged();
     // The operator edited row `row`'s path in place: taken while the list is
     // editable, ignored once it is read-only or for a row it does not have.
+    // A range set for the row's recording no longer applies.
     void rowEdited(std::size_t row, std::string path);
+    // The preview of row `row` may be opened now (idle, a row it has).
+    bool canPreview(std::size_t row) const noexcept { return state_ == State::Idle && row < rows_.size(); }
+    // The preview's "Конвертировать этот интервал" (a range) or "Весь файл"
+    // (the whole range): the run converts only the range's records. The
+    // row's result cell names the range until a run replaces its text.
+    // Taken while idle, for a row the list has.
+    void setRowRange(std::size_t row, const TimeRange& range);
     // The operator asked to close the window: true when it may close now;
     // during a run false (a stop is requested and the shell's closeWindow()
     // follows once the run has returned).
@@ -93,6 +101,8 @@ public:
     static std::vector<std::string> zetFilesAmong(const std::vector<std::string>& paths);
     // The text shown for a failure that carries no message of its own.
     static constexpr std::string_view kUnknownError = "Неизвестная ошибка";
+    // The result cell's text for a range: "интервал 10:32:05 – 14:05:40".
+    static std::string rangeText(const TimeRange& range);
 
 private:
     void applyActions();
@@ -101,6 +111,7 @@ private:
     void yield() override;
     std::uint32_t yieldsToSkip() override;
     OutputChoices currentOutputChoices() const override;
+    TimeRange itemRange(std::size_t item) const override;
     std::size_t itemCount() const override;
     std::string itemPath(std::size_t item) const override;
     void setItemText(std::size_t item, const std::string& text) override;

@@ -14,11 +14,12 @@
 
 namespace zet {
 
-// One row of the file list: the recording's path (UTF-8) and the result
-// cell's text.
+// One row of the file list: the recording's path (UTF-8), the result
+// cell's text and the part of the recording to convert.
 struct Row {
     std::string path;
     std::string result;
+    TimeRange range;
     friend bool operator==(const Row&, const Row&) = default;
 };
 

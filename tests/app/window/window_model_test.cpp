@@ -10,57 +10,13 @@
 #include <vector>
 
 #include "app/window/window_model.h"
+#include "fake_shell.h"
 #include "support/synthetic_recording.h"
 
 namespace zet {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A window that records what the model asks of it.
-class FakeShell : public WindowShell {
-public:
-    std::vector<std::string> paths;
-    std::vector<std::string> results;
-    OutputChoices outputs;
-    ActionStates shown;
-    int readOnlyCalls = 0;
-    int eventPasses = 0;
-    std::vector<std::string> errors;
-    int closes = 0;
-    // Every call, in order ("actions 001", "error", "close", ...).
-    std::vector<std::string> calls;
-
-    void showActions(const ActionStates& actions) override {
-        shown = actions;
-        calls.push_back("actions " + std::string(actions.start ? "1" : "0") + (actions.stop ? "1" : "0") +
-                        (actions.openFiles ? "1" : "0"));
-    }
-    void showRows(const std::vector<Row>& rows) override {
-        paths.clear();
-        results.clear();
-        for (const Row& row : rows) {
-            paths.push_back(row.path);
-            results.push_back(row.result);
-        }
-        calls.push_back("rows");
-    }
-    void showResult(std::size_t row, const std::string& text) override { results.at(row) = text; }
-    void makeListReadOnly() override {
-        ++readOnlyCalls;
-        calls.push_back("read-only");
-    }
-    OutputChoices outputChoices() const override { return outputs; }
-    void letEventsThrough() override { ++eventPasses; }
-    void showError(const std::string& message) override {
-        errors.push_back(message);
-        calls.push_back("error");
-    }
-    void closeWindow() override {
-        ++closes;
-        calls.push_back("close");
-    }
-};
 
 std::string actionText(const ActionStates& actions) {
     return std::string(actions.start ? "1" : "0") + (actions.stop ? "1" : "0") + (actions.openFiles ? "1" : "0");
@@ -329,7 +285,7 @@ TEST_F(WindowModelTest, GivenOrChosenFilesFillTheRowsTheShellShows) {
             caseModel.filesChosen(c.paths);
         }
         std::vector<Row> expected;
-        for (const std::string& path : c.rows) expected.push_back({path, ""});
+        for (const std::string& path : c.rows) expected.push_back({path, "", {}});
         EXPECT_EQ(caseModel.rows(), expected);
         EXPECT_EQ(caseShell.paths, c.rows);
         EXPECT_EQ(caseShell.results, std::vector<std::string>(c.rows.size()));
@@ -345,7 +301,7 @@ TEST_F(WindowModelTest, TheRunConvertsTheModelsRowsAndKeepsTheirResults) {
     shell.paths = {"/nowhere/x.zet", "/nowhere/y.zet"};
     model.start();
     EXPECT_TRUE(shell.errors.empty());
-    const std::vector<Row> expected{{a, ChangeFileExt(a, ".6110")}, {b, ChangeFileExt(b, ".6110")}};
+    const std::vector<Row> expected{{a, ChangeFileExt(a, ".6110"), {}}, {b, ChangeFileExt(b, ".6110"), {}}};
     EXPECT_EQ(model.rows(), expected);
     EXPECT_EQ(shell.results, (std::vector<std::string>{expected[0].result, expected[1].result}));
 }

@@ -1,0 +1,300 @@
+// The preview window's decisions; see preview_model.h.
+#include "app/window/preview_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <utility>
+
+#include "app/preview/chart_axes.h"
+#include "app/preview/chart_painter.h"
+#include "app/preview/chart_style.h"
+#include "base/error.h"
+#include "base/input_file.h"
+#include "base/native_file.h"
+#include "recording/recording_reader.h"
+
+namespace zet {
+
+namespace {
+
+using preview::SampleMs;
+using preview::TimeWindow;
+
+// A drag shorter than this is a click.
+constexpr double kClickPixels = 3.0;
+// Each notch of the wheel shows this share of the span.
+constexpr double kWheelZoom = 0.8;
+
+// Reading for the preview: nothing to show of its progress, no stop.
+class PreviewRead final : public StageRun {
+public:
+    PreviewRead() : StageRun(nullptr) { runState = kRunning; }
+    void resetProgress(std::uint32_t) override {}
+    void advanceProgress(Stage) override {}
+
+private:
+    std::uint32_t yieldToHost() override { return std::numeric_limits<std::uint32_t>::max(); }
+};
+
+std::string fileNameOf(const std::string& path) {
+    std::size_t start = path.size();
+    while (start > 0 && !native::isPathSeparator(path[start - 1])) --start;
+    return path.substr(start);
+}
+
+bool digitsAt(const std::string& text, std::size_t at, std::size_t count) {
+    for (std::size_t i = at; i < at + count; ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+int numberAt(const std::string& text, std::size_t at, std::size_t count) {
+    int value = 0;
+    for (std::size_t i = at; i < at + count; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+}
+
+std::string trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parseTypedDateTime(const std::string& typed) {
+    const std::string text = trimmed(typed);
+    if (auto iso = preview::parseLocalDateTime(text)) return *iso;
+    // DD.MM.YYYY HH:MM:SS, as the chart shows times.
+    if (text.size() != 19 || text[2] != '.' || text[5] != '.' || (text[10] != ' ' && text[10] != 'T') ||
+        text[13] != ':' || text[16] != ':')
+        return std::nullopt;
+    if (!digitsAt(text, 0, 2) || !digitsAt(text, 3, 2) || !digitsAt(text, 6, 4) || !digitsAt(text, 11, 2) ||
+        !digitsAt(text, 14, 2) || !digitsAt(text, 17, 2))
+        return std::nullopt;
+    preview::CivilTime time;
+    time.day = numberAt(text, 0, 2);
+    time.month = numberAt(text, 3, 2);
+    time.year = numberAt(text, 6, 4);
+    time.hour = numberAt(text, 11, 2);
+    time.minute = numberAt(text, 14, 2);
+    time.second = numberAt(text, 17, 2);
+    return preview::sampleMsOf(time);
+}
+
+PreviewModel::PreviewModel() = default;
+PreviewModel::~PreviewModel() = default;
+
+bool PreviewModel::open(const std::string& path, const TimeRange& range) {
+    view_.reset();
+    model_.reset();
+    store_.clear();
+    path_ = path;
+    error_.clear();
+    summary_.clear();
+    drag_.reset();
+    invalidate();
+    try {
+        FileImage image = FileImage::readWhole(path);
+        (void)inspectRecording(image.bytes(), path);
+        PreviewRead read;
+        loadRecording(std::move(image), store_, read, path);
+        model_ = std::make_unique<preview::ChartModel>(store_);
+    } catch (const std::bad_alloc&) {
+        error_ = path + ": not enough memory to read the file";
+    } catch (const std::exception& error) {
+        error_ = error.what();
+    }
+    if (!model_) {
+        store_.clear();
+        return false;
+    }
+    view_ = std::make_unique<preview::ChartView>(model_->fullWindow());
+    summary_ = preview::overviewText(*model_, model_->overview());
+    if (!range.whole()) {
+        const TimeWindow full = model_->fullWindow();
+        view_->select(range.from.value_or(full.from), range.to.value_or(full.to));
+    }
+    return true;
+}
+
+std::string PreviewModel::windowTitle() const { return "Просмотр — " + fileNameOf(path_); }
+
+void PreviewModel::resize(double width, double height) {
+    width = std::max(width, 1.0);
+    height = std::max(height, 1.0);
+    if (width == width_ && height == height_) return;
+    width_ = width;
+    height_ = height;
+    invalidate();
+}
+
+const preview::ChartFrame& PreviewModel::frame() {
+    if (model_ && (!frameValid_ || frame_.window != view_->window())) {
+        frame_ = preview::makeFrame(*model_, view_->window(), width_, height_);
+        frameValid_ = true;
+    }
+    return frame_;
+}
+
+SampleMs PreviewModel::clampedTimeAt(double x) {
+    const preview::ChartFrame& shown = frame();
+    const double left = shown.plotLeft();
+    const double right = left + shown.plotWidth();
+    return shown.timeAt(std::clamp(x, left, std::max(left, right)));
+}
+
+void PreviewModel::pointerMoved(double x, double y) {
+    pointer_ = preview::Point{x, y};
+    if (!drag_ || !model_) return;
+    drag_->currentX = x;
+    switch (drag_->gesture) {
+    case Gesture::select:
+        if (std::abs(x - drag_->startX) >= kClickPixels) view_->select(clampedTimeAt(drag_->startX), clampedTimeAt(x));
+        break;
+    case Gesture::pan: {
+        const double plotWidth = std::max(frame().plotWidth(), 1.0);
+        const double msPerPixel = static_cast<double>(drag_->startWindow.span()) / plotWidth;
+        view_->zoomTo(drag_->startWindow.from, drag_->startWindow.to);
+        view_->pan(static_cast<std::int64_t>(std::llround((drag_->startX - x) * msPerPixel)));
+        break;
+    }
+    case Gesture::zoom:
+        break;  // shown as a band; applied on release
+    }
+}
+
+void PreviewModel::pointerLeft() {
+    if (!drag_) pointer_.reset();
+}
+
+void PreviewModel::pressed(double x, double y, Gesture gesture) {
+    pointer_ = preview::Point{x, y};
+    if (!model_) return;
+    // A press outside the plots' span of x still starts at their edge.
+    drag_ = Drag{gesture, x, x, view_->window()};
+}
+
+void PreviewModel::released(double x, double y) {
+    if (!drag_ || !model_) return;
+    pointerMoved(x, y);
+    const Drag done = *drag_;
+    drag_.reset();
+    if (done.gesture == Gesture::zoom && std::abs(x - done.startX) >= kClickPixels) {
+        // Both ends on the window the drag was made over.
+        view_->zoomTo(clampedTimeAt(done.startX), clampedTimeAt(x));
+    }
+}
+
+void PreviewModel::wheel(double x, double notches) {
+    if (!model_ || notches == 0.0) return;
+    view_->zoomAt(clampedTimeAt(x), std::pow(kWheelZoom, notches));
+}
+
+void PreviewModel::zoomIn() {
+    if (!model_) return;
+    const TimeWindow& window = view_->window();
+    view_->zoomAt(window.from + window.span() / 2, 0.5);
+}
+
+void PreviewModel::zoomOut() {
+    if (!model_) return;
+    const TimeWindow& window = view_->window();
+    view_->zoomAt(window.from + window.span() / 2, 2.0);
+}
+
+void PreviewModel::pan(double fraction) {
+    if (!model_) return;
+    view_->pan(static_cast<std::int64_t>(std::llround(static_cast<double>(view_->window().span()) * fraction)));
+}
+
+void PreviewModel::showWhole() {
+    if (model_) view_->reset();
+}
+
+void PreviewModel::clearSelection() {
+    if (view_) view_->clearSelection();
+}
+
+std::string PreviewModel::fromText() const {
+    if (!view_ || !view_->selection()) return {};
+    return preview::formatDateTime(view_->selection()->from);
+}
+
+std::string PreviewModel::toText() const {
+    if (!view_ || !view_->selection()) return {};
+    return preview::formatDateTime(view_->selection()->to);
+}
+
+std::optional<std::string> PreviewModel::typeRange(const std::string& from, const std::string& to) {
+    if (!model_) return error_;
+    const TimeWindow full = model_->fullWindow();
+    constexpr const char* kExample = "01.03.2024 23:55:00";
+    std::optional<std::int64_t> start = full.from;
+    std::optional<std::int64_t> end = full.to;
+    if (!trimmed(from).empty()) start = parseTypedDateTime(from);
+    if (!start) return "Начало интервала не распознано: введите дату и время, например " + std::string(kExample);
+    if (!trimmed(to).empty()) end = parseTypedDateTime(to);
+    if (!end) return "Конец интервала не распознан: введите дату и время, например " + std::string(kExample);
+    const std::string recording =
+        " (запись: " + preview::formatDateTime(full.from) + " – " + preview::formatDateTime(full.to) + ")";
+    if (*start < full.from || *start > full.to) return "Начало интервала лежит вне записи" + recording;
+    if (*end < full.from || *end > full.to) return "Конец интервала лежит вне записи" + recording;
+    if (*start > *end) return std::string("Начало интервала позже его конца");
+    if (!model_->recordsIn(*start, *end)) return std::string("В интервале нет ни одной записи");
+    view_->select(*start, *end);
+    return std::nullopt;
+}
+
+std::optional<TimeRange> PreviewModel::rangeToConvert(std::string& why) const {
+    if (!model_) {
+        why = error_;
+        return std::nullopt;
+    }
+    if (!view_->selection()) {
+        why = "Выделите интервал на графике или введите его начало и конец";
+        return std::nullopt;
+    }
+    const TimeWindow selected = *view_->selection();
+    if (!model_->recordsIn(selected.from, selected.to)) {
+        why = "В выделенном интервале нет ни одной записи";
+        return std::nullopt;
+    }
+    return TimeRange{selected.from, selected.to};
+}
+
+void PreviewModel::paint(preview::Canvas& canvas) {
+    using namespace preview::style;
+    if (!model_) {
+        canvas.fillRect({0.0, 0.0, width_, height_}, kBackground);
+        preview::TextStyle style;
+        style.size = kTitleFontSize;
+        style.color = kTextColor;
+        canvas.text({16.0, 32.0}, error_, style);
+        return;
+    }
+    const preview::ChartFrame& shown = frame();
+    preview::PaintOptions options;
+    options.title = fileNameOf(path_);
+    options.summary = summary_;
+    options.selection = view_->selection();
+    preview::paintChart(shown, *model_, canvas, options);
+    if (drag_ && drag_->gesture == Gesture::zoom && !shown.panels.empty()) {
+        const double left = std::clamp(std::min(drag_->startX, drag_->currentX), shown.plotLeft(),
+                                       shown.plotLeft() + shown.plotWidth());
+        const double right = std::clamp(std::max(drag_->startX, drag_->currentX), shown.plotLeft(),
+                                        shown.plotLeft() + shown.plotWidth());
+        const double top = shown.panels.front().plot.y;
+        const double bottom = shown.panels.back().plot.bottom();
+        canvas.fillRect({left, top, right - left, bottom - top}, preview::Color{90, 90, 90, 40});
+        canvas.strokeRect({left, top, right - left, bottom - top}, kFrameColor, 1.0);
+    }
+    if (pointer_ && !drag_) {
+        const preview::HitResult hit = preview::hitTest(shown, *model_, pointer_->x, pointer_->y);
+        if (hit.inPlot) preview::paintReadout(shown, *model_, hit, pointer_->x, pointer_->y, canvas);
+    }
+}
+
+}  // namespace zet

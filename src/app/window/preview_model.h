@@ -1,0 +1,126 @@
+// PreviewModel: what the "Просмотр" window decides, free of any toolkit.
+//
+// It reads one recording as the run reads it (the same one-line error when
+// it cannot), keeps it loaded with its chart, and turns the operator's
+// gestures into the chart's view: the wheel zooms about the pointer, a drag
+// selects a span (with Ctrl or the right button it zooms to the span, with
+// Shift or the middle button it pans), keys zoom and pan, "Весь график" shows
+// the whole recording again. The span can also be typed as its start and
+// end. rangeToConvert() is what "Конвертировать этот интервал" hands to the
+// main window's row.
+//
+// The shell owns the window and its controls, hands over sizes and pointer
+// events in device-independent pixels, and paints through a Canvas; after
+// any event it repaints (paint() remakes the chart's frame only when the
+// size or the time window changed).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/preview/canvas.h"
+#include "app/preview/chart_frame.h"
+#include "app/preview/chart_model.h"
+#include "app/preview/chart_view.h"
+#include "app/run/run_context.h"
+#include "recording/recording_store.h"
+
+namespace zet {
+
+class PreviewModel {
+public:
+    enum class Gesture { select, zoom, pan };
+
+    PreviewModel();
+    ~PreviewModel();
+    PreviewModel(const PreviewModel&) = delete;
+    PreviewModel& operator=(const PreviewModel&) = delete;
+
+    // Reads the recording at `path` as it is on disk now; `range` (the
+    // row's) becomes the selection. False when it cannot be read: error()
+    // then says why, as a run would, and nothing is loaded.
+    bool open(const std::string& path, const TimeRange& range);
+    bool loaded() const noexcept { return model_ != nullptr; }
+    const std::string& path() const noexcept { return path_; }
+    const std::string& error() const noexcept { return error_; }
+    // "Просмотр — well1.zet"
+    std::string windowTitle() const;
+    // The recording's summary line (empty before a recording is loaded).
+    const std::string& summary() const noexcept { return summary_; }
+
+    // The chart's size.
+    void resize(double width, double height);
+    double width() const noexcept { return width_; }
+    double height() const noexcept { return height_; }
+
+    // Pointer events over the chart.
+    void pointerMoved(double x, double y);
+    void pointerLeft();
+    void pressed(double x, double y, Gesture gesture);
+    void released(double x, double y);
+    // `notches` of the wheel at x: positive turns zoom in.
+    void wheel(double x, double notches);
+    bool dragging() const noexcept { return drag_.has_value(); }
+
+    // Keys and buttons.
+    void zoomIn();
+    void zoomOut();
+    // Moves the window by `fraction` of its span (positive: later).
+    void pan(double fraction);
+    void showWhole();
+    void clearSelection();
+
+    // The selection's ends as the edits show them ("01.03.2024 23:55:00"),
+    // empty without a selection.
+    std::string fromText() const;
+    std::string toText() const;
+    // Typed ends ("01.03.2024 23:55:00" or "2024-03-01 23:55:00"; empty for
+    // the recording's start or end) become the selection. Returns the
+    // message to show when they do not make a range of the recording.
+    std::optional<std::string> typeRange(const std::string& from, const std::string& to);
+
+    // The selection as the row's range; nullopt with `why` set when there is
+    // none or it holds no record.
+    std::optional<TimeRange> rangeToConvert(std::string& why) const;
+
+    // Draws the chart, the selection (or the span being dragged) and the
+    // readout under the pointer; without a recording, the error.
+    void paint(preview::Canvas& canvas);
+
+    // The model's view, for tests.
+    const preview::ChartView* view() const noexcept { return view_.get(); }
+    const preview::ChartModel* chart() const noexcept { return model_.get(); }
+    // The frame of the current size and window.
+    const preview::ChartFrame& frame();
+
+private:
+    struct Drag {
+        Gesture gesture;
+        double startX;
+        double currentX;
+        preview::TimeWindow startWindow;
+    };
+    void invalidate() noexcept { frameValid_ = false; }
+    preview::SampleMs clampedTimeAt(double x);
+
+    std::string path_;
+    std::string error_;
+    std::string summary_;
+    RecordingStore store_;
+    std::unique_ptr<preview::ChartModel> model_;
+    std::unique_ptr<preview::ChartView> view_;
+    double width_ = 800.0;
+    double height_ = 500.0;
+    preview::ChartFrame frame_;
+    bool frameValid_ = false;
+    std::optional<preview::Point> pointer_;
+    std::optional<Drag> drag_;
+};
+
+// "01.03.2024 23:55:00" or "2024-03-01 23:55:00" (T instead of the blank
+// accepted) as a point on the sample-time scale.
+std::optional<std::int64_t> parseTypedDateTime(const std::string& text);
+
+}  // namespace zet

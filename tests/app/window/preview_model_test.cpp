@@ -1,0 +1,243 @@
+// The preview window's model without any window: opening a recording (or
+// failing to, as a run would), the gestures that zoom, pan and select, typed
+// ranges, and the range handed to the main window's row, which the run then
+// converts alone.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/preview/chart_axes.h"
+#include "app/preview/svg_canvas.h"
+#include "app/run/conversion_run.h"
+#include "app/window/preview_model.h"
+#include "app/window/window_model.h"
+#include "fake_shell.h"
+#include "support/coiled_tubing_job.h"
+#include "support/synthetic_recording.h"
+
+namespace zet {
+namespace {
+
+namespace fs = std::filesystem;
+
+// 01.03.2024 23:55:00 .. 00:05:00, one record a second: 601 records.
+std::int64_t at(int day, int hour, int minute, int second) {
+    return *preview::sampleMsOf({2024, 3, day, hour, minute, second, 0});
+}
+
+class PreviewModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("zet-preview-model-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        testing::JobOptions options;
+        options.start = testing::stampOf(2024, 3, 1, 23, 55, 0);
+        options.minutes = 10.0;
+        job = (folder / "job.zet").string();
+        testing::writeFile(job, testing::coiledTubingJobImage(options));
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    fs::path folder;
+    std::string job;
+};
+
+TEST_F(PreviewModelTest, OpensWithTheRowsRangeSelected) {
+    PreviewModel preview;
+    ASSERT_TRUE(preview.open(job, {at(1, 23, 57, 0), at(2, 0, 2, 30)})) << preview.error();
+    EXPECT_EQ(preview.windowTitle(), "Просмотр — job.zet");
+    EXPECT_EQ(preview.chart()->recordCount(), 601u);
+    EXPECT_EQ(preview.fromText(), "01.03.2024 23:57:00");
+    EXPECT_EQ(preview.toText(), "02.03.2024 00:02:30");
+    EXPECT_NE(preview.summary().find("601"), std::string::npos) << preview.summary();
+
+    ASSERT_TRUE(preview.open(job, {}));
+    EXPECT_EQ(preview.fromText(), "");
+    std::string why;
+    EXPECT_FALSE(preview.rangeToConvert(why));
+    EXPECT_FALSE(why.empty());
+}
+
+TEST_F(PreviewModelTest, AFileThatCannotBeReadGetsTheRunsErrorAndPaintsIt) {
+    const std::string garbage = (folder / "garbage.zet").string();
+    testing::writeFile(garbage, std::vector<std::byte>(100, std::byte{0xCC}));
+    const std::string empty = (folder / "empty.zet").string();
+    testing::writeFile(empty, {});
+    for (const std::string& path : {(folder / "missing.zet").string(), garbage, empty, folder.string()}) {
+        SCOPED_TRACE(path);
+        PreviewModel preview;
+        EXPECT_FALSE(preview.open(path, {}));
+        EXPECT_FALSE(preview.loaded());
+        EXPECT_EQ(preview.error().rfind(path + ": ", 0), 0u) << preview.error();
+        EXPECT_EQ(preview.error().find('\n'), std::string::npos);
+        // The window shows the message; gestures do nothing.
+        preview.pressed(10, 10, PreviewModel::Gesture::select);
+        preview.released(200, 10);
+        preview.wheel(100, 3);
+        preview::SvgCanvas canvas(400, 300);
+        preview.paint(canvas);
+        EXPECT_NE(canvas.finish().find(fs::path(path).filename().string()), std::string::npos);
+        std::string why;
+        EXPECT_FALSE(preview.rangeToConvert(why));
+        EXPECT_EQ(why, preview.error());
+    }
+}
+
+TEST_F(PreviewModelTest, GesturesZoomPanAndSelect) {
+    PreviewModel preview;
+    ASSERT_TRUE(preview.open(job, {}));
+    preview.resize(1000, 600);
+    const preview::TimeWindow full = preview.view()->full();
+    const preview::ChartFrame frame = preview.frame();
+    const double left = frame.plotLeft();
+    const double width = frame.plotWidth();
+    const double y = frame.panels.front().plot.y + 10;
+
+    // A drag selects the span under it; a click leaves the selection.
+    preview.pressed(left + width * 0.25, y, PreviewModel::Gesture::select);
+    preview.pointerMoved(left + width * 0.5, y);
+    preview.released(left + width * 0.75, y);
+    ASSERT_TRUE(preview.view()->selection());
+    const preview::TimeWindow selected = *preview.view()->selection();
+    EXPECT_EQ(selected.from, frame.timeAt(left + width * 0.25));
+    EXPECT_EQ(selected.to, frame.timeAt(left + width * 0.75));
+    preview.pressed(left + 10, y, PreviewModel::Gesture::select);
+    preview.released(left + 11, y);
+    EXPECT_EQ(*preview.view()->selection(), selected);
+    // Dragged beyond the plot, the span ends at its edge.
+    preview.pressed(left + width * 0.5, y, PreviewModel::Gesture::select);
+    preview.released(left + width + 500, y);
+    EXPECT_EQ(preview.view()->selection()->to, full.to);
+    preview.pressed(left + width * 0.25, y, PreviewModel::Gesture::select);
+    preview.released(left + width * 0.75, y);
+
+    std::string why;
+    const std::optional<TimeRange> range = preview.rangeToConvert(why);
+    ASSERT_TRUE(range) << why;
+    EXPECT_EQ(*range, (TimeRange{selected.from, selected.to}));
+    EXPECT_EQ(preview.fromText(), preview::formatDateTime(selected.from));
+
+    // A zoom drag shows its span; the wheel zooms about the pointer; a pan
+    // drag moves the window the way the pointer went; back to the whole.
+    preview.pressed(left, y, PreviewModel::Gesture::zoom);
+    preview.released(left + width / 2, y);
+    EXPECT_EQ(preview.view()->window(), (preview::TimeWindow{full.from, full.from + full.span() / 2}));
+    preview.showWhole();
+    preview.wheel(left + width / 2, 1);
+    EXPECT_NEAR(double(preview.view()->window().span()), double(full.span()) * 0.8, 2.0);
+    const preview::TimeWindow zoomed = preview.view()->window();
+    preview.pressed(left + 300, y, PreviewModel::Gesture::pan);
+    preview.released(left + 200, y);
+    EXPECT_GT(preview.view()->window().from, zoomed.from);
+    EXPECT_EQ(preview.view()->window().span(), zoomed.span());
+    preview.zoomIn();
+    EXPECT_EQ(preview.view()->window().span(), zoomed.span() / 2);
+    preview.showWhole();
+    EXPECT_EQ(preview.view()->window(), full);
+    // Zooming and panning keep the selection.
+    EXPECT_EQ(*preview.view()->selection(), selected);
+
+    // The readout and the selection are painted.
+    preview.pointerMoved(left + width / 3, y);
+    preview::SvgCanvas canvas(1000, 600);
+    preview.paint(canvas);
+    EXPECT_NE(canvas.finish().find("Глубина"), std::string::npos);
+}
+
+TEST_F(PreviewModelTest, TypedRanges) {
+    struct Case {
+        const char* from;
+        const char* to;
+        std::optional<std::int64_t> selectedFrom, selectedTo;  // nullopt: refused
+        const char* says;
+    } cases[] = {
+        {"01.03.2024 23:57:00", "02.03.2024 00:01:00", at(1, 23, 57, 0), at(2, 0, 1, 0), ""},
+        {"2024-03-01 23:57:00", "2024-03-02T00:01:00", at(1, 23, 57, 0), at(2, 0, 1, 0), ""},
+        {" 01.03.2024 23:57:00 ", "", at(1, 23, 57, 0), at(2, 0, 5, 0), ""},
+        {"", "01.03.2024 23:56:00", at(1, 23, 55, 0), at(1, 23, 56, 0), ""},
+        {"23:57", "", std::nullopt, std::nullopt, "Начало интервала не распознано"},
+        {"", "31.02.2024 00:00:00", std::nullopt, std::nullopt, "Конец интервала не распознан"},
+        {"01.03.2024 23:00:00", "", std::nullopt, std::nullopt, "Начало интервала лежит вне записи"},
+        {"", "03.03.2024 00:00:00", std::nullopt, std::nullopt, "Конец интервала лежит вне записи"},
+        {"02.03.2024 00:01:00", "01.03.2024 23:57:00", std::nullopt, std::nullopt, "позже его конца"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " / " + c.to);
+        PreviewModel preview;
+        ASSERT_TRUE(preview.open(job, {}));
+        const std::optional<std::string> refused = preview.typeRange(c.from, c.to);
+        if (c.selectedFrom) {
+            EXPECT_FALSE(refused) << *refused;
+            ASSERT_TRUE(preview.view()->selection());
+            EXPECT_EQ(*preview.view()->selection(), (preview::TimeWindow{*c.selectedFrom, *c.selectedTo}));
+        } else {
+            ASSERT_TRUE(refused);
+            EXPECT_NE(refused->find(c.says), std::string::npos) << *refused;
+            EXPECT_FALSE(preview.view()->selection());
+        }
+    }
+}
+
+TEST(RowRangeText, NamesTheRangesEnds) {
+    struct Case {
+        TimeRange range;
+        const char* text;
+    } cases[] = {
+        {{}, ""},
+        {{at(1, 10, 32, 5), at(1, 14, 5, 40)}, "интервал 10:32:05 – 14:05:40"},
+        {{at(1, 23, 57, 0), at(2, 0, 1, 0)}, "интервал 01.03.2024 23:57:00 – 02.03.2024 00:01:00"},
+        {{at(1, 23, 57, 0), std::nullopt}, "интервал с 01.03.2024 23:57:00"},
+        {{std::nullopt, at(2, 0, 1, 0)}, "интервал до 02.03.2024 00:01:00"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WindowModel::rangeText(c.range), c.text);
+}
+
+TEST_F(PreviewModelTest, ARowsRangeIsShownAndAloneConverted) {
+    FakeShell shell;
+    shell.outputs.olderRecorder = true;
+    WindowModel model(shell, DateTimeFormats{"%d.%m.%Y", "%H:%M:%S"});
+    model.attach();
+    const std::string other = (folder / "other.zet").string();
+    fs::copy_file(job, other);
+    model.filesChosen({job, other});
+
+    const TimeRange range{at(1, 23, 59, 0), at(2, 0, 0, 59)};
+    ASSERT_TRUE(model.canPreview(0));
+    model.setRowRange(0, range);
+    EXPECT_EQ(shell.results.at(0), "интервал 01.03.2024 23:59:00 – 02.03.2024 00:00:59");
+    EXPECT_EQ(model.rows().at(0).range, range);
+    model.start();
+    ASSERT_TRUE(shell.errors.empty()) << shell.errors.front();
+    // 120 records of 40 bytes; the other row whole.
+    EXPECT_EQ(fs::file_size(ChangeFileExt(job, ".6110")), 120u * 40u);
+    EXPECT_EQ(fs::file_size(ChangeFileExt(other, ".6110")), 601u * 40u);
+    EXPECT_EQ(shell.results.at(0), ChangeFileExt(job, ".6110"));
+    EXPECT_EQ(model.rows().at(0).range, range);
+
+    // "Весь файл" clears the range and its text.
+    model.setRowRange(0, {});
+    EXPECT_EQ(shell.results.at(0), "");
+    model.start();
+    EXPECT_EQ(fs::file_size(ChangeFileExt(job, ".6110")), 601u * 40u);
+    EXPECT_FALSE(model.canPreview(2));
+}
+
+TEST_F(PreviewModelTest, AnEditedPathDropsItsRange) {
+    FakeShell shell;
+    WindowModel model(shell, DateTimeFormats{"%d.%m.%Y", "%H:%M:%S"});
+    model.attach();
+    model.filesChosen({job});
+    model.setRowRange(0, {at(1, 23, 59, 0), at(2, 0, 0, 59)});
+    model.rowEdited(0, (folder / "other.zet").string());
+    EXPECT_TRUE(model.rows().at(0).range.whole());
+    EXPECT_EQ(shell.results.at(0), "");
+}
+
+}  // namespace
+}  // namespace zet
