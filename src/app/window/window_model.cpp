@@ -84,12 +84,13 @@ void WindowModel::rowEdited(std::size_t row, std::string path) {
     }
 }
 
-void WindowModel::setRowRange(std::size_t row, const TimeRange& range) {
-    if (!canPreview(row)) return;
+bool WindowModel::setRowRange(std::size_t row, const std::string& path, const TimeRange& range) {
+    if (!canPreview(row) || rows_[row].path != path) return false;
     Row& ranged = rows_[row];
     ranged.range = range;
     ranged.result = rangeText(range);
     shell_.showResult(row, ranged.result);
+    return true;
 }
 
 std::string WindowModel::rangeText(const TimeRange& range) {

@@ -74,8 +74,9 @@ public:
     // The preview's "Конвертировать этот интервал" (a range) or "Весь файл"
     // (the whole range): the run converts only the range's records. The
     // row's result cell names the range until a run replaces its text.
-    // Taken while idle, for a row the list has.
-    void setRowRange(std::size_t row, const TimeRange& range);
+    // Taken while idle, for a row that still holds the recording at `path`
+    // (the preview's); returns whether it was taken.
+    bool setRowRange(std::size_t row, const std::string& path, const TimeRange& range);
     // The operator asked to close the window: true when it may close now;
     // during a run false (a stop is requested and the shell's closeWindow()
     // follows once the run has returned).

@@ -209,7 +209,9 @@ TEST_F(PreviewModelTest, ARowsRangeIsShownAndAloneConverted) {
 
     const TimeRange range{at(1, 23, 59, 0), at(2, 0, 0, 59)};
     ASSERT_TRUE(model.canPreview(0));
-    model.setRowRange(0, range);
+    EXPECT_TRUE(model.setRowRange(0, job, range));
+    // A row that holds another recording now takes no range meant for this one.
+    EXPECT_FALSE(model.setRowRange(1, job, range));
     EXPECT_EQ(shell.results.at(0), "интервал 01.03.2024 23:59:00 – 02.03.2024 00:00:59");
     EXPECT_EQ(model.rows().at(0).range, range);
     model.start();
@@ -221,7 +223,7 @@ TEST_F(PreviewModelTest, ARowsRangeIsShownAndAloneConverted) {
     EXPECT_EQ(model.rows().at(0).range, range);
 
     // "Весь файл" clears the range and its text.
-    model.setRowRange(0, {});
+    EXPECT_TRUE(model.setRowRange(0, job, {}));
     EXPECT_EQ(shell.results.at(0), "");
     model.start();
     EXPECT_EQ(fs::file_size(ChangeFileExt(job, ".6110")), 601u * 40u);
@@ -233,7 +235,7 @@ TEST_F(PreviewModelTest, AnEditedPathDropsItsRange) {
     WindowModel model(shell, DateTimeFormats{"%d.%m.%Y", "%H:%M:%S"});
     model.attach();
     model.filesChosen({job});
-    model.setRowRange(0, {at(1, 23, 59, 0), at(2, 0, 0, 59)});
+    model.setRowRange(0, job, {at(1, 23, 59, 0), at(2, 0, 0, 59)});
     model.rowEdited(0, (folder / "other.zet").string());
     EXPECT_TRUE(model.rows().at(0).range.whole());
     EXPECT_EQ(shell.results.at(0), "");
