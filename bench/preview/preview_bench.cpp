@@ -25,6 +25,7 @@
 #include "app/preview/chart_painter.h"
 #include "app/preview/chart_view.h"
 #include "app/preview/svg_canvas.h"
+#include "app/window/preview_model.h"
 #include "base/input_file.h"
 #include "recording/recording_reader.h"
 #include "support/bench_support.h"
@@ -41,6 +42,9 @@ std::vector<double> gReadSeconds;
 std::vector<double> gBuildSeconds;
 std::vector<double> gRepaintSeconds;
 std::vector<double> gSvgSeconds;
+std::vector<double> gOpenSeconds;
+long gOpenHeldKiB = 0;    // resident while the preview is open, beyond what was before
+long gClosedLeftKiB = 0;  // still resident once it is closed
 std::size_t gSummaryBytes = 0;
 long gRssGrowthKiB = 0;
 std::size_t gSvgBytes = 0;
@@ -153,10 +157,32 @@ void BM_SvgOfTheWholeRecording(benchmark::State& state) {
     }
 }
 
+// What the preview window does from the double-click to its first complete
+// paint: read the recording, build its chart, lay out and paint a 1600-column
+// chart (the SVG canvas standing in for the window's painter).
+void BM_OpenToFirstPaint(benchmark::State& state) {
+    for (auto _ : state) {
+        const long before = zet::bench::currentResidentKiB();
+        const auto start = Clock::now();
+        {
+            zet::PreviewModel preview;
+            preview.open(gPath, {});
+            preview.resize(1600.0 + 2 * 68.0, 900.0);
+            zet::preview::SvgCanvas canvas(preview.width(), preview.height());
+            preview.paint(canvas);
+            gOpenSeconds.push_back(seconds(start));
+            benchmark::DoNotOptimize(canvas.finish().size());
+            gOpenHeldKiB = std::max(gOpenHeldKiB, zet::bench::currentResidentKiB() - before);
+        }
+        gClosedLeftKiB = std::max(gClosedLeftKiB, zet::bench::currentResidentKiB() - before);
+    }
+}
+
 BENCHMARK(BM_ReadRecording)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildSummary)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintAfterZoom)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SvgOfTheWholeRecording)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenToFirstPaint)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -189,6 +215,13 @@ int main(int argc, char** argv) {
                     static_cast<double>(gSummaryBytes) / static_cast<double>(gFileBytes),
                     static_cast<double>(gRssGrowthKiB) * 1024.0 / 1e6,
                     static_cast<double>(gRssGrowthKiB) * 1024.0 / static_cast<double>(gFileBytes));
+    if (read > 0 && !gOpenSeconds.empty())
+        std::printf("preview: open to first paint median %.1f ms = %.2f x reading the file (target <= 3); resident "
+                    "while open +%.2f MB = %.3f x the file, after closing +%.2f MB\n",
+                    median(gOpenSeconds) * 1e3, median(gOpenSeconds) / read,
+                    static_cast<double>(gOpenHeldKiB) * 1024.0 / 1e6,
+                    static_cast<double>(gOpenHeldKiB) * 1024.0 / static_cast<double>(std::max<std::size_t>(gFileBytes, 1)),
+                    static_cast<double>(gClosedLeftKiB) * 1024.0 / 1e6);
     if (!gSvgSeconds.empty())
         std::printf("preview: SVG of the whole recording %.1f ms, %.0f KB (limit 1 MB); read + summary + SVG = "
                     "%.2f x reading\n",
