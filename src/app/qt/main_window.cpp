@@ -15,11 +15,14 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
+#include <QTreeView>
 #include <QUrl>
 
 #include <optional>
@@ -38,6 +41,21 @@ QStringList runOpenDialog(QWidget* parent) {
     dialog.setNameFilter(QStringLiteral("Файлы ЗЕТ(*.zet)"));
     // The dialog's design has "-1" as its default extension; kept as it is.
     dialog.setDefaultSuffix(QStringLiteral("-1"));
+    // Qt's own dialog opens small enough to cut its size and date columns:
+    // open it wide enough to read them, within the screen, with the columns
+    // after the name as wide as their contents.
+    dialog.setViewMode(QFileDialog::Detail);
+    QSize size(900, 540);
+    if (const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableSize() * 9 / 10);
+    dialog.resize(size);
+    if (auto* files = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = files->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
     if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.selectedFiles();
 }
