@@ -5,6 +5,7 @@
 // run's yields), which is why they only change flags and re-apply actions.
 #include "app/window/window_model.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "app/preview/chart_axes.h"
 #include "app/preview/chart_view.h"
+#include "base/native_file.h"
 
 namespace zet {
 
@@ -99,6 +101,59 @@ std::string WindowModel::rangeText(const TimeRange& range) {
     const preview::SampleMs to = range.to.value_or(from);
     if (range.from && range.to) return preview::rangeLabel({from, to});
     return range.from ? "интервал с " + preview::formatDateTime(from) : "интервал до " + preview::formatDateTime(to);
+}
+
+bool WindowModel::removeRows(std::vector<std::size_t> rows) {
+    if (!canActOnRows()) return false;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    bool removed = false;
+    // From the last, so the indexes still to go stay valid.
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        if (*row >= rows_.size()) continue;
+        rows_.erase(rows_.begin() + std::ptrdiff_t(*row));
+        removed = true;
+    }
+    if (!removed) return false;
+    shell_.showRows(rows_);
+    listChanged();
+    return true;
+}
+
+namespace {
+
+// The indexes among `rows` that `count` rows have, sorted, each once.
+std::vector<std::size_t> presentRows(std::vector<std::size_t> rows, std::size_t count) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [count](std::size_t row) { return row >= count; }),
+               rows.end());
+    return rows;
+}
+
+}  // namespace
+
+std::string WindowModel::pathsText(const std::vector<std::size_t>& rows) const {
+    std::string text;
+    for (const std::size_t row : presentRows(rows, rows_.size())) {
+        if (!text.empty()) text += '\n';
+        text += rows_[row].path;
+    }
+    return text;
+}
+
+std::vector<std::string> WindowModel::foldersOf(const std::vector<std::size_t>& rows) const {
+    std::vector<std::string> folders;
+    for (const std::size_t row : presentRows(rows, rows_.size())) {
+        const std::string& path = rows_[row].path;
+        std::size_t end = path.size();
+        while (end > 0 && !native::isPathSeparator(path[end - 1])) --end;
+        // A bare file name lies in the current folder; a root keeps its separator.
+        std::string folder = end == 0 ? std::string(".") : path.substr(0, end > 1 ? end - 1 : end);
+        if (folder.size() == 2 && folder[1] == ':') folder += path[end - 1];  // "C:" + "\\"
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+    }
+    return folders;
 }
 
 bool WindowModel::closeRequested() {

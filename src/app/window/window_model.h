@@ -77,6 +77,19 @@ public:
     // Taken while idle, for a row that still holds the recording at `path`
     // (the preview's); returns whether it was taken.
     bool setRowRange(std::size_t row, const std::string& path, const TimeRange& range);
+    // The list's context menu and the Delete key, whenever the window is
+    // idle (also after a run): rows can be removed, their paths copied and
+    // their folders opened.
+    bool canActOnRows() const noexcept { return state_ == State::Idle; }
+    // "Убрать из списка": removes these rows (indexes into rows(); those the
+    // list does not have are ignored). Returns whether any went.
+    bool removeRows(std::vector<std::size_t> rows);
+    // "Копировать пути": the recordings' paths of these rows, one a line, in
+    // the list's order.
+    std::string pathsText(const std::vector<std::size_t>& rows) const;
+    // "Открыть папку": the folders holding these rows' recordings (where
+    // their outputs go), each once, in the list's order.
+    std::vector<std::string> foldersOf(const std::vector<std::size_t>& rows) const;
     // The operator asked to close the window: true when it may close now;
     // during a run false (a stop is requested and the shell's closeWindow()
     // follows once the run has returned).
