@@ -12,11 +12,15 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -25,6 +29,8 @@
 #include <QTreeView>
 #include <QUrl>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -84,6 +90,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     : QWidget(parent),
       chooseFiles_(runOpenDialog),
       reportError_(showErrorBox),
+      openFolder_([](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }),
       model_(*this, zet::DateTimeFormats::fromUserLocale()) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("ЗЕТ Конвертер " ZET_VERSION));
@@ -174,7 +181,57 @@ void TfrmMain::setUpList() {
     lvFiles->setAcceptDrops(true);
     lvFiles->viewport()->setAcceptDrops(true);
     lvFiles->viewport()->installEventFilter(this);
+
+    // The rows' own actions, whenever the window is idle (also after a run).
+    lvFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lvFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const int row = lvFiles->rowAt(at.y());
+        if (row < 0) return;
+        lvFiles->selectRow(row);
+        std::unique_ptr<QMenu> menu(rowMenu(row));
+        menu->exec(lvFiles->viewport()->mapToGlobal(at));
+    });
+    // Delete on the list itself (a path being edited has its own editor, which
+    // takes its keys): see eventFilter.
+    lvFiles->installEventFilter(this);
 }
+
+std::vector<std::size_t> TfrmMain::selectedRows() const {
+    std::vector<std::size_t> rows;
+    for (const QModelIndex& index : lvFiles->selectionModel()->selectedRows()) rows.push_back(std::size_t(index.row()));
+    if (rows.empty() && lvFiles->currentRow() >= 0) rows.push_back(std::size_t(lvFiles->currentRow()));
+    return rows;
+}
+
+void TfrmMain::removeSelectedRows() {
+    const std::vector<std::size_t> rows = selectedRows();
+    if (!model_.removeRows(rows) || lvFiles->rowCount() == 0) return;
+    // The row that took the place of the first one removed is the current one.
+    const int next = std::min(int(*std::min_element(rows.begin(), rows.end())), lvFiles->rowCount() - 1);
+    lvFiles->setCurrentCell(next, 0);
+}
+
+QMenu* TfrmMain::rowMenu(int row) {
+    auto* menu = new QMenu(this);
+    const std::vector<std::size_t> rows{std::size_t(row)};
+    const bool idle = model_.canActOnRows();
+    QAction* open = menu->addAction(QStringLiteral("Открыть папку"), this, [this, rows] {
+        for (const std::string& folder : model_.foldersOf(rows)) openFolder_(qtText(folder));
+    });
+    QAction* copy = menu->addAction(QStringLiteral("Копировать пути"), this, [this, rows] {
+        QGuiApplication::clipboard()->setText(qtText(model_.pathsText(rows)));
+    });
+    menu->addSeparator();
+    QAction* remove = menu->addAction(QStringLiteral("Убрать из списка"), this, [this, row] {
+        lvFiles->selectRow(row);
+        removeSelectedRows();
+    });
+    remove->setShortcut(QKeySequence::Delete);
+    for (QAction* action : {open, copy, remove}) action->setEnabled(idle);
+    return menu;
+}
+
+void TfrmMain::setFolderOpener(FolderOpener opener) { openFolder_ = std::move(opener); }
 
 void TfrmMain::connectHandlers() {
     connect(aOpen, &QAction::triggered, this, &TfrmMain::aOpenExecute);
@@ -225,6 +282,9 @@ void TfrmMain::showRows(const std::vector<zet::Row>& rows) {
         lvFiles->insertRow(row);
         lvFiles->setItem(row, 0, new QTableWidgetItem(qtText(shown.path)));
         lvFiles->setItem(row, 1, new QTableWidgetItem(qtText(shown.result)));
+        // A cell too narrow for its text shows the whole of it when pointed at.
+        lvFiles->item(row, 0)->setToolTip(qtText(shown.path));
+        lvFiles->item(row, 1)->setToolTip(qtText(shown.result));
     }
     setListFlags();
     lvFiles->setUpdatesEnabled(true);
@@ -285,7 +345,9 @@ zet::OutputChoices TfrmMain::outputChoices() const {
 }
 
 void TfrmMain::showResult(std::size_t row, const std::string& text) {
-    lvFiles->item(static_cast<int>(row), 1)->setText(qtText(text));
+    QTableWidgetItem* cell = lvFiles->item(static_cast<int>(row), 1);
+    cell->setText(qtText(text));
+    cell->setToolTip(cell->text());
 }
 
 void TfrmMain::setFileChooser(FileChooser chooser) { chooseFiles_ = std::move(chooser); }
@@ -307,6 +369,11 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lvFiles && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        removeSelectedRows();
+        return true;
+    }
     if (watched != lvFiles->viewport()) return QWidget::eventFilter(watched, event);
     const auto localFiles = [](const QMimeData* mime) {
         QStringList paths;

@@ -29,6 +29,7 @@ class QCheckBox;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
+class QMenu;
 class QPushButton;
 class QResizeEvent;
 class QTableWidget;
@@ -68,6 +69,14 @@ public:
     WindowState windowState() const noexcept { return model_.state(); }
     bool isListReadOnly() const noexcept { return model_.listReadOnly(); }
     const zet::WindowModel& model() const noexcept { return model_; }
+
+    // The list's context menu on row `row` ("Открыть папку", "Копировать
+    // пути", "Убрать из списка"), enabled while the window is idle; the
+    // caller owns it.
+    QMenu* rowMenu(int row);
+    // Opens a folder in the desktop's file manager.
+    using FolderOpener = std::function<void(const QString& folder)>;
+    void setFolderOpener(FolderOpener opener);
 
     // Seams for tests and the benchmark. The defaults are the real dialog
     // and message box.
@@ -116,8 +125,13 @@ private:
     QAction* aStart = nullptr;
     QAction* aStop = nullptr;
 
+    // The rows the context menu and the Delete key act on: the selected one.
+    std::vector<std::size_t> selectedRows() const;
+    void removeSelectedRows();
+
     FileChooser chooseFiles_;
     ErrorReporter reportError_;
+    FolderOpener openFolder_;
 
     zet::WindowModel model_;
 };
