@@ -3,7 +3,7 @@
 
 ZET_RUNTIME_PACKAGES=(
   cmake g++ make pkg-config
-  libicu-dev
+  libicu-dev gettext
   qt6-base-dev qt6-translations-l10n libgl-dev
   fonts-dejavu-core
   librsvg2-bin

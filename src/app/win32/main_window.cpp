@@ -84,7 +84,12 @@ HICON loadIcon(int size) {
 }  // namespace
 
 TfrmMain::TfrmMain()
-    : chooseFiles_(runOpenDialog), reportError_(showErrorBox), model_(*this, DateTimeFormats::fromUserLocale()) {
+    : chooseFiles_(runOpenDialog),
+      reportError_(showErrorBox),
+      openFolder_([](const std::wstring& folder) {
+          ShellExecuteW(nullptr, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+      }),
+      model_(*this, DateTimeFormats::fromUserLocale()) {
     if (registerWindowClass(windowProc) == 0) throw std::runtime_error("the window class cannot be registered");
     // Fixed border (not resizable), no maximise box; the size is set for the
     // monitor's DPI once the window exists.
@@ -129,7 +134,8 @@ void TfrmMain::createControls() {
         if (created == nullptr) throw std::runtime_error("a control of the window cannot be created");
     }
     const HWND listView = list();
-    ListView_SetExtendedListViewStyle(listView, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    ListView_SetExtendedListViewStyle(listView,
+                                     LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP);
     for (std::size_t column = 0; column < layout::kListColumns.size(); ++column) {
         std::wstring title = windows::toWide(layout::kListColumns[column]);
         LVCOLUMNW header{};
@@ -239,6 +245,10 @@ LRESULT CALLBACK TfrmMain::listProc(HWND listView, UINT message, WPARAM wParam, 
         reinterpret_cast<TfrmMain*>(self)->openGivenFiles(paths);
         return 0;
     }
+    if (message == WM_KEYDOWN && wParam == VK_DELETE) {
+        reinterpret_cast<TfrmMain*>(self)->rowCommand(removeRowsCommand);
+        return 0;
+    }
     if (message == WM_KEYDOWN && wParam == VK_F2) {
         reinterpret_cast<TfrmMain*>(self)->editFocusedRow();
         return 0;
@@ -263,6 +273,10 @@ LRESULT TfrmMain::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (header->idFrom == lvFilesId) return handleListNotify(*header, lParam);
             break;
         }
+        case WM_CONTEXTMENU:
+            if (reinterpret_cast<HWND>(wParam) != list()) break;
+            showRowMenu(lParam);
+            return 0;
         case kCaptionEditedMessage:
             lvFilesChange();
             return 0;
@@ -332,6 +346,9 @@ LRESULT TfrmMain::handleListNotify(const NMHDR& header, LPARAM lParam) {
             if (change->iSubItem == 0) lvFilesChange();
             return 0;
         }
+        case LVN_GETINFOTIPW:
+            fillInfoTip(*reinterpret_cast<NMLVGETINFOTIPW*>(lParam));
+            return 0;
         case LVN_BEGINLABELEDITW:
             // TRUE refuses: captions are edited only until the first run.
             return model_.listEditable() ? FALSE : TRUE;

@@ -80,6 +80,17 @@ public:
     void aStopExecute();
     void lvFilesChange();
 
+    // The list's context menu on the selected row: its commands, the menu
+    // as shown (every item enabled while the window is idle, also after a
+    // run; the caller destroys it) and what each does. Delete is
+    // "Убрать из списка".
+    enum RowCommand : UINT { openFolderCommand = 1, copyPathsCommand, removeRowsCommand };
+    HMENU createRowMenu() const;
+    void rowCommand(RowCommand command);
+    // Opens a folder in Explorer.
+    using FolderOpener = std::function<void(const std::wstring& folder)>;
+    void setFolderOpener(FolderOpener opener) { openFolder_ = std::move(opener); }
+
     // Seams for tests. The defaults are the standard open dialog and a
     // message box.
     void setFileChooser(FileChooser chooser) { chooseFiles_ = std::move(chooser); }
@@ -104,6 +115,12 @@ private:
     bool checked(ControlId id) const;
     void restoreFocus();
     void editFocusedRow();
+    // The selected rows (the focused one when none is selected).
+    std::vector<std::size_t> selectedRows() const;
+    // The context menu at `at` (screen coordinates; -1, -1 from the keyboard).
+    void showRowMenu(LPARAM at);
+    // The infotip of a row: its path and its whole result text.
+    void fillInfoTip(NMLVGETINFOTIPW& tip) const;
 
     // WindowShell: what the model asks of the window.
     void showActions(const ActionStates& actions) override;
@@ -130,6 +147,7 @@ private:
     std::vector<std::wstring> pendingFiles_;
     FileChooser chooseFiles_;
     ErrorReporter reportError_;
+    FolderOpener openFolder_;
     WindowModel model_;
 };
 

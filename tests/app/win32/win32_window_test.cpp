@@ -567,6 +567,65 @@ TEST_F(Win32WindowTest, TheRegionalDateFormatChangedWhileOpenCountsAtTheNextStar
 
 }  // namespace
 
+// The list's context menu and Delete, whenever the window is idle: after a
+// run a row can go, its folder be opened and its path copied; the infotip
+// holds a row's whole result text.
+TEST_F(Win32WindowTest, TheRowsMenuAndDeleteActWhileIdleAlsoAfterARun) {
+    std::vector<std::wstring> opened;
+    window.setFolderOpener([&](const std::wstring& path) { opened.push_back(path); });
+    for (const wchar_t* name : {L"a.zet", L"b.zet", L"c.zet"}) chosen.push_back(recording(folder, name, 5));
+    click(TfrmMain::btnAddId);
+    click(TfrmMain::chb6110Id);
+    std::string menuDuringRun;
+    window.setYieldObserver([&] {
+        if (!menuDuringRun.empty()) return;
+        HMENU menu = window.createRowMenu();
+        menuDuringRun = (GetMenuState(menu, TfrmMain::removeRowsCommand, MF_BYCOMMAND) & MF_GRAYED) ? "grayed" : "on";
+        DestroyMenu(menu);
+        SendMessageW(list(), WM_KEYDOWN, VK_DELETE, 0);
+    });
+    click(TfrmMain::Button2Id);
+    window.setYieldObserver({});
+    EXPECT_EQ(menuDuringRun, "grayed");
+    ASSERT_EQ(captions().size(), 3u);
+
+    // The second row, selected as a right click would.
+    ListView_SetItemState(list(), 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    HMENU menu = window.createRowMenu();
+    for (const UINT command : {TfrmMain::openFolderCommand, TfrmMain::copyPathsCommand, TfrmMain::removeRowsCommand})
+        EXPECT_EQ(GetMenuState(menu, command, MF_BYCOMMAND) & MF_GRAYED, 0u) << command;
+    DestroyMenu(menu);
+
+    std::vector<wchar_t> tipText(1024);
+    NMLVGETINFOTIPW tip{};
+    tip.hdr.hwndFrom = list();
+    tip.hdr.idFrom = TfrmMain::lvFilesId;
+    tip.hdr.code = LVN_GETINFOTIPW;
+    tip.pszText = tipText.data();
+    tip.cchTextMax = int(tipText.size());
+    tip.iItem = 1;
+    SendMessageW(window.handle(), WM_NOTIFY, TfrmMain::lvFilesId, reinterpret_cast<LPARAM>(&tip));
+    EXPECT_EQ(std::wstring(tipText.data()), chosen[1] + L"\r\n" + cell(list(), 1, 1));
+
+    window.rowCommand(TfrmMain::openFolderCommand);
+    EXPECT_EQ(opened, std::vector<std::wstring>{fs::path(chosen[1]).parent_path().wstring()});
+    window.rowCommand(TfrmMain::copyPathsCommand);
+    ASSERT_TRUE(OpenClipboard(window.handle()));
+    const HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    const std::wstring copied = data != nullptr ? static_cast<const wchar_t*>(GlobalLock(data)) : L"";
+    if (data != nullptr) GlobalUnlock(data);
+    CloseClipboard();
+    EXPECT_EQ(copied, chosen[1]);
+
+    SendMessageW(list(), WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(captions(), (std::vector<std::wstring>{chosen[0], chosen[2]}));
+    EXPECT_EQ(cell(list(), 1, 1), fs::path(chosen[2]).replace_extension(L".6110").wstring());
+    window.rowCommand(TfrmMain::removeRowsCommand);
+    window.rowCommand(TfrmMain::removeRowsCommand);
+    EXPECT_TRUE(captions().empty());
+    EXPECT_EQ(actionStates(), "001");
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (argc > 1) zetconvPath = windowsPath(zet::windows::toWide(argv[1]));
