@@ -85,8 +85,17 @@ ChartFrame makeFrame(const ChartModel& model, const TimeWindow& window, double w
             Extent& into = onRight ? rightExtent : leftExtent;
             for (const ColumnEnvelope& e : frame.envelopes[c]) into.merge(e.extent);
         }
-        panel.left = valueAxis(leftExtent.min, leftExtent.max, panelHeight, kValueTickSpacing);
-        if (hasRight) panel.right = valueAxis(rightExtent.min, rightExtent.max, panelHeight, kValueTickSpacing);
+        // The curves keep clear of the legend's strip at the top of the
+        // plot: the axes fit the data below it and reach on through it.
+        const double legendStrip = kLegendInset + kLegendHeight + kLegendInset;
+        const double below = panelHeight > 2 * legendStrip ? panelHeight - legendStrip : panelHeight;
+        const auto fitted = [&](const Extent& extent) {
+            ValueAxis axis = valueAxis(extent.min, extent.max, below, kValueTickSpacing);
+            axis.high = axis.low + (axis.high - axis.low) * panelHeight / below;
+            return axis;
+        };
+        panel.left = fitted(leftExtent);
+        if (hasRight) panel.right = fitted(rightExtent);
         double legendWidth = kLegendPadding;
         for (const std::size_t c : panels[p].curves)
             legendWidth += kSwatchLength + kSwatchGap +
