@@ -10,6 +10,7 @@
 // until the next call (errno on Linux, GetLastError() on Windows), which
 // systemErrorText() (error.h) puts into words.
 // One implementation per platform: native_file_posix.cpp, native_file_windows.cpp.
+// Tests can make the calls fail on demand (file_faults.h).
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,8 @@ inline constexpr FileHandle kNoFile = -1;
 
 // The system's code for the last failure in this thread.
 int lastFileError() noexcept;
+// Sets what lastFileError() answers, as a failed call would.
+void setLastFileError(int error) noexcept;
 // The system's code for "the disk is full", for a write that made no progress.
 int diskFullError() noexcept;
 

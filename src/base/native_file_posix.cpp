@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/error.h"
+#include "base/file_faults.h"
 
 namespace zet {
 
@@ -28,11 +29,28 @@ int descriptor(FileHandle file) noexcept { return static_cast<int>(file); }
 
 int lastFileError() noexcept { return errno; }
 
+void setLastFileError(int error) noexcept { errno = error; }
+
 int diskFullError() noexcept { return ENOSPC; }
+
+int systemErrorOf(FailureKind kind) noexcept {
+    switch (kind) {
+    case FailureKind::diskFull:
+        return ENOSPC;
+    case FailureKind::ioError:
+        return EIO;
+    case FailureKind::accessDenied:
+        return EACCES;
+    case FailureKind::deviceGone:
+        return ENODEV;
+    }
+    return EIO;
+}
 
 bool isFileInUse(int, const std::string&) noexcept { return false; }
 
 FileHandle openForReading(const std::string& path) noexcept {
+    if (faults::failsByRule(FileOperation::open, path)) return kNoFile;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return kNoFile;
     struct stat info {};
@@ -41,12 +59,16 @@ FileHandle openForReading(const std::string& path) noexcept {
         errno = EISDIR;
         return kNoFile;
     }
+    faults::opened(fd, path);
     return fd;
 }
 
 FileHandle createForWriting(const std::string& path) noexcept {
+    if (faults::failsByRule(FileOperation::create, path)) return kNoFile;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    return fd < 0 ? kNoFile : fd;
+    if (fd < 0) return kNoFile;
+    faults::opened(fd, path);
+    return fd;
 }
 
 std::int64_t fileSize(FileHandle file) noexcept {
@@ -61,6 +83,7 @@ bool isRegularFile(FileHandle file) noexcept {
 }
 
 std::ptrdiff_t readSome(FileHandle file, void* data, std::size_t size) noexcept {
+    if (const auto result = faults::transferByRule(FileOperation::read, file)) return *result;
     for (;;) {
         const ssize_t n = ::read(descriptor(file), data, size);
         if (n < 0 && errno == EINTR) continue;
@@ -69,6 +92,7 @@ std::ptrdiff_t readSome(FileHandle file, void* data, std::size_t size) noexcept 
 }
 
 std::ptrdiff_t writeSome(FileHandle file, const void* data, std::size_t size) noexcept {
+    if (const auto result = faults::transferByRule(FileOperation::write, file)) return *result;
     for (;;) {
         const ssize_t n = ::write(descriptor(file), data, size);
         if (n < 0 && errno == EINTR) continue;
@@ -77,6 +101,7 @@ std::ptrdiff_t writeSome(FileHandle file, const void* data, std::size_t size) no
 }
 
 std::ptrdiff_t writeSomeAt(FileHandle file, std::uint64_t offset, const void* data, std::size_t size) noexcept {
+    if (const auto result = faults::transferByRule(FileOperation::write, file)) return *result;
     for (;;) {
         const ssize_t n = ::pwrite(descriptor(file), data, size, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
@@ -85,13 +110,20 @@ std::ptrdiff_t writeSomeAt(FileHandle file, std::uint64_t offset, const void* da
 }
 
 bool resizeFile(FileHandle file, std::uint64_t size) noexcept {
+    if (faults::failsByRule(FileOperation::resize, file)) return false;
     return ::ftruncate(descriptor(file), static_cast<off_t>(size)) == 0 &&
            ::lseek(descriptor(file), static_cast<off_t>(size), SEEK_SET) >= 0;
 }
 
 bool rewindFile(FileHandle file) noexcept { return ::lseek(descriptor(file), 0, SEEK_SET) >= 0; }
 
-bool closeFile(FileHandle file) noexcept { return ::close(descriptor(file)) == 0; }
+bool closeFile(FileHandle file) noexcept {
+    const int injected = faults::closeErrorByRule(file);
+    const bool closed = ::close(descriptor(file)) == 0;
+    if (injected == 0) return closed;
+    errno = injected;
+    return false;
+}
 
 bool isPathSeparator(char c) noexcept { return c == '/'; }
 
@@ -120,6 +152,7 @@ bool isReadOnly(const std::string& path) noexcept {
 bool removeFile(const std::string& path) noexcept { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 bool moveIntoPlace(const std::string& from, const std::string& to) noexcept {
+    if (faults::failsByRule(FileOperation::move, from)) return false;
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 

@@ -14,6 +14,7 @@
 #include <initializer_list>
 
 #include "base/error.h"
+#include "base/file_faults.h"
 #include "base/wide_text.h"
 
 namespace zet {
@@ -94,7 +95,23 @@ bool withRetries(std::initializer_list<const std::string*> paths, Attempt attemp
 
 int lastFileError() noexcept { return static_cast<int>(::GetLastError()); }
 
+void setLastFileError(int error) noexcept { ::SetLastError(static_cast<DWORD>(error)); }
+
 int diskFullError() noexcept { return ERROR_DISK_FULL; }
+
+int systemErrorOf(FailureKind kind) noexcept {
+    switch (kind) {
+    case FailureKind::diskFull:
+        return ERROR_DISK_FULL;
+    case FailureKind::ioError:
+        return ERROR_IO_DEVICE;
+    case FailureKind::accessDenied:
+        return ERROR_ACCESS_DENIED;
+    case FailureKind::deviceGone:
+        return ERROR_DEV_NOT_EXIST;
+    }
+    return ERROR_IO_DEVICE;
+}
 
 bool isFileInUse(int error, const std::string& path) noexcept {
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return true;
@@ -119,9 +136,11 @@ bool isFileInUse(int error, const std::string& path) noexcept {
 }
 
 FileHandle openForReading(const std::string& path) noexcept {
+    if (faults::failsByRule(FileOperation::open, path)) return kNoFile;
     try {
         const HANDLE handle = ::CreateFileW(widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                             nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        faults::opened(fileOf(handle), path);
         return fileOf(handle);
     } catch (...) {
         ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -130,9 +149,11 @@ FileHandle openForReading(const std::string& path) noexcept {
 }
 
 FileHandle createForWriting(const std::string& path) noexcept {
+    if (faults::failsByRule(FileOperation::create, path)) return kNoFile;
     try {
         const HANDLE handle = ::CreateFileW(widePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                             nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        faults::opened(fileOf(handle), path);
         return fileOf(handle);
     } catch (...) {
         ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -149,18 +170,21 @@ std::int64_t fileSize(FileHandle file) noexcept {
 bool isRegularFile(FileHandle file) noexcept { return ::GetFileType(handleOf(file)) == FILE_TYPE_DISK; }
 
 std::ptrdiff_t readSome(FileHandle file, void* data, std::size_t size) noexcept {
+    if (const auto result = faults::transferByRule(FileOperation::read, file)) return *result;
     DWORD done = 0;
     if (!::ReadFile(handleOf(file), data, chunk(size), &done, nullptr)) return -1;
     return static_cast<std::ptrdiff_t>(done);
 }
 
 std::ptrdiff_t writeSome(FileHandle file, const void* data, std::size_t size) noexcept {
+    if (const auto result = faults::transferByRule(FileOperation::write, file)) return *result;
     DWORD done = 0;
     if (!::WriteFile(handleOf(file), data, chunk(size), &done, nullptr)) return -1;
     return static_cast<std::ptrdiff_t>(done);
 }
 
 std::ptrdiff_t writeSomeAt(FileHandle file, std::uint64_t offset, const void* data, std::size_t size) noexcept {
+    if (const auto result = faults::transferByRule(FileOperation::write, file)) return *result;
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
@@ -170,6 +194,7 @@ std::ptrdiff_t writeSomeAt(FileHandle file, std::uint64_t offset, const void* da
 }
 
 bool resizeFile(FileHandle file, std::uint64_t size) noexcept {
+    if (faults::failsByRule(FileOperation::resize, file)) return false;
     LARGE_INTEGER position{};
     position.QuadPart = static_cast<LONGLONG>(size);
     return ::SetFilePointerEx(handleOf(file), position, nullptr, FILE_BEGIN) && ::SetEndOfFile(handleOf(file));
@@ -180,7 +205,13 @@ bool rewindFile(FileHandle file) noexcept {
     return ::SetFilePointerEx(handleOf(file), start, nullptr, FILE_BEGIN);
 }
 
-bool closeFile(FileHandle file) noexcept { return ::CloseHandle(handleOf(file)); }
+bool closeFile(FileHandle file) noexcept {
+    const int injected = faults::closeErrorByRule(file);
+    const bool closed = ::CloseHandle(handleOf(file)) != FALSE;
+    if (injected == 0) return closed;
+    ::SetLastError(static_cast<DWORD>(injected));
+    return false;
+}
 
 bool isPathSeparator(char c) noexcept { return c == '\\' || c == '/'; }
 
@@ -251,6 +282,7 @@ bool removeFile(const std::string& path) noexcept {
 }
 
 bool moveIntoPlace(const std::string& from, const std::string& to) noexcept {
+    if (faults::failsByRule(FileOperation::move, from)) return false;
     try {
         const std::wstring wideFrom = widePath(from);
         const std::wstring wideTo = widePath(to);
