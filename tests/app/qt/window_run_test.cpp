@@ -147,9 +147,12 @@ private Q_SLOTS:
         probe.openFiles({input});
         CellHistory history(probe.list());
         probe.start();
-        QVERIFY(probe.errors.isEmpty());
+        // Nothing would be written: the window says so and reads nothing.
+        QCOMPARE(probe.errors, QStringList{QString::fromUtf8(zet::WindowModel::kNoOutputChosen.data(),
+                                                             qsizetype(zet::WindowModel::kNoOutputChosen.size()))});
         QCOMPARE(probe.result(0), QString());
-        QCOMPARE(history.lastProgress(0), progressText("Выполнено ", 5, 1, 5));
+        QVERIFY(history.texts.value(0).isEmpty());
+        QVERIFY(!window.isListReadOnly());
         QVERIFY(!QFileInfo::exists(withExtension(input, ".6110")));
     }
 
