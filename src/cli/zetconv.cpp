@@ -8,6 +8,7 @@
 // goes on with the next file and the exit status is 1. Ctrl-C requests a
 // stop (checked where the window's "Стоп" is); a second Ctrl-C ends at once.
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -179,10 +180,29 @@ int main(int argc, char** argv) {
     const zet::ExpandedPaths inputs =
         zet::expandRecordingFolders(zet::console::expandFileArguments(options.files, unmatched));
     expanded.files = inputs.paths;
+    // Into one output folder, two recordings of one base name (from two
+    // folders) would write the same outputs: the later one is not converted.
+    std::vector<std::string> sameName;
+    if (options.outputDir) {
+        std::map<std::string, std::string> firstOfName;
+        std::vector<std::string> kept;
+        for (const std::string& file : expanded.files) {
+            const std::string base = zet::ChangeFileExt(zet::outputBasePath(file, *options.outputDir), "");
+            const auto [first, isNew] = firstOfName.emplace(base, file);
+            if (isNew) {
+                kept.push_back(file);
+            } else {
+                sameName.push_back("zetconv: " + file + ": not converted: its outputs in " + *options.outputDir +
+                                   " would replace those of " + first->second + "\n");
+            }
+        }
+        expanded.files = std::move(kept);
+    }
     for (const std::string& pattern : unmatched) print(Stream::err, "zetconv: " + pattern + ": no file matches\n");
     for (const zet::FolderProblem& problem : inputs.problems)
         print(Stream::err, "zetconv: " + problem.folder + ": " + problem.reason + "\n");
-    const bool someMissing = !unmatched.empty() || !inputs.problems.empty();
+    for (const std::string& line : sameName) print(Stream::err, line);
+    const bool someMissing = !unmatched.empty() || !inputs.problems.empty() || !sameName.empty();
     if (expanded.files.empty()) return 1;
 
     zet::console::installStopHandler();

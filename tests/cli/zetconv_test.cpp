@@ -222,6 +222,20 @@ TEST_F(ZetconvTest, OutputFolder) {
     }
 }
 
+TEST_F(ZetconvTest, OneOutputFolderTakesOneRecordingOfAName) {
+    fs::create_directories(folder / "in" / "later");
+    fs::create_directories(folder / "out");
+    const std::string first = recording("in/a.zet", 0, 1);
+    const std::string second = recording("in/later/a.zet", 0, 1);
+    const std::string other = recording("in/later/b.zet", 0, 1);
+    const std::string out = (folder / "out").string();
+    const Outcome outcome = runZetconv("--log -o " + out + " " + (folder / "in").string());
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "zetconv: " + second + ": not converted: its outputs in " + out +
+                               " would replace those of " + first + "\n" + (folder / "out" / "a.log").string() +
+                               "\n" + (folder / "out" / "b.log").string() + "\n");
+}
+
 TEST_F(ZetconvTest, FoldersStandForTheirRecordings) {
     fs::create_directories(folder / "in" / "sub" / "deeper");
     fs::create_directories(folder / "in" / "b");

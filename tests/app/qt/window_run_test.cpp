@@ -195,6 +195,7 @@ private Q_SLOTS:
         WindowProbe probe(window);
         window.show();
         probe.openFiles({input, input});
+        probe.tick("chb6110");
         QTableWidget* list = probe.list();
         list->selectRow(1);
         QVERIFY(list->selectionModel()->isSelected(list->model()->index(1, 1)));
@@ -238,8 +239,9 @@ private Q_SLOTS:
         list->scrollToItem(list->item(25, 0), QAbstractItemView::PositionAtTop);
         QCOMPARE(list->rowAt(0), 25);
         probe.tick("chb6110", false);
+        probe.tick("cbCerberus");
         probe.start();
-        for (int row = 0; row < 60; ++row) QCOMPARE(probe.result(row), QString());
+        for (int row = 0; row < 60; ++row) QCOMPARE(probe.result(row), withExtension(input, ".log"));
     }
 
     // The first run converts every row from the first; the rebuilt list keeps
