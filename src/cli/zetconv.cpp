@@ -16,6 +16,7 @@
 #include "app/run/recording_folders.h"
 #include "base/error.h"
 #include "base/folders.h"
+#include "base/native_file.h"
 #include "base/version.h"
 #include "cli/cli_options.h"
 #include "cli/console.h"
@@ -168,7 +169,9 @@ int main(int argc, char** argv) {
     }
 
     if (options.outputDir && !zet::native::isFolder(*options.outputDir)) {
-        print(Stream::err, "zetconv: --output-dir " + *options.outputDir + ": no such folder (it must exist)\n");
+        const bool missing = zet::native::pathKind(*options.outputDir) == zet::native::PathKind::missing;
+        print(Stream::err, "zetconv: --output-dir " + *options.outputDir + ": " +
+                               (missing ? "no such folder (it must exist)" : "not a folder") + "\n");
         return 2;
     }
 

@@ -206,8 +206,7 @@ TEST_F(ZetconvTest, OutputFolder) {
         {"--log '--output-dir=" + out.string() + "/' " + input, 0, (out / "a.log").string() + "\n", {out / "a.log"}},
         {"--log --output-dir '" + (folder / "none").string() + "' " + input, 2,
          "zetconv: --output-dir " + (folder / "none").string() + ": no such folder (it must exist)\n", {}},
-        {"--log -o " + input + " " + input, 2, "zetconv: --output-dir " + input + ": no such folder (it must exist)\n",
-         {}},
+        {"--log -o " + input + " " + input, 2, "zetconv: --output-dir " + input + ": not a folder\n", {}},
     };
     for (const Case& c : cases) {
         fs::remove_all(out);
