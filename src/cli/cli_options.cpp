@@ -8,14 +8,17 @@
 namespace zet::cli {
 
 std::string usageText() {
-    return "Usage: zetconv [--6110] [--mdb] [--log] [--svg] [--from TIME] [--to TIME]\n"
-           "               [--date-format STRFTIME] [--time-format STRFTIME] FILE.zet...\n"
-           "Converts ZET-6120 recordings; the outputs are written beside each input.\n"
+    return "Usage: zetconv [--6110] [--mdb] [--log] [--svg] [--output-dir DIR] [--from TIME] [--to TIME]\n"
+           "               [--date-format STRFTIME] [--time-format STRFTIME] FILE.zet|FOLDER...\n"
+           "Converts ZET-6120 recordings; the outputs are written beside each input\n"
+           "under its base name, or into DIR with --output-dir.\n"
            "\n"
            "  --6110               write the ZET 61-10 record file (.6110)\n"
            "  --mdb                write the Medco Access database (.mdb)\n"
            "  --log                write the Cerberus text log (.log, Windows-1251)\n"
            "  --svg                write the chart of the recording (.svg)\n"
+           "  -o, --output-dir DIR write every output into the existing folder DIR (for inputs in a\n"
+           "                       folder that cannot be written, such as a read-only medium)\n"
            "  --from TIME          convert only records at or after TIME (default: the start)\n"
            "  --to TIME            convert only records at or before TIME (default: the end)\n"
            "  --date-format FMT    strftime pattern of dates in the log (default: the LC_TIME locale's)\n"
@@ -23,6 +26,7 @@ std::string usageText() {
            "  --help               show this text\n"
            "  --version            show the version\n"
            "\n"
+           "A FOLDER stands for the .zet files (any letter case) in it and its subfolders, in path order.\n"
            "TIME is a local date and time, YYYY-MM-DDTHH:MM:SS (a blank instead of T accepted),\n"
            "within the recording; the outputs are then those of a recording holding only those records.\n"
            "With no output option each file is read and summarised on one line.\n"
@@ -30,7 +34,8 @@ std::string usageText() {
            "On Windows, a FILE with * or ? names the files it matches, in name order (unless a file has\n"
            "that very name); text goes to a console as shown, to a file as UTF-8, and to a pipe in the\n"
            "console's code page (what PowerShell decodes a pipe with).\n"
-           "Exit status: 0 all files converted, 1 a file failed, 2 usage error.\n";
+           "Exit status: 0 all files converted, 1 a file failed (or a folder held no recording),\n"
+           "2 usage error (DIR missing included).\n";
 }
 
 ParseResult parseOptions(const std::vector<std::string>& arguments) {
@@ -78,6 +83,13 @@ ParseResult parseOptions(const std::vector<std::string>& arguments) {
         else if (argument == "--version") options.version = true;
         else if (name == "--date-format") { if (!takeValue(options.dateFormat)) return result; }
         else if (name == "--time-format") { if (!takeValue(options.timeFormat)) return result; }
+        else if (name == "--output-dir" || name == "-o") {
+            if (!takeValue(options.outputDir)) return result;
+            if (options.outputDir->empty()) {
+                result.error = "option " + name + " needs a folder";
+                return result;
+            }
+        }
         else {
             result.error = "unknown option " + argument;
             return result;

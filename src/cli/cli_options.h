@@ -1,7 +1,7 @@
 // zetconv's command line.
 //
-//   zetconv [--6110] [--mdb] [--log] [--svg] [--from TIME] [--to TIME]
-//           [--date-format STRFTIME] [--time-format STRFTIME] FILE.zet...
+//   zetconv [--6110] [--mdb] [--log] [--svg] [--output-dir DIR] [--from TIME] [--to TIME]
+//           [--date-format STRFTIME] [--time-format STRFTIME] FILE.zet|FOLDER...
 //   zetconv --help | --version
 //
 // Parsing only: no file is touched. A usage error carries the message the
@@ -21,6 +21,7 @@ struct Options {
     TimeRange range;  // --from, --to: local date and time, YYYY-MM-DDTHH:MM:SS
     std::optional<std::string> dateFormat;
     std::optional<std::string> timeFormat;
+    std::optional<std::string> outputDir;  // --output-dir, -o: where the outputs go (default: beside each input)
     std::vector<std::string> files;
     bool help = false;
     bool version = false;

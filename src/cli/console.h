@@ -47,6 +47,10 @@ void runFinished() noexcept;
 // only there).
 bool isConsole(Stream stream) noexcept;
 
+// The width of the terminal / console window the stream shows in, in
+// columns; 0 when it is none or its width is unknown.
+int columns(Stream stream) noexcept;
+
 // Writes UTF-8 text.
 void write(Stream stream, std::string_view text);
 // Moves to the start of the line and blanks it (after a progress bar).

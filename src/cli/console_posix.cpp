@@ -1,6 +1,7 @@
 // The console on Linux: SIGINT and the terminal's bytes; see console.h.
 #include "cli/console.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -41,6 +42,12 @@ void runFinished() noexcept {}
 
 bool isConsole(Stream stream) noexcept {
     return ::isatty(stream == Stream::out ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
+
+int columns(Stream stream) noexcept {
+    winsize size{};
+    if (::ioctl(stream == Stream::out ? STDOUT_FILENO : STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
 }
 
 void write(Stream stream, std::string_view text) {

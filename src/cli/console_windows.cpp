@@ -149,6 +149,12 @@ bool isConsole(Stream stream) noexcept {
     return ::GetConsoleMode(handleOf(stream), &mode) != 0;
 }
 
+int columns(Stream stream) noexcept {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!::GetConsoleScreenBufferInfo(handleOf(stream), &info)) return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 void write(Stream stream, std::string_view text) {
     if (text.empty()) return;
     if (isConsole(stream)) {

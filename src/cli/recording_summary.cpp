@@ -48,7 +48,7 @@ std::string summarizeRecording(const std::string& path, const RecordingLayout& l
         line += curve.name + value;
         if (!curve.unit.empty() && !std::isnan(maximum.maximum)) line += " " + curve.unit;
     }
-    return line;
+    return line + kNoOutputHint;
 }
 
 }  // namespace zet::cli

@@ -11,7 +11,9 @@ namespace zet::cli {
 // "<path>: kind 0x..., N channels, M records, <first> .. <last>, max: Глубина
 // 2500.00 м, ..."; the kind and counts come from the header, the times from
 // the store, the maxima (depth, the pressures, the weight, as the outputs
-// compute them) from the chart's overview of the store.
+// compute them) from the chart's overview of the store. The line ends with
+// kNoOutputHint: nothing is written without an output option.
+inline constexpr const char* kNoOutputHint = "; no output chosen: add --6110, --mdb, --log or --svg";
 std::string summarizeRecording(const std::string& path, const RecordingLayout& layout,
                                const RecordingStore& store);
 

@@ -1,20 +1,26 @@
 // zetconv: the headless front end over the conversion run.
 //
-// Converts each FILE.zet like the window's run does, printing each file's
-// result text (the written paths) on stdout, or a one-line summary when no
-// output is chosen; --from/--to restrict every file to the records of that
+// Converts each FILE.zet (a FOLDER: the .zet files under it) like the
+// window's run does, beside each file or into --output-dir, printing each
+// file's result text (the written paths) on stdout, or a one-line summary
+// when no output is chosen; --from/--to restrict every file to the records of that
 // time range, --svg writes the chart. Errors name the file and the reason on stderr; the run
 // goes on with the next file and the exit status is 1. Ctrl-C requests a
 // stop (checked where the window's "Стоп" is); a second Ctrl-C ends at once.
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/run/conversion_run.h"
+#include "app/run/recording_folders.h"
 #include "base/error.h"
+#include "base/folders.h"
+#include "base/native_file.h"
 #include "base/version.h"
 #include "cli/cli_options.h"
 #include "cli/console.h"
+#include "cli/progress_line.h"
 #include "cli/recording_summary.h"
 #include "recording/recording_reader.h"
 
@@ -26,8 +32,10 @@ void print(Stream stream, const std::string& text) { zet::console::write(stream,
 
 class CliHost : public zet::RunHost {
 public:
-    CliHost(std::vector<std::string> files, zet::OutputChoices outputs, zet::TimeRange range, bool showBar)
-        : files_(std::move(files)), outputs_(outputs), range_(range), showBar_(showBar) {}
+    CliHost(std::vector<std::string> files, zet::OutputChoices outputs, zet::TimeRange range, std::string outputDir,
+            bool showBar)
+        : files_(std::move(files)), outputs_(outputs), range_(range), outputDir_(std::move(outputDir)),
+          showBar_(showBar) {}
 
     void attach(zet::RunContext& context) { context_ = &context; }
 
@@ -38,15 +46,14 @@ public:
     const std::atomic<int>* stopFlag() const override { return zet::console::stopRequestFlag(); }
     zet::OutputChoices currentOutputChoices() const override { return outputs_; }
     zet::TimeRange itemRange(std::size_t /*item*/) const override { return range_; }
+    std::string itemOutputFolder(std::size_t /*item*/) const override { return outputDir_; }
     std::size_t itemCount() const override { return files_.size(); }
     std::string itemPath(std::size_t item) const override { return files_[item]; }
     void setItemText(std::size_t item, const std::string& text) override {
         if (!showBar_ || !context_) return;
-        const int percent = static_cast<int>(context_->progressPercent);
-        const int filled = std::max(0, std::min(30, percent * 30 / 100));
-        print(Stream::err, "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
-                               std::string(static_cast<std::size_t>(30 - filled), ' ') + "] " + text + "  " +
-                               files_[item]);
+        // Measured each time: the terminal may be resized during a run.
+        print(Stream::err, "\r" + zet::cli::progressLine(static_cast<int>(context_->progressPercent), text,
+                                                          files_[item], zet::console::columns(Stream::err)));
         barShown_ = true;
     }
     void clearBar() {
@@ -59,17 +66,30 @@ private:
     std::vector<std::string> files_;
     zet::OutputChoices outputs_;
     zet::TimeRange range_;
+    std::string outputDir_;
     bool showBar_;
     bool barShown_ = false;
     zet::RunContext* context_ = nullptr;
 };
+
+// For an output beside its recording that could not be written: when the
+// recording's folder takes no new file (a read-only medium, no permission),
+// says so and names the way out.
+std::string folderHint(const zet::cli::Options& options, const std::string& output) {
+    if (options.outputDir) return {};
+    std::string folder = zet::folderOf(output);
+    if (folder.empty()) folder = ".";
+    if (zet::native::canCreateFilesIn(folder)) return {};
+    return "; the folder " + folder + " cannot be written (read-only or no permission): use --output-dir DIR";
+}
 
 int convertAll(const zet::cli::Options& options) {
     zet::DateTimeFormats formats = zet::DateTimeFormats::fromUserLocale();
     if (options.dateFormat) formats.datePattern = *options.dateFormat;
     if (options.timeFormat) formats.timePattern = *options.timeFormat;
 
-    CliHost host(options.files, options.outputs, options.range, zet::console::isConsole(Stream::err));
+    CliHost host(options.files, options.outputs, options.range, options.outputDir.value_or(std::string()),
+                 zet::console::isConsole(Stream::err));
     zet::RunContext context(host);
     host.attach(context);
     zet::RecordingStore store;
@@ -83,7 +103,9 @@ int convertAll(const zet::cli::Options& options) {
             const zet::FileResult result = run.convertItem(item, options.outputs);
             host.clearBar();
             for (const zet::RefusedOutput& refused : result.refused) {
-                print(Stream::err, "zetconv: " + refused.path + ": " + zet::refusalText(refused.reason) + "\n");
+                const std::string hint =
+                    refused.reason == zet::RefusalReason::readOnly ? folderHint(options, refused.path) : "";
+                print(Stream::err, "zetconv: " + refused.path + ": " + zet::refusalText(refused.reason) + hint + "\n");
                 status = 1;
             }
             if (result.stop == zet::StopPoint::reading) {
@@ -100,6 +122,15 @@ int convertAll(const zet::cli::Options& options) {
             }
             if (result.stopped()) status = 1;
             if (!result.written.empty()) print(Stream::out, zet::writtenPathsText(result) + "\n");
+        } catch (const zet::ConvertError& error) {
+            host.clearBar();
+            // A failure of an output's own file (not of the recording) may
+            // come from a folder that cannot be written.
+            const bool ofAnOutput = options.outputs.any() && !error.inRecording() && !error.path().empty() &&
+                                    error.path() != file;
+            print(Stream::err, std::string("zetconv: ") + error.what() +
+                                   (ofAnOutput ? folderHint(options, error.path()) : "") + "\n");
+            status = 1;
         } catch (const std::exception& error) {
             host.clearBar();
             print(Stream::err, std::string("zetconv: ") + error.what() + "\n");
@@ -137,16 +168,48 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (options.outputDir && !zet::native::isFolder(*options.outputDir)) {
+        const bool missing = zet::native::pathKind(*options.outputDir) == zet::native::PathKind::missing;
+        print(Stream::err, "zetconv: --output-dir " + *options.outputDir + ": " +
+                               (missing ? "no such folder (it must exist)" : "not a folder") + "\n");
+        return 2;
+    }
+
     // Wildcards the Windows shells passed on as typed; a pattern matching
-    // nothing is reported and counts as a failed file.
+    // nothing is reported and counts as a failed file. So does a folder
+    // holding no recording.
     std::vector<std::string> unmatched;
     zet::cli::Options expanded = options;
-    expanded.files = zet::console::expandFileArguments(options.files, unmatched);
+    const zet::ExpandedPaths inputs =
+        zet::expandRecordingFolders(zet::console::expandFileArguments(options.files, unmatched));
+    expanded.files = inputs.paths;
+    // Into one output folder, two recordings of one base name (from two
+    // folders) would write the same outputs: the later one is not converted.
+    std::vector<std::string> sameName;
+    if (options.outputDir) {
+        std::map<std::string, std::string> firstOfName;
+        std::vector<std::string> kept;
+        for (const std::string& file : expanded.files) {
+            const std::string base = zet::ChangeFileExt(zet::outputBasePath(file, *options.outputDir), "");
+            const auto [first, isNew] = firstOfName.emplace(base, file);
+            if (isNew) {
+                kept.push_back(file);
+            } else {
+                sameName.push_back("zetconv: " + file + ": not converted: its outputs in " + *options.outputDir +
+                                   " would replace those of " + first->second + "\n");
+            }
+        }
+        expanded.files = std::move(kept);
+    }
     for (const std::string& pattern : unmatched) print(Stream::err, "zetconv: " + pattern + ": no file matches\n");
+    for (const zet::FolderProblem& problem : inputs.problems)
+        print(Stream::err, "zetconv: " + problem.folder + ": " + problem.reason + "\n");
+    for (const std::string& line : sameName) print(Stream::err, line);
+    const bool someMissing = !unmatched.empty() || !inputs.problems.empty() || !sameName.empty();
     if (expanded.files.empty()) return 1;
 
     zet::console::installStopHandler();
-    const int status = std::max(convertAll(expanded), unmatched.empty() ? 0 : 1);
+    const int status = std::max(convertAll(expanded), someMissing ? 1 : 0);
     zet::console::runFinished();
     return status;
 }

@@ -72,6 +72,33 @@ TEST(ParseOptions, ChartAndRange) {
     }
 }
 
+TEST(ParseOptions, OutputFolder) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+        std::optional<std::string> outputDir;
+        std::vector<std::string> files;
+    } cases[] = {
+        {{"--log", "a.zet"}, "", std::nullopt, {"a.zet"}},
+        {{"--output-dir", "out", "a.zet"}, "", "out", {"a.zet"}},
+        {{"--output-dir=/tmp/x y", "a.zet"}, "", "/tmp/x y", {"a.zet"}},
+        {{"-o", "out", "a.zet", "b"}, "", "out", {"a.zet", "b"}},
+        {{"a.zet", "-o", "-o"}, "", "-o", {"a.zet"}},
+        {{"a.zet", "-o"}, "option -o needs a value", std::nullopt, {}},
+        {{"a.zet", "--output-dir"}, "option --output-dir needs a value", std::nullopt, {}},
+        {{"--output-dir=", "a.zet"}, "option --output-dir needs a folder", std::nullopt, {}},
+        {{"-ox", "a.zet"}, "unknown option -ox", std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        const ParseResult result = parseOptions(c.arguments);
+        const std::string name = c.arguments.front() + " " + c.arguments.back();
+        EXPECT_EQ(result.error, c.error) << name;
+        if (!c.error.empty()) continue;
+        EXPECT_EQ(result.options.outputDir, c.outputDir) << name;
+        EXPECT_EQ(result.options.files, c.files) << name;
+    }
+}
+
 TEST(ParseOptions, FormatsAndFlags) {
     const ParseResult result = parseOptions({"--date-format", "%d/%m", "--time-format=%T", "--help", "f"});
     EXPECT_EQ(result.options.dateFormat, "%d/%m");

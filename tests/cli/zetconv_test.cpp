@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run/conversion_run.h"
 #include "support/coiled_tubing_job.h"
 #include "support/synthetic_recording.h"
 
@@ -21,8 +22,9 @@ struct Outcome {
     std::string out;  // stdout and stderr together
 };
 
-Outcome runZetconv(const std::string& arguments) {
-    const std::string command = std::string(ZETCONV_PATH) + " " + arguments + " 2>&1";
+// A shell command's status and output.
+Outcome runShell(const std::string& line) {
+    const std::string command = line + " 2>&1";
     Outcome outcome;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return outcome;
@@ -33,6 +35,8 @@ Outcome runZetconv(const std::string& arguments) {
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
 }
+
+Outcome runZetconv(const std::string& arguments) { return runShell(std::string(ZETCONV_PATH) + " " + arguments); }
 
 class ZetconvTest : public ::testing::Test {
 protected:
@@ -76,8 +80,10 @@ TEST_F(ZetconvTest, SummarisesEachFileWithoutOutputs) {
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, a + ": kind 0xCCCCCCCD (channels by name), 2 channels, 3 records, "
                                "2024-03-01 08:00:00.250 .. 2024-03-01 08:00:02.250, "
-                               "max: Глубина 2.00 м, Давление устьевое 20.00 bar\n" +
-                               b + ": kind 0x00000000, 0 channels, 0 records\n");
+                               "max: Глубина 2.00 м, Давление устьевое 20.00 bar; no output chosen: add --6110, "
+                               "--mdb, --log or --svg\n" +
+                               b + ": kind 0x00000000, 0 channels, 0 records; no output chosen: add --6110, --mdb, "
+                               "--log or --svg\n");
 }
 
 TEST_F(ZetconvTest, ReportsABadFileAndGoesOn) {
@@ -181,6 +187,114 @@ TEST_F(ZetconvTest, TheChartNeverReplacesItsRecording) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "zetconv: " + path + ": not written: it is the recording itself\n");
     EXPECT_TRUE(zet::testing::readFile(path) == before);
+}
+
+TEST_F(ZetconvTest, OutputFolder) {
+    const std::string input = recording("a.zet", 0, 3);
+    const fs::path out = folder / "out put";
+    fs::create_directories(out);
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string says;  // the whole output
+        std::vector<fs::path> written;
+    } cases[] = {
+        {"--6110 --mdb --log --svg -o '" + out.string() + "' " + input, 0,
+         (out / "a.6110").string() + ", " + (out / "a.mdb").string() + ", " + (out / "a.log").string() + ", " +
+             (out / "a.svg").string() + "\n",
+         {out / "a.6110", out / "a.mdb", out / "a.log", out / "a.svg"}},
+        {"--log '--output-dir=" + out.string() + "/' " + input, 0, (out / "a.log").string() + "\n", {out / "a.log"}},
+        {"--log --output-dir '" + (folder / "none").string() + "' " + input, 2,
+         "zetconv: --output-dir " + (folder / "none").string() + ": no such folder (it must exist)\n", {}},
+        {"--log -o " + input + " " + input, 2, "zetconv: --output-dir " + input + ": not a folder\n", {}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(out);
+        fs::create_directories(out);
+        const Outcome outcome = runZetconv(c.arguments);
+        EXPECT_EQ(outcome.status, c.status) << c.arguments;
+        EXPECT_EQ(outcome.out, c.says) << c.arguments;
+        for (const fs::path& path : c.written) EXPECT_TRUE(fs::exists(path)) << path;
+        // Nothing beside the recording, nothing else in the folder.
+        for (const char* beside : {"a.6110", "a.mdb", "a.log", "a.svg"}) EXPECT_FALSE(fs::exists(folder / beside));
+        EXPECT_EQ(std::size_t(std::distance(fs::directory_iterator(out), fs::directory_iterator())), c.written.size());
+    }
+}
+
+TEST_F(ZetconvTest, OneOutputFolderTakesOneRecordingOfAName) {
+    fs::create_directories(folder / "in" / "later");
+    fs::create_directories(folder / "out");
+    const std::string first = recording("in/a.zet", 0, 1);
+    const std::string second = recording("in/later/a.zet", 0, 1);
+    const std::string other = recording("in/later/b.zet", 0, 1);
+    const std::string out = (folder / "out").string();
+    const Outcome outcome = runZetconv("--log -o " + out + " " + (folder / "in").string());
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "zetconv: " + second + ": not converted: its outputs in " + out +
+                               " would replace those of " + first + "\n" + (folder / "out" / "a.log").string() +
+                               "\n" + (folder / "out" / "b.log").string() + "\n");
+}
+
+TEST_F(ZetconvTest, FoldersStandForTheirRecordings) {
+    fs::create_directories(folder / "in" / "sub" / "deeper");
+    fs::create_directories(folder / "in" / "b");
+    fs::create_directories(folder / "empty" / "sub");
+    const std::string first = recording("in/a.zet", 0, 1);
+    const std::string second = recording("in/b/c.ZET", 0, 1);
+    const std::string third = recording("in/b.zet", 0, 1);
+    const std::string fourth = recording("in/sub/deeper/d.Zet", 0, 1);
+    zet::testing::writeFile((folder / "in" / "notes.txt").string(), zet::testing::readFile(first));
+    zet::testing::writeFile((folder / "empty" / "sub" / "x.zet.bak").string(), zet::testing::readFile(first));
+    const std::string in = (folder / "in").string();
+    const std::string empty = (folder / "empty").string();
+    const std::string emptyLine = "zetconv: " + empty + ": no .zet recording in this folder or its subfolders\n";
+
+    // Path order, name by name: "in/b/c.ZET" before "in/b.zet".
+    Outcome outcome = runZetconv("--log " + in);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, zet::ChangeFileExt(first, ".log") + "\n" + zet::ChangeFileExt(second, ".log") + "\n" +
+                               zet::ChangeFileExt(third, ".log") + "\n" + zet::ChangeFileExt(fourth, ".log") + "\n");
+
+    outcome = runZetconv("--log " + empty);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, emptyLine);
+
+    // The folder's failure is reported among the others' results; the
+    // status says a file failed.
+    outcome = runZetconv("--log " + empty + " " + first);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, emptyLine + zet::ChangeFileExt(first, ".log") + "\n");
+}
+
+// A folder that no one may write in, not even the superuser: the recording's
+// folder bound read-only over itself in a mount namespace of its own
+// (`unshare -rm`: a user namespace maps this user to root there), and
+// zetconv run inside it.
+TEST_F(ZetconvTest, AReadOnlyFolderPointsToTheOutputFolder) {
+    fs::create_directories(folder / "ro");
+    const std::string input = recording("ro/a.zet", 0, 2);
+    const fs::path out = folder / "out";
+    fs::create_directories(out);
+    const std::string readOnly = (folder / "ro").string();
+    const std::string mount = "unshare -rm sh -c 'mount --bind -o ro \"$0\" \"$0\" && ";
+    const Outcome probe = runShell(mount + "! touch \"$0/probe\"' '" + readOnly + "'");
+    if (probe.status != 0)
+        GTEST_SKIP() << "no read-only bind mount here (unshare -rm needs user and mount namespaces): " << probe.out;
+    const auto inReadOnly = [&](const std::string& arguments) {
+        return runShell(mount + "exec \"$@\"' '" + readOnly + "' " + ZETCONV_PATH + " " + arguments);
+    };
+
+    Outcome outcome = inReadOnly("--6110 --log " + input);
+    EXPECT_EQ(outcome.status, 1) << outcome.out;
+    EXPECT_EQ(outcome.out, "zetconv: " + zet::ChangeFileExt(input, ".6110") +
+                               ": cannot create the file: Read-only file system; " + zet::ChangeFileExt(input, ".6110") +
+                               " and " + zet::ChangeFileExt(input, ".log") + " left as they were; the folder " + readOnly +
+                               " cannot be written (read-only or no permission): use --output-dir DIR\n");
+    EXPECT_FALSE(fs::exists(folder / "ro" / "a.6110"));
+
+    outcome = inReadOnly("--6110 --log -o " + out.string() + " " + input);
+    EXPECT_EQ(outcome.status, 0) << outcome.out;
+    EXPECT_EQ(outcome.out, (out / "a.6110").string() + ", " + (out / "a.log").string() + "\n");
 }
 
 }  // namespace

@@ -388,7 +388,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::DragMove: {
             auto* drag = static_cast<QDropEvent*>(event);
             const bool wanted =
-                model_.acceptsDrop() && !zet::WindowModel::zetFilesAmong(toUtf8(localFiles(drag->mimeData()))).empty();
+                model_.acceptsDrop() && zet::WindowModel::mayHoldRecordings(toUtf8(localFiles(drag->mimeData())));
             if (wanted) {
                 drag->setDropAction(Qt::CopyAction);
                 drag->accept();

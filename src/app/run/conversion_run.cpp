@@ -9,6 +9,7 @@
 
 #include "app/preview/chart_model.h"
 #include "app/preview/chart_painter.h"
+#include "app/run/recording_folders.h"
 #include "base/error.h"
 #include "base/input_file.h"
 #include "base/native_file.h"
@@ -180,11 +181,12 @@ void ConversionRun::convertFile(std::size_t item, const std::string& input, cons
         Output output;
         std::string path;
     };
+    const std::string base = outputBasePath(input, context_.host().itemOutputFolder(item));
     std::vector<Planned> planned;
-    if (outputs.olderRecorder) planned.push_back({Output::olderRecorder, ChangeFileExt(input, ".6110")});
-    if (outputs.medco) planned.push_back({Output::medco, ChangeFileExt(input, ".mdb")});
-    if (outputs.cerberus) planned.push_back({Output::cerberus, ChangeFileExt(input, ".log")});
-    if (outputs.chart) planned.push_back({Output::chart, ChangeFileExt(input, ".svg")});
+    if (outputs.olderRecorder) planned.push_back({Output::olderRecorder, ChangeFileExt(base, ".6110")});
+    if (outputs.medco) planned.push_back({Output::medco, ChangeFileExt(base, ".mdb")});
+    if (outputs.cerberus) planned.push_back({Output::cerberus, ChangeFileExt(base, ".log")});
+    if (outputs.chart) planned.push_back({Output::chart, ChangeFileExt(base, ".svg")});
 
     if (context_.stopRequested()) {
         result.stop = StopPoint::reading;

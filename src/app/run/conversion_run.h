@@ -1,5 +1,6 @@
 // The conversion run: read each listed recording, write the chosen outputs
-// beside it, report what became of each.
+// beside it (or in the host's output folder, under its base name), report
+// what became of each.
 //
 // GUI-free; the window and zetconv drive it through RunHost. Per file: read
 // the whole file, load it into the store, stop if asked, then write .6110,

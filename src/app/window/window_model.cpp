@@ -13,6 +13,8 @@
 
 #include "app/preview/chart_axes.h"
 #include "app/preview/chart_view.h"
+#include "app/run/recording_folders.h"
+#include "base/folders.h"
 #include "base/native_file.h"
 
 namespace zet {
@@ -43,7 +45,7 @@ void WindowModel::filesChosen(const std::vector<std::string>& paths) {
 
 bool WindowModel::filesGiven(const std::vector<std::string>& paths) {
     if (state_ != State::Idle) return false;
-    const std::vector<std::string> recordings = zetFilesAmong(paths);
+    const std::vector<std::string> recordings = zetFilesAmong(expandRecordingFolders(paths).paths);
     if (recordings.empty()) return false;
     filesChosen(recordings);
     return true;
@@ -52,14 +54,14 @@ bool WindowModel::filesGiven(const std::vector<std::string>& paths) {
 std::vector<std::string> WindowModel::zetFilesAmong(const std::vector<std::string>& paths) {
     std::vector<std::string> kept;
     for (const std::string& path : paths) {
-        if (path.size() < 4) continue;
-        const std::string_view ending = std::string_view(path).substr(path.size() - 4);
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (ending[0] == '.' && lower(ending[1]) == 'z' && lower(ending[2]) == 'e' && lower(ending[3]) == 't') {
-            kept.push_back(path);
-        }
+        if (hasRecordingExtension(path)) kept.push_back(path);
     }
     return kept;
+}
+
+bool WindowModel::mayHoldRecordings(const std::vector<std::string>& paths) {
+    return std::any_of(paths.begin(), paths.end(),
+                       [](const std::string& path) { return hasRecordingExtension(path) || native::isFolder(path); });
 }
 
 void WindowModel::stop() {
@@ -167,6 +169,12 @@ bool WindowModel::closeRequested() {
 
 void WindowModel::start() {
     if (state_ != State::Idle) return;
+    // Nothing would be written: say so, and leave the list and its state
+    // as they are.
+    if (!rows_.empty() && !currentOutputChoices().any()) {
+        shell_.showError(std::string(kNoOutputChosen));
+        return;
+    }
     context_.runState = kRunning;
     state_ = State::Running;
     applyActions();

@@ -53,13 +53,15 @@ public:
     // and a choice outside idle change nothing.
     void filesChosen(const std::vector<std::string>& paths);
     // Paths from the command line or dropped onto the list: the .zet files
-    // among them fill the list as a choice in "Открыть..." would; outside
-    // idle, or with no .zet file among them, nothing changes. Returns
-    // whether the list was replaced.
+    // among them, a folder standing for the .zet files in it and its
+    // subfolders (expandRecordingFolders), fill the list as a choice in
+    // "Открыть..." would; outside idle, or with no .zet file among them,
+    // nothing changes. Returns whether the list was replaced.
     bool filesGiven(const std::vector<std::string>& paths);
     // Whether dropped files are taken now.
     bool acceptsDrop() const noexcept { return state_ == State::Idle; }
-    // "Старт": the whole run; returns when it has returned.
+    // "Старт": the whole run; returns when it has returned. With rows but no
+    // output ticked nothing runs: the shell shows kNoOutputChosen.
     void start();
     // "Стоп".
     void stop();
@@ -113,10 +115,15 @@ public:
 
     // Keeps the paths whose file name ends in ".zet" (any letter case).
     static std::vector<std::string> zetFilesAmong(const std::vector<std::string>& paths);
+    // Whether a drop of these paths may fill the list: a .zet file or a
+    // folder among them (what the folder holds is seen on the drop).
+    static bool mayHoldRecordings(const std::vector<std::string>& paths);
     // The text shown for a failure that carries no message of its own.
     static constexpr std::string_view kUnknownError = "Неизвестная ошибка";
     // The result cell's text for a range: "интервал 10:32:05 – 14:05:40".
     static std::string rangeText(const TimeRange& range);
+    // The message of "Старт" with no output ticked.
+    static constexpr std::string_view kNoOutputChosen = "Не выбран ни один формат: отметьте .6110, .mdb или .log";
 
 private:
     void applyActions();

@@ -1,7 +1,8 @@
 // Files given to the window from outside: named on the command line or
 // dropped onto the list. The .zet files among them fill the list as a choice
-// in "Открыть..." would, only while the window is idle; anything else is
-// turned away and leaves the list as it was.
+// in "Открыть..." would (a folder: the .zet files under it), only while the
+// window is idle; anything else is turned away and leaves the list as it was.
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -96,6 +97,33 @@ private Q_SLOTS:
         QCOMPARE(probe.caption(0), QStringLiteral("/old/x.zet"));
     }
 
+    // A dropped folder stands for the recordings in it and its subfolders,
+    // in path order; one without any is taken over the list but changes
+    // nothing.
+    void droppedFoldersGiveTheirRecordings() {
+        QTemporaryDir folder;
+        const QString in = folder.path() + "/in";
+        QVERIFY(QDir().mkpath(in + "/sub") && QDir().mkpath(folder.path() + "/none"));
+        const QString a = writeRecording(in, "b.zet", 1);
+        const QString b = writeRecording(in + "/sub", "a.ZET", 1);
+        TfrmMain window;
+        WindowProbe probe(window);
+        window.show();
+        probe.openFiles({"/old/x.zet"});
+        auto [dragAccepted, dropAccepted] = dropOnList(probe, {folder.path() + "/none"});
+        QVERIFY(dragAccepted);
+        QVERIFY(!dropAccepted);
+        QCOMPARE(probe.list()->rowCount(), 1);
+        QCOMPARE(probe.caption(0), QStringLiteral("/old/x.zet"));
+
+        std::tie(dragAccepted, dropAccepted) = dropOnList(probe, {in, "/d/readme.txt"});
+        QVERIFY(dragAccepted);
+        QVERIFY(dropAccepted);
+        QCOMPARE(probe.list()->rowCount(), 2);
+        QCOMPARE(probe.caption(0), a);
+        QCOMPARE(probe.caption(1), b);
+    }
+
     // During a run neither a drop nor given files touch the rows under it.
     void nothingIsTakenDuringARun() {
         QTemporaryDir folder;
@@ -104,6 +132,7 @@ private Q_SLOTS:
         WindowProbe probe(window);
         window.show();
         probe.openFiles({recording});
+        probe.tick("chb6110");
         bool tried = false;
         std::pair<bool, bool> accepted{true, true};
         bool given = true;

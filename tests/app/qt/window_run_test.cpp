@@ -147,9 +147,12 @@ private Q_SLOTS:
         probe.openFiles({input});
         CellHistory history(probe.list());
         probe.start();
-        QVERIFY(probe.errors.isEmpty());
+        // Nothing would be written: the window says so and reads nothing.
+        QCOMPARE(probe.errors, QStringList{QString::fromUtf8(zet::WindowModel::kNoOutputChosen.data(),
+                                                             qsizetype(zet::WindowModel::kNoOutputChosen.size()))});
         QCOMPARE(probe.result(0), QString());
-        QCOMPARE(history.lastProgress(0), progressText("Выполнено ", 5, 1, 5));
+        QVERIFY(history.texts.value(0).isEmpty());
+        QVERIFY(!window.isListReadOnly());
         QVERIFY(!QFileInfo::exists(withExtension(input, ".6110")));
     }
 
@@ -192,6 +195,7 @@ private Q_SLOTS:
         WindowProbe probe(window);
         window.show();
         probe.openFiles({input, input});
+        probe.tick("chb6110");
         QTableWidget* list = probe.list();
         list->selectRow(1);
         QVERIFY(list->selectionModel()->isSelected(list->model()->index(1, 1)));
@@ -235,8 +239,9 @@ private Q_SLOTS:
         list->scrollToItem(list->item(25, 0), QAbstractItemView::PositionAtTop);
         QCOMPARE(list->rowAt(0), 25);
         probe.tick("chb6110", false);
+        probe.tick("cbCerberus");
         probe.start();
-        for (int row = 0; row < 60; ++row) QCOMPARE(probe.result(row), QString());
+        for (int row = 0; row < 60; ++row) QCOMPARE(probe.result(row), withExtension(input, ".log"));
     }
 
     // The first run converts every row from the first; the rebuilt list keeps

@@ -418,6 +418,7 @@ TEST_F(Win32WindowTest, AFailedFileIsReportedAndTheWindowIsIdleAgain) {
 TEST_F(Win32WindowTest, ClosingDuringARunStopsItAndClosesAfterwards) {
     chosen = {recording(folder, L"long.zet", 300000), recording(folder, L"short.zet", 3)};
     click(TfrmMain::btnAddId);
+    click(TfrmMain::chb6110Id);
     int yields = 0;
     bool openAfterClose = false;
     std::string actionsAfterClose;
@@ -440,6 +441,7 @@ TEST_F(Win32WindowTest, ASecondStartHandsItsFilesToThisWindow) {
     const std::wstring first = recording(folder, L"первая.zet", 2);
     recording(folder / L"папка", L"вторая запись.zet", 2);
     window.openGivenFiles({first});
+    click(TfrmMain::chb6110Id);
     // Relative to the second start's own folder; made absolute there.
     EXPECT_EQ(runSecondStart(L"\"папка\\вторая запись.zet\" notes.txt", folder.wstring()), 0u);
     const std::wstring second = (folder / L"папка" / L"вторая запись.zet").wstring();
@@ -486,6 +488,7 @@ TEST_F(Win32WindowTest, ShuttingDownDuringARunIsRefusedAndStopsTheRun) {
 TEST_F(Win32WindowTest, TheFocusGoesToStopForARunAndBackAfterwards) {
     chosen = {recording(folder, L"a.zet", 2000)};
     click(TfrmMain::btnAddId);
+    click(TfrmMain::chb6110Id);
     SetForegroundWindow(window.handle());
     SetFocus(control(TfrmMain::Button2Id));
     pumpMessages();
@@ -507,6 +510,7 @@ TEST_F(Win32WindowTest, TheFocusGoesToStopForARunAndBackAfterwards) {
 TEST_F(Win32WindowTest, F2EditsTheFocusedRowOnlyWhileTheListIsEditable) {
     chosen = {recording(folder, L"a.zet", 2), recording(folder, L"b.zet", 2)};
     click(TfrmMain::btnAddId);
+    click(TfrmMain::chb6110Id);
     ListView_SetItemState(list(), 1, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
     SendMessageW(list(), WM_KEYDOWN, VK_F2, 0);
     const HWND edit = ListView_GetEditControl(list());
@@ -530,6 +534,7 @@ TEST_F(Win32WindowTest, TheOpenDialogLeavesNoFolderHeld) {
         return chosen;
     });
     click(TfrmMain::btnAddId);
+    click(TfrmMain::chb6110Id);
     wchar_t program[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, program, MAX_PATH);
     EXPECT_EQ(fs::current_path(), fs::path(program).parent_path());

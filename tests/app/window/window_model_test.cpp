@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/run/recording_folders.h"
 #include "app/window/window_model.h"
+#include "base/folders.h"
 #include "fake_shell.h"
 #include "support/synthetic_recording.h"
 
@@ -29,6 +31,8 @@ protected:
                  ("zet-window-model-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         fs::create_directories(folder);
+        // A run needs an output ticked (without one, "Старт" only says so).
+        shell.outputs.olderRecorder = true;
         model.attach();
     }
     void TearDown() override { fs::remove_all(folder); }
@@ -91,6 +95,7 @@ TEST_F(WindowModelTest, ActionsOfEveryStateAfterEveryEvent) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         FakeShell rowShell;
+        rowShell.outputs.olderRecorder = true;
         WindowModel rowModel(rowShell, DateTimeFormats{"%d.%m.%Y", "%H:%M:%S"});
         rowModel.attach();
         const std::vector<std::string> initial{recording("long.zet", 4000)};
@@ -170,12 +175,33 @@ TEST_F(WindowModelTest, ARunMakesTheListReadOnlyOnceAndEndsIdle) {
 }
 
 TEST_F(WindowModelTest, ConvertsEveryRowFromTheFirst) {
-    model.filesChosen({recording("a.zet", 2), recording("b.zet", 2), recording("c.zet", 2)});
+    const std::vector<std::string> paths{recording("a.zet", 2), recording("b.zet", 2), recording("c.zet", 2)};
+    model.filesChosen(paths);
     shell.results = {"earlier", "earlier", "earlier"};
     model.start();
-    EXPECT_EQ(shell.results[0], "");
-    EXPECT_EQ(shell.results[1], "");
-    EXPECT_EQ(shell.results[2], "");
+    for (std::size_t row = 0; row < paths.size(); ++row) EXPECT_EQ(shell.results[row], ChangeFileExt(paths[row], ".6110"));
+}
+
+TEST_F(WindowModelTest, NoOutputTickedSaysSoAndRunsNothing) {
+    const std::string a = recording("a.zet", 2);
+    model.filesChosen({a});
+    shell.outputs = {};
+    shell.calls.clear();
+    model.start();
+    EXPECT_EQ(shell.calls, std::vector<std::string>{"error"});
+    EXPECT_EQ(shell.errors, std::vector<std::string>{std::string(WindowModel::kNoOutputChosen)});
+    EXPECT_EQ(shell.errors[0], "Не выбран ни один формат: отметьте .6110, .mdb или .log");
+    EXPECT_EQ(model.state(), WindowModel::State::Idle);
+    EXPECT_EQ(model.runState(), kStopRequested);  // no run began
+    EXPECT_TRUE(model.listEditable());
+    EXPECT_EQ(shell.results, std::vector<std::string>{""});
+    EXPECT_FALSE(fs::exists(ChangeFileExt(a, ".6110")));
+
+    // A box ticked, the same list runs.
+    shell.outputs.medco = true;
+    model.start();
+    EXPECT_EQ(shell.errors.size(), 1u);
+    EXPECT_EQ(shell.results, std::vector<std::string>{ChangeFileExt(a, ".mdb")});
 }
 
 TEST_F(WindowModelTest, AnEmptyListChangesOnlyTheActions) {
@@ -262,6 +288,13 @@ TEST_F(WindowModelTest, EventsAreLetThroughOnlyWhenTheIntervalHasPassed) {
 }
 
 TEST_F(WindowModelTest, GivenOrChosenFilesFillTheRowsTheShellShows) {
+    for (const char* name : {"in/b.zet", "in/a.ZET", "in/sub/c.zet", "in/notes.txt", "none/x.log"}) {
+        fs::create_directories((folder / name).parent_path());
+        testing::writeFile((folder / name).string(), {});
+    }
+    const auto at = [&](const std::string& name) { return joinPath(folder.string(), name); };
+    const std::string in = at("in");
+    const std::string sep(1, native::preferredSeparator());
     struct Case {
         const char* name;
         bool given;  // from the command line or a drop, else from the dialog
@@ -272,6 +305,12 @@ TEST_F(WindowModelTest, GivenOrChosenFilesFillTheRowsTheShellShows) {
         {"given: .zet files only", true, {"/d/a.zet", "/d/b.txt", "/d/C.ZET"}, {"/d/a.zet", "/d/C.ZET"}},
         {"chooser cancelled: the rows stay", false, {}, {"/d/earlier.zet"}},
         {"nothing to take: the rows stay", true, {"/d/b.txt"}, {"/d/earlier.zet"}},
+        {"given: a folder's recordings in path order, among files",
+         true,
+         {"/d/x.zet", in, "/d/y.txt"},
+         {"/d/x.zet", in + sep + "a.ZET", in + sep + "b.zet", in + sep + "sub" + sep + "c.zet"}},
+        {"given: a folder without recordings: the rows stay", true, {at("none")}, {"/d/earlier.zet"}},
+        {"chosen: a folder stays a row", false, {in}, {in}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,6 +408,22 @@ TEST(WindowModelFiles, KeepsOnlyZetFiles) {
         {"too short", {"zet", ".zet"}, {".zet"}},
     };
     for (const Case& c : cases) EXPECT_EQ(WindowModel::zetFilesAmong(c.given), c.kept) << c.name;
+}
+
+TEST_F(WindowModelTest, ADropMayHoldRecordingsWhenAFolderOrAZetFileIsAmongIt) {
+    fs::create_directories(folder / "in");
+    const std::string in = joinPath(folder.string(), "in");
+    struct Case {
+        const char* name;
+        std::vector<std::string> dropped;
+        bool taken;
+    } cases[] = {
+        {"a .zet file", {"/d/a.txt", "/d/a.ZET"}, true},
+        {"a folder", {"/d/a.txt", in}, true},
+        {"other files", {"/d/a.txt", "/d/nothing-here"}, false},
+        {"nothing", {}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WindowModel::mayHoldRecordings(c.dropped), c.taken) << c.name;
 }
 
 }  // namespace

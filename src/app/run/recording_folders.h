@@ -1,0 +1,47 @@
+// Recordings named by files and folders: a folder stands for the .zet files
+// in it and in its subfolders. zetconv's command line and the window's
+// given files (command line, drop) both expand folders here.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zet {
+
+// Whether the file name ends in ".zet", in any letter case.
+bool hasRecordingExtension(std::string_view path) noexcept;
+
+// `folder` and `name` joined by the platform's separator (none added when
+// `folder` ends in one; `name` alone for an empty folder).
+std::string joinPath(const std::string& folder, const std::string& name);
+
+// The folder part of `path` without its last separator ("" for a bare name;
+// the root keeps its separator).
+std::string folderOf(const std::string& path);
+
+// Where the outputs of `input` are named from: the input itself, or with an
+// output folder, the input's file name in that folder (ChangeFileExt then
+// gives each output's path).
+std::string outputBasePath(const std::string& input, const std::string& outputFolder);
+
+// A folder given that yielded no recording, and why.
+struct FolderProblem {
+    std::string folder;
+    std::string reason;  // "no .zet recording in it or its subfolders", or why it could not be read
+};
+
+struct ExpandedPaths {
+    std::vector<std::string> paths;
+    std::vector<FolderProblem> problems;
+};
+
+// Each path as it stands, except a folder, which is replaced by the .zet
+// files (any letter case of the extension) in it and its subfolders, sorted
+// by path: name by name from the folder down, each in byte order, so a
+// subfolder's files stay together. Links to folders are not followed. A
+// folder holding none adds nothing and is named in `problems`; a subfolder
+// that cannot be read is passed over.
+ExpandedPaths expandRecordingFolders(const std::vector<std::string>& paths);
+
+}  // namespace zet

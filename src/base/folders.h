@@ -1,0 +1,38 @@
+// Folders, behind one small interface: what is in one, whether a path names
+// one, and whether new files can be made in one.
+//
+// Paths are UTF-8, as everywhere in the program; the Windows side goes
+// through the wide API with the long-path prefix. No function throws.
+// One implementation per platform: folders_posix.cpp, folders_windows.cpp.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zet::native {
+
+// The separator a path built here puts between a folder and a name: "/" on
+// Linux, "\\" on Windows.
+char preferredSeparator() noexcept;
+
+// Whether `path` names a folder (a link to a folder counts).
+bool isFolder(const std::string& path) noexcept;
+
+struct FolderEntry {
+    enum class Kind { file, folder, other };
+    std::string name;
+    // A link to a file is a file; a link to a folder (or a junction) is
+    // `other`, so that a walk down the tree never runs in a circle.
+    Kind kind = Kind::other;
+};
+
+// The entries of the folder (without "." and ".."), in no particular order.
+// 0 when it was read, else the system's error code (errno on Linux,
+// GetLastError() on Windows; systemErrorText() puts it into words).
+int listFolder(const std::string& folder, std::vector<FolderEntry>& entries);
+
+// Whether this program may create files in the folder now: false on a
+// read-only file system or medium, and without the permission to.
+bool canCreateFilesIn(const std::string& folder) noexcept;
+
+}  // namespace zet::native

@@ -1,0 +1,56 @@
+// Folders on Linux; see folders.h.
+#include "base/folders.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zet::native {
+
+char preferredSeparator() noexcept { return '/'; }
+
+bool isFolder(const std::string& path) noexcept {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return errno;
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + '/';
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        FolderEntry found{name, FolderEntry::Kind::other};
+        struct stat info {};
+        // What the entry is, a link followed: only a link to a folder is
+        // left out of the walk.
+        struct stat own {};
+        if (::lstat((prefix + name).c_str(), &own) == 0) {
+            if (S_ISDIR(own.st_mode)) {
+                found.kind = FolderEntry::Kind::folder;
+            } else if (S_ISREG(own.st_mode)) {
+                found.kind = FolderEntry::Kind::file;
+            } else if (S_ISLNK(own.st_mode) && ::stat((prefix + name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+                found.kind = FolderEntry::Kind::file;
+            }
+        }
+        entries.push_back(std::move(found));
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    return error;
+}
+
+bool canCreateFilesIn(const std::string& folder) noexcept {
+    // access() answers for this process: a read-only file system says no
+    // even to the superuser, whom permission bits do not stop.
+    return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
+}
+
+}  // namespace zet::native

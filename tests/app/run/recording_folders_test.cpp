@@ -1,0 +1,102 @@
+// Recordings named by folders, and the paths outputs are named from.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/run/recording_folders.h"
+#include "base/folders.h"
+#include "support/synthetic_recording.h"
+
+namespace zet {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string sep(1, native::preferredSeparator());
+
+TEST(RecordingPaths, ExtensionFolderJoinAndOutputBase) {
+    struct Case {
+        std::string path;
+        bool recording;
+        std::string folder;
+        std::string outputBase;  // with the output folder "out"
+    } cases[] = {
+        {"/data/a.zet", true, "/data", "out" + sep + "a.zet"},
+        {"/data/b.ZeT", true, "/data", "out" + sep + "b.ZeT"},
+        {"a.zet", true, "", "out" + sep + "a.zet"},
+        {"/a.zet", true, "/", "out" + sep + "a.zet"},
+        {"/data//x.zet.bak", false, "/data", "out" + sep + "x.zet.bak"},
+        {"zet", false, "", "out" + sep + "zet"},
+        {"/da.zet/run", false, "/da.zet", "out" + sep + "run"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(hasRecordingExtension(c.path), c.recording) << c.path;
+        EXPECT_EQ(folderOf(c.path), c.folder) << c.path;
+        EXPECT_EQ(outputBasePath(c.path, "out"), c.outputBase) << c.path;
+        EXPECT_EQ(outputBasePath(c.path, "out/"), "out/" + c.outputBase.substr(4)) << c.path;
+        EXPECT_EQ(outputBasePath(c.path, ""), c.path) << c.path;
+    }
+    EXPECT_EQ(joinPath("", "a.zet"), "a.zet");
+    EXPECT_EQ(joinPath("/", "a.zet"), "/a.zet");
+}
+
+class RecordingFoldersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("zet-folders-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // Makes the files (and their folders) below the test's folder.
+    void make(const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            fs::create_directories((folder / name).parent_path());
+            testing::writeFile((folder / name).string(), {});
+        }
+    }
+    std::string at(const std::string& name) const { return joinPath(folder.string(), name); }
+
+    fs::path folder;
+};
+
+TEST_F(RecordingFoldersTest, AFolderStandsForItsRecordingsInPathOrder) {
+    make({"in/b.zet", "in/a.ZET", "in/b/c.zet", "in/b c.Zet", "in/notes.txt", "in/x.zet.bak", "in/sub/deep/d.zet",
+          "in/sub/e.txt", "none/sub/y.log", "loose.zet"});
+    fs::create_directories(folder / "bare");
+    fs::create_directories(folder / "in" / "empty");
+    struct Case {
+        const char* name;
+        std::vector<std::string> given;
+        std::vector<std::string> paths;
+        std::vector<std::string> problems;
+    } cases[] = {
+        {"a folder", {at("in")},
+         {at("in") + sep + "a.ZET", at("in") + sep + "b" + sep + "c.zet", at("in") + sep + "b c.Zet",
+          at("in") + sep + "b.zet", at("in") + sep + "sub" + sep + "deep" + sep + "d.zet"},
+         {}},
+        {"files stay as given, in place", {at("loose.zet"), at("in/sub"), at("in/notes.txt"), at("missing.zet")},
+         {at("loose.zet"), at("in/sub") + sep + "deep" + sep + "d.zet", at("in/notes.txt"), at("missing.zet")},
+         {}},
+        {"folders without recordings", {at("none"), at("bare"), at("loose.zet")}, {at("loose.zet")},
+         {at("none"), at("bare")}},
+    };
+    for (const Case& c : cases) {
+        const ExpandedPaths expanded = expandRecordingFolders(c.given);
+        EXPECT_EQ(expanded.paths, c.paths) << c.name;
+        std::vector<std::string> problems;
+        for (const FolderProblem& problem : expanded.problems) {
+            problems.push_back(problem.folder);
+            EXPECT_EQ(problem.reason, "no .zet recording in this folder or its subfolders") << c.name;
+        }
+        EXPECT_EQ(problems, c.problems) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace zet
