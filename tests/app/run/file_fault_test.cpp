@@ -280,6 +280,8 @@ TEST_F(FailingOutputTest, EachFailureOfEachOutputEndsItsFileAndTheRunGoesOn) {
         FileFault fault;
         int error;  // the code whose text the message gives
         Reasons reasons;
+        std::uint64_t number = 1;  // the call that fails
+        int records = 20;          // of each recording
     } cases[] = {
         {"the partial file cannot be created", FileOperation::create,
          FileFault::failWith(code(FailureKind::accessDenied)), code(FailureKind::accessDenied),
@@ -290,6 +292,9 @@ TEST_F(FailingOutputTest, EachFailureOfEachOutputEndsItsFileAndTheRunGoesOn) {
          {"cannot write", "cannot write the database file"}},
         {"a write fails", FileOperation::write, FileFault::failWith(code(FailureKind::ioError)),
          code(FailureKind::ioError), {"cannot write", "cannot write the database file"}},
+        // Each output of so many records takes more than one write.
+        {"the disk fills up in the middle", FileOperation::write, FileFault::failWith(code(FailureKind::diskFull)),
+         code(FailureKind::diskFull), {"cannot write", "cannot write the database file"}, 2, 10000},
         {"the database cannot be given its size", FileOperation::resize,
          FileFault::failWith(code(FailureKind::diskFull)), code(FailureKind::diskFull),
          {nullptr, "cannot set the size of the database file"}},
@@ -311,7 +316,7 @@ TEST_F(FailingOutputTest, EachFailureOfEachOutputEndsItsFileAndTheRunGoesOn) {
             run.host.outputs = {true, true, true};
             const fs::path input = folder / "a.zet";
             for (const char* name : {"a.zet", "b.zet"}) {
-                testing::writeFile((folder / name).string(), recordingImage(20));
+                testing::writeFile((folder / name).string(), recordingImage(c.records));
                 run.host.paths.push_back((folder / name).string());
             }
             for (const std::string& each : extensions) writeText(folder / ("a" + each), kEarlier);
@@ -319,7 +324,7 @@ TEST_F(FailingOutputTest, EachFailureOfEachOutputEndsItsFileAndTheRunGoesOn) {
 
             std::vector<std::optional<std::string>> errors;
             {
-                const FileFaultScope scope(failing(c.operation, 1, output.string(), c.fault));
+                const FileFaultScope scope(failing(c.operation, c.number, output.string(), c.fault));
                 convertAll(run, errors);
             }
 
@@ -341,7 +346,7 @@ TEST_F(FailingOutputTest, EachFailureOfEachOutputEndsItsFileAndTheRunGoesOn) {
                 }
             }
             EXPECT_TRUE(leftovers().empty());
-            EXPECT_EQ(testing::readFile(input.string()), recordingImage(20)) << "the recording changed";
+            EXPECT_EQ(testing::readFile(input.string()), recordingImage(c.records)) << "the recording changed";
 
             // The next file is converted in full.
             EXPECT_FALSE(errors[1].has_value()) << errors[1].value_or("");
