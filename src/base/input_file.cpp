@@ -1,6 +1,7 @@
 // FileImage: one open, then a read loop in blocks into one buffer, with the
 // caller's pause between blocks.
 #include "base/input_file.h"
+#include "base/translation.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,10 +22,18 @@ struct OpenFile {
     }
 };
 
-[[noreturn]] void failChanged(const std::string& path) { fail(path, "", std::string(kInputChangedReason)); }
+}  // namespace
+
+std::string_view inputChangedReason() noexcept {
+    return tr("the recording changed or became unavailable during the conversion");
+}
+
+namespace {
+
+[[noreturn]] void failChanged(const std::string& path) { fail(path, "", std::string(inputChangedReason())); }
 
 [[noreturn]] void failReading(const std::string& path) {
-    fail(path, "", std::string(kInputChangedReason) + " (" + systemErrorText(native::lastFileError()) + ")");
+    fail(path, "", std::string(inputChangedReason()) + " (" + systemErrorText(native::lastFileError()) + ")");
 }
 
 // Reads [from, to) of `buffer` in full, or throws: a regular file that ends
@@ -62,10 +71,10 @@ FileImage FileImage::copyOf(std::span<const std::byte> bytes) {
 }
 
 FileImage FileImage::readWhole(const std::string& path, const ReadPause& pause, std::size_t blockBytes) {
-    if (native::pathKind(path) == native::PathKind::folder) fail(path, "", "cannot read the file: it is a folder");
+    if (native::pathKind(path) == native::PathKind::folder) fail(path, "", std::string(tr("cannot read the file: it is a folder")));
     OpenFile file{native::openForReading(path)};
     if (file.handle == native::kNoFile)
-        fail(path, "", "cannot open the file: " + systemErrorText(native::lastFileError()));
+        fail(path, "", trf("cannot open the file: %1", {systemErrorText(native::lastFileError())}));
     blockBytes = std::max<std::size_t>(blockBytes, 1);
     const auto stopped = [&pause] { return pause && pause(); };
 
@@ -73,7 +82,7 @@ FileImage FileImage::readWhole(const std::string& path, const ReadPause& pause, 
     if (native::isRegularFile(file.handle)) {
         // Exactly the size at the open: one buffer, filled block by block.
         const std::int64_t size = native::fileSize(file.handle);
-        if (size < 0) fail(path, "", "cannot read the file: " + systemErrorText(native::lastFileError()));
+        if (size < 0) fail(path, "", trf("cannot read the file: %1", {systemErrorText(native::lastFileError())}));
         const auto total = static_cast<std::size_t>(size);
         image.data_ = std::make_unique_for_overwrite<std::byte[]>(total);
         adviseHugePages(image.data_.get(), total);

@@ -21,9 +21,11 @@
 
 namespace zet {
 
-// The reason given when an input changes or goes away while it is read.
+// The reason given when an input changes or goes away while it is read
+// (in the current language: inputChangedReason()).
 inline constexpr std::string_view kInputChangedReason =
-    "запись изменилась или стала недоступна во время преобразования";
+    "the recording changed or became unavailable during the conversion";
+std::string_view inputChangedReason() noexcept;
 
 // The largest read between two pauses.
 inline constexpr std::size_t kReadBlockBytes = std::size_t{4} << 20;

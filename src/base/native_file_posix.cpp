@@ -9,10 +9,46 @@
 
 #include "base/error.h"
 #include "base/file_faults.h"
+#include "base/translation.h"
 
 namespace zet {
 
+namespace {
+
+// The reasons of failed file calls a crew meets, in words of ours (their
+// translations are in the catalogues); empty for any other.
+std::string_view commonReason(int errorNumber) {
+    switch (errorNumber) {
+    case ENOENT: return trNoop("no such file or folder");
+    case EACCES:
+    case EPERM: return trNoop("access denied");
+    case EROFS: return trNoop("the medium is read-only (write-protected)");
+    case ENOSPC: return trNoop("the disk is full");
+#ifdef EDQUOT
+    case EDQUOT: return trNoop("the disk quota is used up");
+#endif
+    case EIO: return trNoop("input/output error: the medium may be damaged or was removed");
+    case ENODEV:
+    case ENXIO: return trNoop("the device is gone: the card or disk was removed or the share dropped");
+    case EISDIR: return trNoop("it is a folder");
+    case ENOTDIR: return trNoop("a part of the path is not a folder");
+    case ENAMETOOLONG: return trNoop("the name is too long");
+    case EBUSY:
+    case ETXTBSY: return trNoop("the file is in use");
+    case EMFILE:
+    case ENFILE: return trNoop("too many open files");
+    default: return {};
+    }
+}
+
+}  // namespace
+
 std::string systemErrorText(int errorNumber) {
+    // In Russian, the reasons a crew meets in words of ours; any other in the system's.
+    if (currentLanguage() == Language::russian) {
+        const std::string_view known = commonReason(errorNumber);
+        if (!known.empty()) return std::string(tr(known));
+    }
     char buffer[256] = {};
     // GNU strerror_r may return a static string instead of filling the buffer.
     const char* text = strerror_r(errorNumber, buffer, sizeof buffer);

@@ -15,11 +15,45 @@
 
 #include "base/error.h"
 #include "base/file_faults.h"
+#include "base/translation.h"
 #include "base/wide_text.h"
 
 namespace zet {
 
+namespace {
+
+// The reasons of failed file calls a crew meets, in words of ours (their
+// translations are in the catalogues); empty for any other.
+std::string_view commonReason(int errorNumber) {
+    switch (static_cast<DWORD>(errorNumber)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return trNoop("no such file or folder");
+    case ERROR_ACCESS_DENIED: return trNoop("access denied");
+    case ERROR_WRITE_PROTECT: return trNoop("the medium is read-only (write-protected)");
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return trNoop("the disk is full");
+    case ERROR_IO_DEVICE:
+    case ERROR_CRC: return trNoop("input/output error: the medium may be damaged or was removed");
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_NOT_READY:
+    case ERROR_NETNAME_DELETED: return trNoop("the device is gone: the card or disk was removed or the share dropped");
+    case ERROR_DIRECTORY: return trNoop("a part of the path is not a folder");
+    case ERROR_FILENAME_EXCED_RANGE: return trNoop("the name is too long");
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return trNoop("the file is in use");
+    case ERROR_TOO_MANY_OPEN_FILES: return trNoop("too many open files");
+    default: return {};
+    }
+}
+
+}  // namespace
+
 std::string systemErrorText(int errorNumber) {
+    // In Russian, the reasons a crew meets in words of ours; any other in the system's.
+    if (currentLanguage() == Language::russian) {
+        const std::string_view known = commonReason(errorNumber);
+        if (!known.empty()) return std::string(tr(known));
+    }
     wchar_t* text = nullptr;
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

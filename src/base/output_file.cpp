@@ -1,5 +1,6 @@
 // OutputFile: the system's file plus a fixed write buffer.
 #include "base/output_file.h"
+#include "base/translation.h"
 
 #include <cstring>
 
@@ -10,16 +11,17 @@ namespace zet {
 
 namespace {
 constexpr std::size_t kBufferBytes = 256 * 1024;
-constexpr const char* kInUseReason =
-    "cannot replace the file: it is open in another program (close it there and convert again)";
+std::string_view inUseReason() {
+    return tr("cannot replace the file: it is open in another program (close it there and convert again)");
+}
 }  // namespace
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)), partialPath_(path_ + ".partial") {
     if (native::pathKind(path_) == native::PathKind::folder) {
-        fail(path_, "", "cannot create the file: a folder of that name is in the way");
+        fail(path_, "", std::string(tr("cannot create the file: a folder of that name is in the way")));
     }
     file_ = native::createForWriting(partialPath_);
-    if (file_ == native::kNoFile) failWith("cannot create the file", native::lastFileError());
+    if (file_ == native::kNoFile) failWith(tr("cannot create the file"), native::lastFileError());
     buffer_ = std::make_unique<std::byte[]>(kBufferBytes);
 }
 
@@ -36,7 +38,7 @@ void OutputFile::write(std::span<const std::byte> bytes) {
             std::size_t done = 0;
             while (done < bytes.size()) {
                 const std::ptrdiff_t n = native::writeSome(file_, bytes.data() + done, bytes.size() - done);
-                if (n <= 0) failWith("cannot write", n < 0 ? native::lastFileError() : native::diskFullError());
+                if (n <= 0) failWith(tr("cannot write"), n < 0 ? native::lastFileError() : native::diskFullError());
                 done += static_cast<std::size_t>(n);
             }
             return;
@@ -54,7 +56,7 @@ void OutputFile::flush() {
     std::size_t done = 0;
     while (done < bufferedBytes_) {
         const std::ptrdiff_t n = native::writeSome(file_, buffer_.get() + done, bufferedBytes_ - done);
-        if (n <= 0) failWith("cannot write", n < 0 ? native::lastFileError() : native::diskFullError());
+        if (n <= 0) failWith(tr("cannot write"), n < 0 ? native::lastFileError() : native::diskFullError());
         done += static_cast<std::size_t>(n);
     }
     bufferedBytes_ = 0;
@@ -63,8 +65,8 @@ void OutputFile::flush() {
 void OutputFile::discard() {
     if (file_ == native::kNoFile) return;
     bufferedBytes_ = 0;
-    if (!native::resizeFile(file_, 0)) failWith("cannot truncate", native::lastFileError());
-    if (!native::rewindFile(file_)) failWith("cannot rewind", native::lastFileError());
+    if (!native::resizeFile(file_, 0)) failWith(tr("cannot truncate"), native::lastFileError());
+    if (!native::rewindFile(file_)) failWith(tr("cannot rewind"), native::lastFileError());
 }
 
 void OutputFile::commit() {
@@ -72,16 +74,16 @@ void OutputFile::commit() {
     flush();
     const native::FileHandle file = file_;
     file_ = native::kNoFile;
-    if (!native::closeFile(file)) failWith("cannot close", native::lastFileError());
+    if (!native::closeFile(file)) failWith(tr("cannot close"), native::lastFileError());
     if (!native::moveIntoPlace(partialPath_, path_)) {
         const int error = native::lastFileError();
-        if (native::isFileInUse(error, path_)) fail(path_, "", kInUseReason);
-        failWith("cannot put the finished file in place", error);
+        if (native::isFileInUse(error, path_)) fail(path_, "", std::string(inUseReason()));
+        failWith(tr("cannot put the finished file in place"), error);
     }
     committed_ = true;
 }
 
-void OutputFile::failWith(const char* what, int errorNumber) {
+void OutputFile::failWith(std::string_view what, int errorNumber) {
     fail(path_, "", std::string(what) + ": " + systemErrorText(errorNumber));
 }
 

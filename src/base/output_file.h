@@ -45,7 +45,7 @@ public:
 
 private:
     void flush();
-    [[noreturn]] void failWith(const char* what, int errorNumber);
+    [[noreturn]] void failWith(std::string_view what, int errorNumber);
 
     std::string path_;
     std::string partialPath_;

@@ -33,6 +33,10 @@ std::string_view tr(std::string_view english) noexcept;
 // put them in another order); "%%" is a "%".
 std::string substitute(std::string_view pattern, std::initializer_list<std::string_view> arguments);
 
+// Marks a message for the catalogues without translating it (for tables
+// whose entries are translated where they are used).
+constexpr std::string_view trNoop(std::string_view english) noexcept { return english; }
+
 // tr() then substitute().
 std::string trf(std::string_view english, std::initializer_list<std::string_view> arguments);
 

@@ -12,6 +12,7 @@
 #include "base/bytes.h"
 #include "base/error.h"
 #include "recording/sample_time.h"
+#include "base/translation.h"
 
 namespace zet {
 
@@ -70,8 +71,8 @@ std::int64_t truncateReading(double value) noexcept {
 std::uint32_t recordStateMask(const OlderRecorderSources& sources, std::size_t recordIndex) {
     if (sources.stateValues == nullptr) return 0;
     if (recordIndex >= sources.stateValues->size())
-        failInRecording("record " + std::to_string(recordIndex),
-             "the analog-input state channel has no value for this record");
+        failInRecording(trf("record %1", {std::to_string(recordIndex)}),
+                        std::string(tr("the analog-input state channel has no value for this record")));
     const std::int64_t word = truncateReading((*sources.stateValues)[recordIndex] * 0.01);
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(word));
 }

@@ -4,11 +4,12 @@
 #include <cstdint>
 
 #include "app/preview/chart_axes.h"
+#include "base/translation.h"
 
 namespace zet::cli {
 
 std::string usageText() {
-    return "Usage: zetconv [--6110] [--mdb] [--log] [--svg] [--output-dir DIR] [--from TIME] [--to TIME]\n"
+    return std::string(tr("Usage: zetconv [--6110] [--mdb] [--log] [--svg] [--output-dir DIR] [--from TIME] [--to TIME]\n"
            "               [--date-format STRFTIME] [--time-format STRFTIME] FILE.zet|FOLDER...\n"
            "Converts ZET-6120 recordings; the outputs are written beside each input\n"
            "under its base name, or into DIR with --output-dir.\n"
@@ -35,7 +36,7 @@ std::string usageText() {
            "that very name); text goes to a console as shown, to a file as UTF-8, and to a pipe in the\n"
            "console's code page (what PowerShell decodes a pipe with).\n"
            "Exit status: 0 all files converted, 1 a file failed (or a folder held no recording),\n"
-           "2 usage error (DIR missing included).\n";
+           "2 usage error (DIR missing included).\n"));
 }
 
 ParseResult parseOptions(const std::vector<std::string>& arguments) {
@@ -55,7 +56,7 @@ ParseResult parseOptions(const std::vector<std::string>& arguments) {
                 return true;
             }
             if (i + 1 >= arguments.size()) {
-                result.error = "option " + argument + " needs a value";
+                result.error = trf("option %1 needs a value", {argument});
                 return false;
             }
             target = arguments[++i];
@@ -67,7 +68,7 @@ ParseResult parseOptions(const std::vector<std::string>& arguments) {
             if (!takeValue(text)) return false;
             target = preview::parseLocalDateTime(*text);
             if (!target) {
-                result.error = "option " + name + " needs a local date and time YYYY-MM-DDTHH:MM:SS, not '" + *text + "'";
+                result.error = trf("option %1 needs a local date and time YYYY-MM-DDTHH:MM:SS, not '%2'", {name, *text});
                 return false;
             }
             return true;
@@ -86,21 +87,21 @@ ParseResult parseOptions(const std::vector<std::string>& arguments) {
         else if (name == "--output-dir" || name == "-o") {
             if (!takeValue(options.outputDir)) return result;
             if (options.outputDir->empty()) {
-                result.error = "option " + name + " needs a folder";
+                result.error = trf("option %1 needs a folder", {name});
                 return result;
             }
         }
         else {
-            result.error = "unknown option " + argument;
+            result.error = trf("unknown option %1", {argument});
             return result;
         }
     }
     if (options.range.from && options.range.to && *options.range.from > *options.range.to) {
-        result.error = "--from " + preview::formatDateTime(*options.range.from) + " is after --to " +
-                       preview::formatDateTime(*options.range.to);
+        result.error = trf("--from %1 is after --to %2", {preview::formatDateTime(*options.range.from),
+                                                           preview::formatDateTime(*options.range.to)});
         return result;
     }
-    if (!options.help && !options.version && options.files.empty()) result.error = "no input file given";
+    if (!options.help && !options.version && options.files.empty()) result.error = std::string(tr("no input file given"));
     return result;
 }
 

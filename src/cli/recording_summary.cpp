@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/preview/chart_model.h"
+#include "base/translation.h"
 
 namespace zet::cli {
 
@@ -27,12 +28,12 @@ std::string summarizeRecording(const std::string& path, const RecordingLayout& l
                                const RecordingStore& store) {
     char kind[16];
     std::snprintf(kind, sizeof kind, "0x%08X", layout.kind);
-    std::string line = path + ": kind " + kind;
-    if (layout.kind == kNamedChannelsKind) line += " (channels by name)";
-    line += ", " + std::to_string(store.channelData.size()) + " channels, " +
-            std::to_string(store.sampleTimes.size()) + " records";
+    std::string line = path + ": " + trf("kind %1", {kind});
+    if (layout.kind == kNamedChannelsKind) line += tr(" (channels by name)");
+    line += ", " + trf("%1 channels, %2 records", {std::to_string(store.channelData.size()),
+                                                   std::to_string(store.sampleTimes.size())});
     if (layout.recordsPresent < layout.recordCount)
-        line += " (cut short: " + std::to_string(layout.recordCount) + " announced)";
+        line += trf(" (cut short: %1 announced)", {std::to_string(layout.recordCount)});
     if (!store.sampleTimes.empty())
         line += ", " + stampText(store.sampleTimes.front()) + " .. " + stampText(store.sampleTimes.back());
     const preview::ChartModel model(store);
@@ -43,12 +44,12 @@ std::string summarizeRecording(const std::string& path, const RecordingLayout& l
         char value[400];  // any double in "%.2f" fits
         if (std::isnan(maximum.maximum)) std::snprintf(value, sizeof value, " -");
         else std::snprintf(value, sizeof value, " %.2f", maximum.maximum);
-        line += first ? ", max: " : ", ";
+        line += first ? ", " + std::string(tr("max:")) + " " : std::string(", ");
         first = false;
         line += curve.name + value;
         if (!curve.unit.empty() && !std::isnan(maximum.maximum)) line += " " + curve.unit;
     }
-    return line + kNoOutputHint;
+    return line + std::string(tr(kNoOutputHint));
 }
 
 }  // namespace zet::cli

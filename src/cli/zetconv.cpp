@@ -23,10 +23,13 @@
 #include "cli/progress_line.h"
 #include "cli/recording_summary.h"
 #include "recording/recording_reader.h"
+#include "base/translation.h"
 
 namespace {
 
 using zet::console::Stream;
+using zet::tr;
+using zet::trf;
 
 void print(Stream stream, const std::string& text) { zet::console::write(stream, text); }
 
@@ -80,7 +83,7 @@ std::string folderHint(const zet::cli::Options& options, const std::string& outp
     std::string folder = zet::folderOf(output);
     if (folder.empty()) folder = ".";
     if (zet::native::canCreateFilesIn(folder)) return {};
-    return "; the folder " + folder + " cannot be written (read-only or no permission): use --output-dir DIR";
+    return trf("; the folder %1 cannot be written (read-only or no permission): use --output-dir DIR", {folder});
 }
 
 int convertAll(const zet::cli::Options& options) {
@@ -109,16 +112,18 @@ int convertAll(const zet::cli::Options& options) {
                 status = 1;
             }
             if (result.stop == zet::StopPoint::reading) {
-                print(Stream::err, "zetconv: " + file + ": stopped while reading; no output written\n");
+                print(Stream::err, "zetconv: " + file + ": " + std::string(tr("stopped while reading; no output written")) + "\n");
             } else if (result.stop == zet::StopPoint::writing) {
-                print(Stream::err, "zetconv: " + file + ": stopped while writing " + result.stoppedOutput + "; " +
-                                       zet::keptText(result) + "\n");
+                print(Stream::err, "zetconv: " + file + ": " +
+                                       trf("stopped while writing %1; %2", {result.stoppedOutput, zet::keptText(result)}) +
+                                       "\n");
             } else if (!options.outputs.any()) {
                 print(Stream::out, zet::cli::summarizeRecording(file, run.lastLayout(), store) + "\n");
             } else if (result.cutShort()) {
-                print(Stream::err, "zetconv: " + file + ": warning: the file is cut short; " +
-                                       std::to_string(result.recordsPresent) + " of " +
-                                       std::to_string(result.recordCount) + " records were present and converted\n");
+                print(Stream::err, "zetconv: " + file + ": " +
+                                       trf("warning: the file is cut short; %1 of %2 records were present and converted",
+                                           {std::to_string(result.recordsPresent), std::to_string(result.recordCount)}) +
+                                       "\n");
             }
             if (result.stopped()) status = 1;
             if (!result.written.empty()) print(Stream::out, zet::writtenPathsText(result) + "\n");
@@ -142,7 +147,7 @@ int convertAll(const zet::cli::Options& options) {
             const std::vector<std::string> notStarted(options.files.begin() + std::ptrdiff_t(item) + 1,
                                                       options.files.end());
             if (!notStarted.empty()) {
-                print(Stream::err, "zetconv: stopped; not started: " + zet::listInWords(notStarted) + "\n");
+                print(Stream::err, "zetconv: " + trf("stopped; not started: %1", {zet::listInWords(notStarted)}) + "\n");
             }
             break;
         }
@@ -153,6 +158,7 @@ int convertAll(const zet::cli::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zet::setLanguage(zet::userLanguage());
     const zet::cli::ParseResult parsed = zet::cli::parseOptions(zet::console::arguments(argc, argv));
     const zet::cli::Options& options = parsed.options;
     if (options.help) {
@@ -171,7 +177,7 @@ int main(int argc, char** argv) {
     if (options.outputDir && !zet::native::isFolder(*options.outputDir)) {
         const bool missing = zet::native::pathKind(*options.outputDir) == zet::native::PathKind::missing;
         print(Stream::err, "zetconv: --output-dir " + *options.outputDir + ": " +
-                               (missing ? "no such folder (it must exist)" : "not a folder") + "\n");
+                               std::string(missing ? tr("no such folder (it must exist)") : tr("not a folder")) + "\n");
         return 2;
     }
 
@@ -195,13 +201,15 @@ int main(int argc, char** argv) {
             if (isNew) {
                 kept.push_back(file);
             } else {
-                sameName.push_back("zetconv: " + file + ": not converted: its outputs in " + *options.outputDir +
-                                   " would replace those of " + first->second + "\n");
+                sameName.push_back("zetconv: " + file + ": " +
+                                   trf("not converted: its outputs in %1 would replace those of %2",
+                                       {*options.outputDir, first->second}) +
+                                   "\n");
             }
         }
         expanded.files = std::move(kept);
     }
-    for (const std::string& pattern : unmatched) print(Stream::err, "zetconv: " + pattern + ": no file matches\n");
+    for (const std::string& pattern : unmatched) print(Stream::err, "zetconv: " + pattern + ": " + std::string(tr("no file matches")) + "\n");
     for (const zet::FolderProblem& problem : inputs.problems)
         print(Stream::err, "zetconv: " + problem.folder + ": " + problem.reason + "\n");
     for (const std::string& line : sameName) print(Stream::err, line);

@@ -17,6 +17,7 @@
 #include "export/decimal_text.h"
 #include "export/sample_lookup.h"
 #include "export/windows1251_text.h"
+#include "base/translation.h"
 
 namespace zet {
 
@@ -105,7 +106,7 @@ struct LineFormatter {
         } catch (const ConvertError& error) {
             // The time-stamp conversion knows neither file nor record.
             if (!error.path().empty() || !error.position().empty()) throw;
-            failInRecording("record " + std::to_string(index), error.reason());
+            failInRecording(trf("record %1", {std::to_string(index)}), error.reason());
         }
         const auto sample = static_cast<std::uint32_t>(index);
         for (const SampleColumn& column : columns) {

@@ -15,6 +15,7 @@
 #include "export/medco_statements.h"
 #include "export/medco_values.h"
 #include "export/sample_lookup.h"
+#include "base/translation.h"
 
 namespace zet {
 
@@ -41,7 +42,7 @@ bool sameTableName(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string recordPosition(std::size_t index) { return "record " + std::to_string(index); }
+std::string recordPosition(std::size_t index) { return trf("record %1", {std::to_string(index)}); }
 
 // The sample time of record `index` as a date-time, checked: a valid time
 // stamp (the store's conversion error otherwise) within Access's dates.
@@ -58,8 +59,9 @@ TDateTime checkedSampleTime(const RecordingStore& store, std::size_t index) {
     const std::int64_t day = std::int64_t{stamp.Date} - kDateDelta;
     if (day < kFirstAccessDay || day > kLastAccessDay) {
         failInRecording(recordPosition(index),
-                        "the sample time '" + std::to_string(stamp.Date) + "." + std::to_string(stamp.Time) +
-                            "' lies outside the dates an Access database holds (1 January 100 to 31 December 9999)");
+                        trf("the sample time '%1' lies outside the dates an Access database holds (1 January 100 "
+                            "to 31 December 9999)",
+                            {std::to_string(stamp.Date) + "." + std::to_string(stamp.Time)}));
     }
     return sampleTime;
 }
@@ -146,7 +148,7 @@ void MedcoWriter::createMedcoDatabase(const std::string& path) {
     // An existing database stays until the new one is finished and moved
     // over it (closeMedcoConnection); a folder can never be replaced.
     if (native::pathKind(path) == native::PathKind::folder) {
-        fail(path, "", "cannot create the database: a folder of that name is in the way");
+        fail(path, "", std::string(tr("cannot create the database: a folder of that name is in the way")));
     }
     s.database.emplace(jet::Database::create(path, s.options));
     s.path = path;

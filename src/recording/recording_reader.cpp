@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "base/large_memory.h"
 #include "recording/recording_layout.h"
+#include "base/translation.h"
 
 namespace zet {
 
@@ -53,8 +54,8 @@ void endChannelsAt(RecordingStore& store, const std::vector<SlotSource>& sources
 
 RecordingLayout inspectRecording(std::span<const std::byte> image, const std::string& path) {
     if (image.size() < kHeaderBytes)
-        fail(path, "", "not a recording: the file is " + std::to_string(image.size()) +
-                           " bytes long, shorter than the 16-byte header");
+        fail(path, "", trf("not a recording: the file is %1 bytes long, shorter than the 16-byte header",
+                           {std::to_string(image.size())}));
     RecordingLayout layout;
     layout.kind = le::get32(image, kKindOffset);
     layout.channelCount = le::get32(image, kChannelCountOffset);
@@ -63,19 +64,20 @@ RecordingLayout inspectRecording(std::span<const std::byte> image, const std::st
     if (layout.recordCount == 0) return layout;
 
     if (layout.recordSize < kRecordFixedBytes)
-        fail(path, "header", "record size " + std::to_string(layout.recordSize) +
-                                 " is below the 12-byte minimum");
+        fail(path, std::string(tr("header")),
+             trf("record size %1 is below the 12-byte minimum", {std::to_string(layout.recordSize)}));
     layout.slotCount = slotCountFor(layout.recordSize);
     if (layout.channelCount > layout.slotCount)
-        fail(path, "header", "it names " + std::to_string(layout.channelCount) + " channels but a " +
-                                 std::to_string(layout.recordSize) + "-byte record holds " +
-                                 std::to_string(layout.slotCount));
+        fail(path, std::string(tr("header")),
+             trf("it names %1 channels but a %2-byte record holds %3",
+                 {std::to_string(layout.channelCount), std::to_string(layout.recordSize),
+                  std::to_string(layout.slotCount)}));
     // slotCount < 2^30, so this product cannot overflow 64 bits.
     layout.recordsOffset = kHeaderBytes + kDescriptorBytes * layout.slotCount;
     if (layout.recordsOffset > image.size())
-        fail(path, "header", "the file ends inside the channel descriptors: " +
-                                 std::to_string(layout.recordsOffset) + " bytes needed, " +
-                                 std::to_string(image.size()) + " present");
+        fail(path, std::string(tr("header")),
+             trf("the file ends inside the channel descriptors: %1 bytes needed, %2 present",
+                 {std::to_string(layout.recordsOffset), std::to_string(image.size())}));
     const std::uint64_t completeRecords = (image.size() - layout.recordsOffset) / layout.recordSize;
     layout.recordsPresent = static_cast<std::uint32_t>(
         completeRecords < layout.recordCount ? completeRecords : layout.recordCount);

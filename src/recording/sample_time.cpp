@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/translation.h"
 
 namespace zet {
 
@@ -11,7 +12,7 @@ namespace {
 
 [[noreturn]] void failInvalid(TTimeStamp stamp) {
     // A fault of the recording's content: the writers add the record.
-    fail("", "", "'" + std::to_string(stamp.Date) + "." + std::to_string(stamp.Time) + "' is not a valid timestamp",
+    fail("", "", trf("'%1' is not a valid timestamp", {std::to_string(stamp.Date) + "." + std::to_string(stamp.Time)}),
          FaultOrigin::recording);
 }
 

@@ -9,7 +9,7 @@ work=$2
 mkdir -p "$work"
 cd "$source_dir"
 find src -name '*.cpp' -o -name '*.h' | LC_ALL=C sort > "$work/files"
-xgettext --from-code=UTF-8 --language=C++ --keyword=tr --keyword=trf --no-location --sort-output \
+xgettext --from-code=UTF-8 --language=C++ --keyword=tr --keyword=trf --keyword=trNoop --no-location --sort-output \
   --files-from="$work/files" --output="$work/messages.pot" --force-po
 # The catalogue brought up to the sources: messages it lacks come in
 # untranslated, messages no longer marked become obsolete.

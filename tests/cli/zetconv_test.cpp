@@ -36,7 +36,11 @@ Outcome runShell(const std::string& line) {
     return outcome;
 }
 
-Outcome runZetconv(const std::string& arguments) { return runShell(std::string(ZETCONV_PATH) + " " + arguments); }
+// zetconv in English, whatever the session's language (LANGUAGE comes first
+// and touches no other part of the locale).
+Outcome runZetconv(const std::string& arguments) {
+    return runShell("LANGUAGE=en " + std::string(ZETCONV_PATH) + " " + arguments);
+}
 
 class ZetconvTest : public ::testing::Test {
 protected:
@@ -122,6 +126,30 @@ TEST_F(ZetconvTest, UsageHelpAndVersion) {
         const Outcome outcome = runZetconv(c.arguments);
         EXPECT_EQ(outcome.status, c.status) << c.arguments;
         EXPECT_EQ(outcome.out.rfind(c.expected, 0), 0u) << c.arguments << "\n" << outcome.out;
+    }
+}
+
+TEST_F(ZetconvTest, SpeaksTheSessionsLanguage) {
+    const std::string missing = (folder / "missing.zet").string();
+    struct Case {
+        const char* environment;
+        const char* usage;
+        const char* cannotOpen;
+    } cases[] = {
+        {"LANGUAGE=ru", "Использование: zetconv", ": не удаётся открыть файл: нет такого файла или папки"},
+        {"LANGUAGE= LC_ALL= LC_MESSAGES= LANG=ru_RU.UTF-8", "Использование: zetconv",
+         ": не удаётся открыть файл: нет такого файла или папки"},
+        {"LANGUAGE=en", "Usage: zetconv", ": cannot open the file: No such file or directory"},
+        {"LANGUAGE= LC_ALL=C.UTF-8", "Usage: zetconv", ": cannot open the file: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.environment);
+        const std::string program = std::string(c.environment) + " " + ZETCONV_PATH;
+        const Outcome help = runShell(program + " --help");
+        EXPECT_EQ(help.out.rfind(c.usage, 0), 0u) << help.out;
+        const Outcome failed = runShell(program + " " + missing);
+        EXPECT_EQ(failed.status, 1);
+        EXPECT_NE(failed.out.find("zetconv: " + missing + c.cannotOpen), std::string::npos) << failed.out;
     }
 }
 
@@ -281,7 +309,7 @@ TEST_F(ZetconvTest, AReadOnlyFolderPointsToTheOutputFolder) {
     if (probe.status != 0)
         GTEST_SKIP() << "no read-only bind mount here (unshare -rm needs user and mount namespaces): " << probe.out;
     const auto inReadOnly = [&](const std::string& arguments) {
-        return runShell(mount + "exec \"$@\"' '" + readOnly + "' " + ZETCONV_PATH + " " + arguments);
+        return runShell(mount + "LANGUAGE=en exec \"$@\"' '" + readOnly + "' " + ZETCONV_PATH + " " + arguments);
     };
 
     Outcome outcome = inReadOnly("--6110 --log " + input);

@@ -15,9 +15,12 @@
 #include "app/qt/main_window.h"
 #include "app/qt/qt_translations.h"
 #include "base/version.h"
+#include "base/translation.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The window speaks Russian, its error messages included.
+    zet::setLanguage(zet::Language::russian);
     zet::gui::installQtTranslations(app);
     QApplication::setWindowIcon(zet::gui::applicationIcon());
     const QString title = QStringLiteral("ЗЕТ Конвертер " ZET_VERSION);

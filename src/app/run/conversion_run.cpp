@@ -18,6 +18,7 @@
 #include "export/cerberus_log_writer.h"
 #include "export/medco_writer.h"
 #include "recording/recording_reader.h"
+#include "base/translation.h"
 
 namespace zet {
 
@@ -83,7 +84,7 @@ std::string timeText(std::int64_t at) { return preview::formatDateTime(at); }
 
 void ConversionRun::keepRange(const TimeRange& range, const std::string& input) {
     const std::vector<TTimeStamp>& times = store_.sampleTimes;
-    if (times.empty()) fail(input, "", "the recording holds no record, so none lies in the range");
+    if (times.empty()) fail(input, "", std::string(tr("the recording holds no record, so none lies in the range")));
     // The recording spans its earliest to its latest sample time, whatever
     // their order (a clock set back during the recording).
     const auto [earliest, latest] = std::minmax_element(times.begin(), times.end(), [](TTimeStamp a, TTimeStamp b) {
@@ -91,19 +92,17 @@ void ConversionRun::keepRange(const TimeRange& range, const std::string& input) 
     });
     const std::int64_t start = preview::sampleMs(*earliest);
     const std::int64_t end = preview::sampleMs(*latest);
-    const std::string span = "the recording runs from " + timeText(start) + " to " + timeText(end);
-    const auto check = [&](const std::optional<std::int64_t>& at, const char* which) {
-        if (at && (*at < start || *at > end))
-            fail(input, "", std::string("the range's ") + which + " " + timeText(*at) + " lies outside the recording; " +
-                                span);
+    const std::string span = trf("the recording runs from %1 to %2", {timeText(start), timeText(end)});
+    const auto check = [&](const std::optional<std::int64_t>& at, std::string_view lies) {
+        if (at && (*at < start || *at > end)) fail(input, "", substitute(lies, {timeText(*at), span}));
     };
-    check(range.from, "start");
-    check(range.to, "end");
+    check(range.from, tr("the range's start %1 lies outside the recording; %2"));
+    check(range.to, tr("the range's end %1 lies outside the recording; %2"));
     const std::int64_t from = range.from.value_or(start);
     const std::int64_t to = range.to.value_or(end);
-    if (from > to) fail(input, "", "the range's start " + timeText(from) + " is after its end " + timeText(to));
+    if (from > to) fail(input, "", trf("the range's start %1 is after its end %2", {timeText(from), timeText(to)}));
     const std::optional<preview::RecordRange> records = preview::recordsInInterval(times, from, to);
-    if (!records) fail(input, "", "no record lies in the range " + timeText(from) + " – " + timeText(to) + "; " + span);
+    if (!records) fail(input, "", trf("no record lies in the range %1 – %2; %3", {timeText(from), timeText(to), span}));
     if (records->first == 0 && records->last + 1 == times.size()) return;
     store_.keepRecords(records->first, records->last);
 }
@@ -150,7 +149,7 @@ FileResult ConversionRun::convertItem(std::size_t item, const OutputChoices& out
         failWithResult(error.path().empty() ? input : error.path(), error.position(), error.reason(),
                        error.origin());
     } catch (const std::bad_alloc&) {
-        failWithResult(input, "", "not enough memory to convert the file", FaultOrigin::work);
+        failWithResult(input, "", std::string(tr("not enough memory to convert the file")), FaultOrigin::work);
     }
     return result;
 }

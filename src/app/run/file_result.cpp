@@ -1,5 +1,6 @@
 // The texts of a file's result; see file_result.h.
 #include "app/run/file_result.h"
+#include "base/translation.h"
 
 namespace zet {
 
@@ -47,7 +48,7 @@ std::string failedCellText(const FileResult& result, const std::string& message)
 std::string listInWords(const std::vector<std::string>& items) {
     std::string text;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+        if (i > 0) text += i + 1 == items.size() ? tr(" and ") : std::string_view(", ");
         text += items[i];
     }
     return text;
@@ -55,20 +56,21 @@ std::string listInWords(const std::vector<std::string>& items) {
 
 std::string keptText(const FileResult& result) {
     std::vector<std::string> parts;
-    if (!result.written.empty()) parts.push_back(listInWords(result.written) + " written");
+    if (!result.written.empty()) parts.push_back(trf("%1 written", {listInWords(result.written)}));
     if (!result.leftAsTheyWere.empty()) {
-        parts.push_back(listInWords(result.leftAsTheyWere) +
-                        (result.leftAsTheyWere.size() == 1 ? " left as it was" : " left as they were"));
+        const std::string left = listInWords(result.leftAsTheyWere);
+        parts.push_back(result.leftAsTheyWere.size() == 1 ? trf("%1 left as it was", {left})
+                                                          : trf("%1 left as they were", {left}));
     }
     return joined(parts, ", ");
 }
 
 std::string refusalText(RefusalReason reason) {
     switch (reason) {
-    case RefusalReason::isTheRecording: return "not written: it is the recording itself";
-    case RefusalReason::readOnly: return "not written: the file is read-only";
+    case RefusalReason::isTheRecording: return std::string(tr("not written: it is the recording itself"));
+    case RefusalReason::readOnly: return std::string(tr("not written: the file is read-only"));
     }
-    return "not written";
+    return std::string(tr("not written"));
 }
 
 }  // namespace zet

@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "base/folders.h"
 #include "base/native_file.h"
+#include "base/translation.h"
 
 namespace zet {
 
@@ -83,8 +84,8 @@ ExpandedPaths expandRecordingFolders(const std::vector<std::string>& paths) {
         const int error = collectRecordings(path, found);
         if (found.empty()) {
             expanded.problems.push_back(
-                {path, error != 0 ? "cannot read the folder: " + systemErrorText(error)
-                                  : "no .zet recording in this folder or its subfolders"});
+                {path, error != 0 ? trf("cannot read the folder: %1", {systemErrorText(error)})
+                                  : std::string(tr("no .zet recording in this folder or its subfolders"))});
             continue;
         }
         std::sort(found.begin(), found.end(), pathBefore);

@@ -21,6 +21,7 @@
 #include "app/win32/main_window.h"
 #include "app/win32/process_paths.h"
 #include "app/win32/single_instance.h"
+#include "base/translation.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ std::vector<std::wstring> commandLineFiles() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
+    // The window speaks Russian, its error messages included.
+    zet::setLanguage(zet::Language::russian);
     const std::vector<std::wstring> files = zet::win32::absolutePaths(commandLineFiles());
     zet::win32::returnToProgramFolder();
     // An earlier start still creating its window gets a few seconds for it.

@@ -13,6 +13,7 @@
 #include "base/error.h"
 #include "base/input_file.h"
 #include "base/native_file.h"
+#include "base/translation.h"
 #include "recording/recording_reader.h"
 
 namespace zet {
@@ -103,7 +104,7 @@ bool PreviewModel::open(const std::string& path, const TimeRange& range) {
         loadRecording(std::move(image), store_, read, path);
         model_ = std::make_unique<preview::ChartModel>(store_);
     } catch (const std::bad_alloc&) {
-        error_ = path + ": not enough memory to read the file";
+        error_ = path + ": " + std::string(tr("not enough memory to read the file"));
     } catch (const std::exception& error) {
         error_ = error.what();
     }
