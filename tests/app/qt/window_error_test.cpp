@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "base/input_file.h"
+#include "base/translation.h"
 #include "window_fixture.h"
 
 using zet::testing::gui::progressText;
@@ -37,6 +38,37 @@ class WindowErrorTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // As the program runs it: in Russian, errors included, in words a crew
+    // understands, the technical detail after them.
+    void theWindowSpeaksRussian() {
+        zet::setLanguage(zet::Language::russian);
+        QTemporaryDir folder;
+        const QString missing = folder.path() + "/missing.zet";
+        const QString damaged = folder.path() + "/damaged.zet";
+        QFile garbage(damaged);
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(300, '\x11'));
+        garbage.close();
+        const struct {
+            QString path;
+            QString says;
+        } cases[] = {
+            {missing, missing + ": не удаётся открыть файл: нет такого файла или папки"},
+            {damaged, damaged + ": заголовок: файл повреждён или не является записью ЗЕТ-6120 ("},
+        };
+        for (const auto& c : cases) {
+            TfrmMain window;
+            WindowProbe probe(window);
+            probe.openFiles({c.path});
+            probe.tick("chb6110");
+            probe.start();
+            QCOMPARE(probe.errors.size(), 1);
+            QVERIFY2(probe.errors.first().startsWith(c.says), qPrintable(probe.errors.first()));
+            QVERIFY2(probe.result(0).startsWith("ошибка: " + c.says), qPrintable(probe.result(0)));
+        }
+        zet::setLanguage(zet::Language::english);
+    }
+
     void missingInputFile() {
         QTemporaryDir folder;
         const QString good = writeRecording(folder.path(), "good.zet", 4);
