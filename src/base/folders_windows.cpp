@@ -75,8 +75,8 @@ bool canCreateFilesIn(const std::string& folder) noexcept {
     // its permissions are hard to read right: make a file and see. It goes
     // when its handle is closed.
     try {
-        const std::wstring probe =
-            withSeparator(longPath(folder)) + L"zetconv-write-check-" + std::to_wstring(::GetCurrentProcessId()) + L".tmp";
+        const std::wstring probe = withSeparator(longPath(folder)) + L"zetconv-write-check-" +
+                                   std::to_wstring(::GetCurrentProcessId()) + L".tmp";
         const HANDLE file = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (file == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_EXISTS;

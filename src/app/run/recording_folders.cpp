@@ -43,7 +43,9 @@ namespace {
 
 // Path order name by name: a separator sorts before every other byte.
 bool pathBefore(const std::string& a, const std::string& b) {
-    const auto rank = [](char c) { return native::isPathSeparator(c) ? 0u : unsigned(static_cast<unsigned char>(c)) + 1u; };
+    const auto rank = [](char c) {
+        return native::isPathSeparator(c) ? 0u : unsigned(static_cast<unsigned char>(c)) + 1u;
+    };
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                         [&](char x, char y) { return rank(x) < rank(y); });
 }

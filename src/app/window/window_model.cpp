@@ -45,7 +45,7 @@ void WindowModel::filesChosen(const std::vector<std::string>& paths) {
 
 bool WindowModel::filesGiven(const std::vector<std::string>& paths) {
     if (state_ != State::Idle) return false;
-    const std::vector<std::string> recordings = zetFilesAmong(expandRecordingFolders(paths).paths);
+    const std::vector<std::string> recordings = recordingsAmong(paths);
     if (recordings.empty()) return false;
     filesChosen(recordings);
     return true;
@@ -57,6 +57,10 @@ std::vector<std::string> WindowModel::zetFilesAmong(const std::vector<std::strin
         if (hasRecordingExtension(path)) kept.push_back(path);
     }
     return kept;
+}
+
+std::vector<std::string> WindowModel::recordingsAmong(const std::vector<std::string>& paths) {
+    return zetFilesAmong(expandRecordingFolders(paths).paths);
 }
 
 bool WindowModel::mayHoldRecordings(const std::vector<std::string>& paths) {

@@ -115,6 +115,9 @@ public:
 
     // Keeps the paths whose file name ends in ".zet" (any letter case).
     static std::vector<std::string> zetFilesAmong(const std::vector<std::string>& paths);
+    // The recordings among given paths: the .zet files, a folder standing
+    // for those in it and its subfolders (what filesGiven() takes).
+    static std::vector<std::string> recordingsAmong(const std::vector<std::string>& paths);
     // Whether a drop of these paths may fill the list: a .zet file or a
     // folder among them (what the folder holds is seen on the drop).
     static bool mayHoldRecordings(const std::vector<std::string>& paths);

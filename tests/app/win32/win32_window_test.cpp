@@ -466,6 +466,16 @@ TEST_F(Win32WindowTest, ASecondStartHandsItsFilesToThisWindow) {
     EXPECT_EQ(captions(), std::vector<std::wstring>{second});
 }
 
+TEST_F(Win32WindowTest, ASecondStartHandsOverAFolderAsItsRecordings) {
+    ASSERT_FALSE(converterPath.empty());
+    const std::wstring first = recording(folder, L"первая.zet", 2);
+    const std::wstring inner = recording(folder / L"папка" / L"вложенная", L"б.zet", 2);
+    const std::wstring outer = recording(folder / L"папка", L"а.ZET", 2);
+    window.openGivenFiles({first});
+    EXPECT_EQ(runSecondStart(L"папка", folder.wstring()), 0u);
+    EXPECT_EQ(captions(), (std::vector<std::wstring>{first, outer, inner})) << "path order, subfolders included";
+}
+
 TEST_F(Win32WindowTest, ShuttingDownDuringARunIsRefusedAndStopsTheRun) {
     EXPECT_EQ(SendMessageW(window.handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE) << "idle: may end";
     chosen = {recording(folder, L"long.zet", 300000), recording(folder, L"short.zet", 3)};

@@ -179,7 +179,8 @@ TEST_F(WindowModelTest, ConvertsEveryRowFromTheFirst) {
     model.filesChosen(paths);
     shell.results = {"earlier", "earlier", "earlier"};
     model.start();
-    for (std::size_t row = 0; row < paths.size(); ++row) EXPECT_EQ(shell.results[row], ChangeFileExt(paths[row], ".6110"));
+    for (std::size_t row = 0; row < paths.size(); ++row)
+        EXPECT_EQ(shell.results[row], ChangeFileExt(paths[row], ".6110"));
 }
 
 TEST_F(WindowModelTest, NoOutputTickedSaysSoAndRunsNothing) {
