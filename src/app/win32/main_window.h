@@ -33,6 +33,8 @@
 
 namespace zet::win32 {
 
+class PreviewWindow;
+
 class TfrmMain final : private WindowShell {
 public:
     // Chooses input files; an empty list means the operator cancelled.
@@ -79,6 +81,12 @@ public:
     void aStartExecute();
     void aStopExecute();
     void lvFilesChange();
+
+    // The "Просмотр" window of row `row` (a double-click on the row, or
+    // Enter on it), when the model allows it; replaces an open one.
+    void openPreview(int row);
+    // The open preview window; null when none is open.
+    PreviewWindow* preview() const noexcept;
 
     // Seams for tests. The defaults are the standard open dialog and a
     // message box.
@@ -131,6 +139,8 @@ private:
     FileChooser chooseFiles_;
     ErrorReporter reportError_;
     WindowModel model_;
+    // Destroyed before the model it hands ranges to.
+    std::unique_ptr<PreviewWindow> preview_;
 };
 
 // Runs the thread's message loop until the window is destroyed.
