@@ -7,7 +7,7 @@
 #   scripts/windows-preview-screenshot.sh [DPI [PICTURE]]   (96 = 100 %, 144 = 150 %)
 #
 # The picture defaults to build-windows/preview-win32[-dpiDPI].png. Needs the
-# Linux build's job maker (build/tests/zet_make_job) and the Windows build
+# Linux build's job maker (build/tests/app/preview/zet_make_job) and the Windows build
 # (scripts/build-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,7 +29,7 @@ fi
 
 folder="$ZET_SHOT_FOLDER/записи"
 mkdir -p "$folder"
-build/tests/zet_make_job "$folder/скважина 12.zet"
+build/tests/app/preview/zet_make_job "$folder/скважина 12.zet"
 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
 windows_folder="Z:$(echo "$folder" | tr / '\\')"
 "$wine" build-windows/src/app/win32/zet-converter.exe "$windows_folder\\скважина 12.zet" &
@@ -62,8 +62,12 @@ for x in 380 440 500 560; do
 done
 xdotool mouseup 1
 sleep 0.3
-xdotool mousemove $(at 700 260)
-sleep 1
+for x in 640 680 700; do
+  xdotool mousemove $(at $x 265)
+  sleep 0.3
+done
+# Wine's GDI+ paints slowly: let the last moves be drawn.
+sleep 3
 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$picture"
 kill "$program" 2>/dev/null || true
 echo "saved $picture"

@@ -31,6 +31,7 @@ constexpr int kMargin = 8;
 constexpr int kGap = 6;
 constexpr int kRowHeight = 25;
 constexpr int kEditWidth = 130;
+constexpr int kEditHeight = 21;
 // A tenth of the span for each press of Left or Right.
 constexpr double kKeyPan = 0.1;
 
@@ -50,7 +51,7 @@ constexpr std::array<RowControl, 9> kRow{{
     {PreviewWindow::toEditId, WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, kEditWidth},
     {PreviewWindow::applyId, WC_BUTTONW, L"Применить", WS_TABSTOP | BS_PUSHBUTTON, 80},
     {PreviewWindow::wholeChartId, WC_BUTTONW, L"Весь график", WS_TABSTOP | BS_PUSHBUTTON, 90},
-    {PreviewWindow::convertRangeId, WC_BUTTONW, L"Конвертировать этот интервал", WS_TABSTOP | BS_PUSHBUTTON, 190},
+    {PreviewWindow::convertRangeId, WC_BUTTONW, L"Конвертировать этот интервал", WS_TABSTOP | BS_PUSHBUTTON, 200},
     {PreviewWindow::wholeFileId, WC_BUTTONW, L"Весь файл", WS_TABSTOP | BS_PUSHBUTTON, 80},
     {PreviewWindow::closeId, WC_BUTTONW, L"Закрыть", WS_TABSTOP | BS_PUSHBUTTON, 80},
 }};
@@ -174,7 +175,10 @@ void PreviewWindow::layout() {
             left = std::max(left + scaled(kGap), int(client.right) - scaled(kMargin) - rightAlignedWidth);
         }
         const int width = scaled(kRow[index].width);
-        place(control(kRow[index].id), left, rowTop, width, rowHeight);
+        // An edit is as high as Windows draws one, in the middle of the row.
+        const bool edit = kRow[index].id == fromEditId || kRow[index].id == toEditId;
+        const int height = edit ? scaled(kEditHeight) : rowHeight;
+        place(control(kRow[index].id), left, rowTop + (rowHeight - height) / 2, width, height);
         // A label sits close to its edit.
         const bool label = kRow[index].id == fromLabelId || kRow[index].id == toLabelId;
         left += width + scaled(label ? 4 : kGap);
