@@ -155,6 +155,7 @@ void PreviewWindow::applyDpi(UINT dpi) {
 }
 
 void PreviewWindow::layout() {
+    if (chart_ == nullptr) return;  // sized while being created
     RECT client{};
     GetClientRect(window_, &client);
     const int rowHeight = scaled(kRowHeight);
@@ -209,7 +210,8 @@ LRESULT CALLBACK PreviewWindow::chartProc(HWND chart, UINT message, WPARAM wPara
         static_cast<PreviewWindow*>(creation->lpCreateParams)->chart_ = chart;
     }
     auto* self = reinterpret_cast<PreviewWindow*>(GetWindowLongPtrW(chart, GWLP_USERDATA));
-    if (self == nullptr) return DefWindowProcW(chart, message, wParam, lParam);
+    // Once the window is being destroyed the chart is on its own.
+    if (self == nullptr || self->chart_ != chart) return DefWindowProcW(chart, message, wParam, lParam);
     return self->onChartMessage(message, wParam, lParam);
 }
 
