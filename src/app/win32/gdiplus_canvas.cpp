@@ -36,9 +36,24 @@ bool gdiplusStarted() noexcept {
 GdiplusCanvas::GdiplusCanvas() = default;
 
 GdiplusCanvas::~GdiplusCanvas() {
+    release();
+    for (const auto& entry : fonts_) DeleteObject(entry.second);
+}
+
+void GdiplusCanvas::release() noexcept {
     graphics_.reset();
     bitmap_.reset();
-    for (const auto& entry : fonts_) DeleteObject(entry.second);
+    if (dc_ != nullptr) {
+        SelectObject(dc_, originalBitmap_);
+        DeleteDC(dc_);
+    }
+    if (dib_ != nullptr) DeleteObject(dib_);
+    dc_ = nullptr;
+    dib_ = nullptr;
+    originalBitmap_ = nullptr;
+    bits_ = nullptr;
+    width_ = 0;
+    height_ = 0;
 }
 
 bool GdiplusCanvas::check(int status) noexcept {
@@ -65,12 +80,33 @@ bool GdiplusCanvas::begin(int width, int height, UINT dpi) {
     }
     scale_ = double(dpi_) / 96.0;
     if (!bitmap_ || width != width_ || height != height_) {
-        bitmap_.reset();
-        auto created = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppARGB);
-        if (!check(created->GetLastStatus())) return false;
-        bitmap_ = std::move(created);
+        release();
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;  // top-down, as GDI+ lays rows out
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        dc_ = CreateCompatibleDC(nullptr);
+        dib_ = dc_ != nullptr ? CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+        if (dib_ == nullptr || bits == nullptr) {
+            release();
+            status_ = Gdiplus::OutOfMemory;
+            return false;
+        }
+        originalBitmap_ = SelectObject(dc_, dib_);
+        bits_ = static_cast<std::uint32_t*>(bits);
         width_ = width;
         height_ = height;
+        auto created = std::make_unique<Gdiplus::Bitmap>(width, height, width * 4, PixelFormat32bppRGB,
+                                                         static_cast<BYTE*>(bits));
+        if (!check(created->GetLastStatus())) {
+            release();
+            return false;
+        }
+        bitmap_ = std::move(created);
     }
     auto graphics = std::make_unique<Gdiplus::Graphics>(bitmap_.get());
     if (!check(graphics->GetLastStatus())) return false;
@@ -88,31 +124,17 @@ void GdiplusCanvas::end() {
     while (!states_.empty()) popClip();
     graphics_->Flush(Gdiplus::FlushIntentionSync);
     graphics_.reset();
+    GdiFlush();
 }
 
 bool GdiplusCanvas::copyTo(HDC target, int x, int y) const {
-    if (!bitmap_ || graphics_) return false;
-    Gdiplus::Rect whole(0, 0, width_, height_);
-    Gdiplus::BitmapData data{};
-    if (bitmap_->LockBits(&whole, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok) return false;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = int(data.Stride / 4);
-    info.bmiHeader.biHeight = -height_;  // top-down, as the buffer's rows lie
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    const int copied = SetDIBitsToDevice(target, x, y, DWORD(width_), DWORD(height_), 0, 0, 0, UINT(height_),
-                                         data.Scan0, &info, DIB_RGB_COLORS);
-    bitmap_->UnlockBits(&data);
-    return copied > 0;
+    if (dc_ == nullptr || graphics_) return false;
+    return BitBlt(target, x, y, width_, height_, dc_, 0, 0, SRCCOPY) != 0;
 }
 
 std::uint32_t GdiplusCanvas::pixel(int x, int y) const {
-    if (!bitmap_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    Gdiplus::Color color;
-    if (bitmap_->GetPixel(x, y, &color) != Gdiplus::Ok) return 0;
-    return color.GetValue();
+    if (bits_ == nullptr || graphics_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    return bits_[std::size_t(y) * std::size_t(width_) + std::size_t(x)] | 0xFF000000u;
 }
 
 void GdiplusCanvas::fillRect(const preview::Rect& rect, preview::Color color) {
@@ -167,31 +189,28 @@ void GdiplusCanvas::text(preview::Point baseline, std::string_view utf8, const p
     const HFONT chosen = font(style.size, style.bold);
     if (chosen == nullptr) return;
     const std::wstring wide = windows::toWide(utf8);
-    // GDI+'s drawings so far are in the buffer before GDI draws on it.
-    const HDC dc = graphics_->GetHDC();
-    if (dc == nullptr) {
-        check(graphics_->GetLastStatus() == Gdiplus::Ok ? Gdiplus::GenericError : graphics_->GetLastStatus());
-        return;
-    }
-    const int saved = SaveDC(dc);
+    // GDI+'s drawings so far are in the buffer before GDI draws on it, and
+    // GDI's before GDI+ goes on.
+    graphics_->Flush(Gdiplus::FlushIntentionSync);
+    const int saved = SaveDC(dc_);
     if (!clips_.empty()) {
         const RECT& clip = clips_.back();
-        IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+        IntersectClipRect(dc_, clip.left, clip.top, clip.right, clip.bottom);
     }
-    SelectObject(dc, chosen);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(style.color.r, style.color.g, style.color.b));
+    SelectObject(dc_, chosen);
+    SetBkMode(dc_, TRANSPARENT);
+    SetTextColor(dc_, RGB(style.color.r, style.color.g, style.color.b));
     UINT align = TA_BASELINE | TA_NOUPDATECP;
     switch (style.anchor) {
         case preview::TextAnchor::Start: align |= TA_LEFT; break;
         case preview::TextAnchor::Middle: align |= TA_CENTER; break;
         case preview::TextAnchor::End: align |= TA_RIGHT; break;
     }
-    SetTextAlign(dc, align);
-    TextOutW(dc, int(std::lround(scaled(baseline.x))), int(std::lround(scaled(baseline.y))), wide.c_str(),
+    SetTextAlign(dc_, align);
+    TextOutW(dc_, int(std::lround(scaled(baseline.x))), int(std::lround(scaled(baseline.y))), wide.c_str(),
              int(wide.size()));
-    RestoreDC(dc, saved);
-    graphics_->ReleaseHDC(dc);
+    RestoreDC(dc_, saved);
+    GdiFlush();
 }
 
 void GdiplusCanvas::pushClip(const preview::Rect& rect) {

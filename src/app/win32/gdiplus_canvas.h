@@ -1,12 +1,19 @@
-// The chart's canvas on Windows: GDI+ on a 32-bit ARGB back buffer.
+// The chart's canvas on Windows: GDI+ on a 32-bit back buffer.
 //
 // Lines, polylines and rectangles are drawn by GDI+, smoothed, fills with
-// their alpha. Texts are drawn by GDI on the buffer's device context
-// (Graphics::GetHDC): GDI+ finds no font family under Wine, GDI does, and
-// GDI's fonts are the ones the window's controls use. The chart's
-// coordinates are device-independent pixels; the canvas scales them to the
-// buffer's DPI (96 = 1:1). Clipping nests as GraphicsState saves in GDI+
-// and as a stack of intersected rectangles for GDI's texts.
+// their alpha. Texts are drawn by GDI on the same buffer: GDI+ finds no
+// font family under Wine, GDI does, and GDI's fonts are the ones the
+// window's controls use. The buffer is a DIB section selected into a
+// memory device context, and the GDI+ bitmap draws on its bits, so a text
+// costs no copy of the buffer (Graphics::GetHDC made one per text: seconds
+// a paint under Wine at 150 %). The bitmap's format is 32-bit RGB, the
+// buffer opaque: GDI leaves a zero where an alpha channel would be, which
+// GDI+ would take for a transparent pixel under a later translucent fill.
+//
+// The chart's coordinates are device-independent pixels; the canvas
+// scales them to the buffer's DPI (96 = 1:1). Clipping nests as
+// GraphicsState saves in GDI+ and as a stack of intersected rectangles for
+// GDI's texts.
 //
 // One canvas lives as long as its window: begin() starts a paint on a
 // buffer of the window's size (kept while the size stays), end() finishes
@@ -68,6 +75,14 @@ private:
     HFONT font(double size, bool bold);
     double scaled(double pixels) const noexcept { return pixels * scale_; }
 
+    void release() noexcept;
+
+    // The buffer: a top-down DIB section in a memory device context, and
+    // the GDI+ bitmap over its bits.
+    HDC dc_ = nullptr;
+    HBITMAP dib_ = nullptr;
+    HGDIOBJ originalBitmap_ = nullptr;
+    std::uint32_t* bits_ = nullptr;
     std::unique_ptr<Gdiplus::Bitmap> bitmap_;
     std::unique_ptr<Gdiplus::Graphics> graphics_;
     int width_ = 0;
