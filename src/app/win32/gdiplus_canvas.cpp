@@ -171,7 +171,9 @@ void GdiplusCanvas::polyline(std::span<const preview::Point> points, preview::Co
 }
 
 HFONT GdiplusCanvas::font(double size, bool bold) {
-    const int pixels = std::max(1, int(std::lround(scaled(size))));
+    // Rounded down: the chart's layout allows a text the width its size
+    // estimates, and a font a fraction larger overruns it at 150 %.
+    const int pixels = std::max(1, int(std::floor(scaled(size) + 0.01)));
     const auto key = std::make_pair(pixels, bold);
     if (const auto found = fonts_.find(key); found != fonts_.end()) return found->second;
     const std::wstring name = windows::toWide(layout::kFontName);
