@@ -18,6 +18,7 @@
 #include "export/date_time_format.h"
 #include "app/win32/dpi.h"
 #include "app/win32/open_dialog.h"
+#include "app/win32/preview_window.h"
 #include "app/win32/process_paths.h"
 #include "app/win32/resource_ids.h"
 #include "app/win32/single_instance.h"
@@ -110,6 +111,7 @@ TfrmMain::TfrmMain()
 }
 
 TfrmMain::~TfrmMain() {
+    preview_.reset();
     if (window_ != nullptr) {
         SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
         DestroyWindow(window_);
@@ -217,7 +219,10 @@ void TfrmMain::layout() {
 
 bool TfrmMain::checked(ControlId id) const { return SendMessageW(control(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
-bool TfrmMain::preTranslate(MSG& message) { return IsDialogMessageW(window_, &message) != 0; }
+bool TfrmMain::preTranslate(MSG& message) {
+    if (preview_ && preview_->preTranslate(message)) return true;
+    return IsDialogMessageW(window_, &message) != 0;
+}
 
 LRESULT CALLBACK TfrmMain::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
@@ -266,6 +271,12 @@ LRESULT TfrmMain::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                     case Button1Id: aStopExecute(); return 0;
                     default: break;
                 }
+            }
+            // Enter on the list (the dialog manager turns it into IDOK):
+            // the focused row's preview.
+            if (LOWORD(wParam) == IDOK && GetFocus() == list()) {
+                openPreview(ListView_GetNextItem(list(), -1, LVNI_FOCUSED));
+                return 0;
             }
             break;
         case WM_NOTIFY: {
@@ -348,6 +359,15 @@ LRESULT TfrmMain::handleListNotify(const NMHDR& header, LPARAM lParam) {
         }
         case LVN_GETINFOTIPW:
             fillInfoTip(*reinterpret_cast<NMLVGETINFOTIPW*>(lParam));
+            return 0;
+        case NM_DBLCLK:
+            // A double-click opens the preview; a caption is edited by F2
+            // or by a click on the selected row.
+            openPreview(reinterpret_cast<const NMITEMACTIVATE*>(lParam)->iItem);
+            return 0;
+        case LVN_KEYDOWN:
+            if (reinterpret_cast<const NMLVKEYDOWN*>(lParam)->wVKey == VK_RETURN)
+                openPreview(ListView_GetNextItem(list(), -1, LVNI_FOCUSED));
             return 0;
         case LVN_BEGINLABELEDITW:
             // TRUE refuses: captions are edited only until the first run.
@@ -449,6 +469,16 @@ void TfrmMain::editFocusedRow() {
     int row = ListView_GetNextItem(list(), -1, LVNI_FOCUSED);
     if (row < 0) row = ListView_GetNextItem(list(), -1, LVNI_SELECTED);
     if (row >= 0) ListView_EditLabel(list(), row);
+}
+
+void TfrmMain::openPreview(int row) {
+    if (row < 0 || !model_.canPreview(std::size_t(row)) || ListView_GetEditControl(list()) != nullptr) return;
+    preview_.reset();
+    preview_ = std::make_unique<PreviewWindow>(window_, model_, std::size_t(row), IsWindowVisible(window_) != 0);
+}
+
+PreviewWindow* TfrmMain::preview() const noexcept {
+    return preview_ && preview_->handle() != nullptr ? preview_.get() : nullptr;
 }
 
 void TfrmMain::aStopExecute() { model_.stop(); }

@@ -33,6 +33,8 @@
 
 namespace zet::win32 {
 
+class PreviewWindow;
+
 class TfrmMain final : private WindowShell {
 public:
     // Chooses input files; an empty list means the operator cancelled.
@@ -90,6 +92,11 @@ public:
     // Opens a folder in Explorer.
     using FolderOpener = std::function<void(const std::wstring& folder)>;
     void setFolderOpener(FolderOpener opener) { openFolder_ = std::move(opener); }
+    // The "Просмотр" window of row `row` (a double-click on the row, or
+    // Enter on it), when the model allows it; replaces an open one.
+    void openPreview(int row);
+    // The open preview window; null when none is open.
+    PreviewWindow* preview() const noexcept;
 
     // Seams for tests. The defaults are the standard open dialog and a
     // message box.
@@ -149,6 +156,8 @@ private:
     ErrorReporter reportError_;
     FolderOpener openFolder_;
     WindowModel model_;
+    // Destroyed before the model it hands ranges to.
+    std::unique_ptr<PreviewWindow> preview_;
 };
 
 // Runs the thread's message loop until the window is destroyed.

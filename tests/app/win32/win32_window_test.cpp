@@ -5,7 +5,9 @@
 // file (injected message box); captions edited before the first run and
 // read-only after it; closing during a run; a second start handing its
 // files over; shutting down during a run; the focus around a run; the
-// current directory after the open dialog.
+// current directory after the open dialog; the "Просмотр" window opened
+// from a row, a range selected on its chart and converted; the chart's
+// GDI+ canvas.
 //
 // Arguments: the path of zetconv.exe, then of zet-converter.exe (Unix or
 // Windows form).
@@ -17,20 +19,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/wide_text.h"
 #include "support/synthetic_recording.h"
+#include "app/win32/gdiplus_canvas.h"
 #include "app/win32/main_window.h"
+#include "app/win32/preview_window.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using zet::win32::PreviewWindow;
 using zet::win32::TfrmMain;
 
 std::wstring zetconvPath;
@@ -578,6 +585,156 @@ TEST_F(Win32WindowTest, TheRegionalDateFormatChangedWhileOpenCountsAtTheNextStar
     ASSERT_EQ(after.size(), 10u) << after;
     EXPECT_EQ(after[4], '~');
     EXPECT_EQ(after[7], '~');
+}
+
+// A point on the preview's chart, `fraction` of the way across its plots
+// and in the middle of the first, in the chart's device pixels.
+LPARAM chartPoint(PreviewWindow& preview, double fraction) {
+    const zet::preview::ChartFrame& frame = preview.model().frame();
+    const double scale = GetDpiForWindow(preview.handle()) / 96.0;
+    const double x = frame.plotLeft() + frame.plotWidth() * fraction;
+    const double y = frame.panels.front().plot.y + frame.panels.front().plot.height / 2.0;
+    return MAKELPARAM(int(std::lround(x * scale)), int(std::lround(y * scale)));
+}
+
+// "01.03.2024 08:01:40" as zetconv's --from takes it.
+std::wstring isoDateTime(const std::wstring& shown) {
+    if (shown.size() != 19) return shown;
+    return shown.substr(6, 4) + L"-" + shown.substr(3, 2) + L"-" + shown.substr(0, 2) + L"T" + shown.substr(11);
+}
+
+TEST_F(Win32WindowTest, ADoubleClickOrEnterOnARowOpensItsPreview) {
+    chosen = {recording(folder, L"a.zet", 20), recording(folder, L"b.zet", 30)};
+    click(TfrmMain::btnAddId);
+    RECT second{};
+    ASSERT_TRUE(ListView_GetItemRect(list(), 1, &second, LVIR_LABEL));
+    const LPARAM inSecond = MAKELPARAM((second.left + second.right) / 2, (second.top + second.bottom) / 2);
+    SendMessageW(list(), WM_LBUTTONDBLCLK, MK_LBUTTON, inSecond);
+    SendMessageW(list(), WM_LBUTTONUP, 0, inSecond);
+    pumpMessages();
+    PreviewWindow* preview = window.preview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->row(), 1u);
+    EXPECT_EQ(FindWindowW(PreviewWindow::kWindowClass, nullptr), preview->handle());
+    EXPECT_EQ(windowText(preview->handle()), L"Просмотр — b.zet");
+    EXPECT_EQ(GetWindow(preview->handle(), GW_OWNER), window.handle());
+    EXPECT_TRUE(preview->model().loaded());
+    EXPECT_EQ(ListView_GetEditControl(list()), nullptr) << "a double-click does not edit the caption";
+    SendMessageW(preview->control(PreviewWindow::closeId), BM_CLICK, 0, 0);
+    EXPECT_EQ(window.preview(), nullptr);
+
+    ListView_SetItemState(list(), 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    SendMessageW(list(), WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_NE(window.preview(), nullptr);
+    EXPECT_EQ(window.preview()->row(), 0u);
+    EXPECT_EQ(windowText(window.preview()->handle()), L"Просмотр — a.zet");
+}
+
+TEST_F(Win32WindowTest, ARangeSelectedOnThePreviewIsWhatTheRunConverts) {
+    const std::wstring input = recording(folder / L"окно", L"запись.zet", 400);
+    const std::wstring cliInput = recording(folder / L"cli", L"запись.zet", 400);
+    chosen = {input};
+    click(TfrmMain::btnAddId);
+    window.openPreview(0);
+    PreviewWindow* preview = window.preview();
+    ASSERT_NE(preview, nullptr);
+    std::vector<std::wstring> refusals;
+    preview->setMessageReporter([&](HWND, const std::wstring& message) { refusals.push_back(message); });
+    const HWND chart = preview->control(PreviewWindow::chartId);
+    const HWND fromEdit = preview->control(PreviewWindow::fromEditId);
+    const HWND toEdit = preview->control(PreviewWindow::toEditId);
+    EXPECT_EQ(windowText(fromEdit), L"");
+
+    SendMessageW(chart, WM_LBUTTONDOWN, MK_LBUTTON, chartPoint(*preview, 0.25));
+    SendMessageW(chart, WM_MOUSEMOVE, MK_LBUTTON, chartPoint(*preview, 0.5));
+    SendMessageW(chart, WM_LBUTTONUP, 0, chartPoint(*preview, 0.75));
+    const std::wstring from = windowText(fromEdit);
+    const std::wstring to = windowText(toEdit);
+    EXPECT_EQ(from, zet::windows::toWide(preview->model().fromText()));
+    EXPECT_EQ(to, zet::windows::toWide(preview->model().toText()));
+    ASSERT_EQ(from.size(), 19u);
+    ASSERT_EQ(to.size(), 19u);
+    EXPECT_LT(from, to);
+    // The ends as shown, in whole seconds, become the selection.
+    SendMessageW(preview->control(PreviewWindow::applyId), BM_CLICK, 0, 0);
+    EXPECT_TRUE(refusals.empty());
+    std::string why;
+    const std::optional<zet::TimeRange> range = preview->model().rangeToConvert(why);
+    ASSERT_TRUE(range.has_value()) << why;
+
+    SendMessageW(preview->control(PreviewWindow::convertRangeId), BM_CLICK, 0, 0);
+    EXPECT_TRUE(refusals.empty());
+    EXPECT_EQ(window.preview(), nullptr) << "the preview closes once the row has the range";
+    EXPECT_EQ(cell(list(), 0, 1), zet::windows::toWide(zet::WindowModel::rangeText(*range)));
+
+    click(TfrmMain::chb6110Id);
+    click(TfrmMain::Button2Id);
+    EXPECT_TRUE(errors.empty());
+    ASSERT_EQ(runZetconv(L"--6110 --from " + isoDateTime(from) + L" --to " + isoDateTime(to) + L" \"" + cliInput +
+                         L"\""),
+              0u);
+    const std::vector<char> ranged = contents(fs::path(input).replace_extension(L".6110"));
+    EXPECT_EQ(ranged, contents(fs::path(cliInput).replace_extension(L".6110")));
+    ASSERT_EQ(runZetconv(L"--6110 \"" + cliInput + L"\""), 0u);
+    EXPECT_LT(ranged.size(), contents(fs::path(cliInput).replace_extension(L".6110")).size());
+}
+
+TEST_F(Win32WindowTest, AnUnreadableRecordingsPreviewShowsWhyAndOffersNoRange) {
+    const fs::path broken = folder / L"испорчена.zet";
+    std::ofstream(broken, std::ios::binary) << "not a recording at all";
+    chosen = {broken.wstring()};
+    click(TfrmMain::btnAddId);
+    ListView_SetItemState(list(), 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    SendMessageW(list(), WM_KEYDOWN, VK_RETURN, 0);
+    PreviewWindow* preview = window.preview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(preview->model().loaded());
+    EXPECT_FALSE(preview->model().error().empty());
+    for (const auto id : {PreviewWindow::applyId, PreviewWindow::wholeChartId, PreviewWindow::convertRangeId}) {
+        EXPECT_FALSE(IsWindowEnabled(preview->control(id))) << id;
+    }
+    const HWND chart = preview->control(PreviewWindow::chartId);
+    SendMessageW(chart, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 50));
+    SendMessageW(chart, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(150, 60));
+    SendMessageW(chart, WM_LBUTTONUP, 0, MAKELPARAM(250, 60));
+    SendMessageW(chart, WM_KEYDOWN, VK_ADD, 0);
+    InvalidateRect(chart, nullptr, FALSE);
+    UpdateWindow(chart);
+    SendMessageW(preview->control(PreviewWindow::wholeFileId), BM_CLICK, 0, 0);
+    EXPECT_EQ(window.preview(), nullptr);
+    EXPECT_EQ(cell(list(), 0, 1), L"");
+}
+
+TEST(GdiplusCanvasTest, DrawsScaledFillsClippedAndGdiText) {
+    zet::win32::GdiplusCanvas canvas;
+    // 150 %: the chart's 60 x 20 are 90 x 30 device pixels.
+    ASSERT_TRUE(canvas.begin(90, 30, 144));
+    canvas.pushClip({0.0, 0.0, 40.0, 12.0});
+    canvas.fillRect({20.0, 0.0, 30.0, 20.0}, {255, 0, 0, 255});
+    canvas.text({0.0, 16.0}, "Ж", {.size = 14.0, .color = {0, 0, 255, 255}});
+    canvas.popClip();
+    canvas.fillRect({50.0, 0.0, 10.0, 20.0}, {0, 0, 0, 128});
+    canvas.end();
+    EXPECT_EQ(canvas.status(), 0);
+    EXPECT_EQ(canvas.pixel(40, 10) & 0xFFFFFFu, 0xFF0000u) << "inside the fill and the clip";
+    EXPECT_EQ(canvas.pixel(65, 10) & 0xFFFFFFu, 0xFFFFFFu) << "past the clip";
+    EXPECT_EQ(canvas.pixel(40, 25) & 0xFFFFFFu, 0xFFFFFFu) << "below the clip";
+    const std::uint32_t half = canvas.pixel(82, 10) & 0xFFu;
+    EXPECT_GT(half, 100u);
+    EXPECT_LT(half, 155u) << "a fill with alpha";
+    // The letter stands on y = 24 and reaches up to about 9; the clip ends
+    // at 18.
+    const auto blueIn = [&](int top, int bottom) {
+        for (int x = 0; x < 28; ++x) {
+            for (int y = top; y < bottom; ++y) {
+                const std::uint32_t c = canvas.pixel(x, y);
+                if ((c & 0xFFu) > 128u && ((c >> 16) & 0xFFu) < 100u) return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(blueIn(0, 18)) << "the text is drawn";
+    EXPECT_FALSE(blueIn(18, 30)) << "and clipped";
 }
 
 }  // namespace

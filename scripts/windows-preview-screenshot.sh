@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Starts the Windows window under Wine on a virtual X display with a
+# coiled-tubing job recording, opens its "Просмотр" by a double-click on the
+# row, selects a span of the chart with the mouse, points at a curve, and
+# saves a picture of the preview window.
+#
+#   scripts/windows-preview-screenshot.sh [DPI [PICTURE]]   (96 = 100 %, 144 = 150 %)
+#
+# The picture defaults to build-windows/preview-win32[-dpiDPI].png. Needs the
+# Linux build's job maker (build/tests/app/preview/zet_make_job) and the Windows build
+# (scripts/build-windows.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+wine=/usr/lib/wine/wine64
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+dpi="${1:-96}"
+picture="${2:-build-windows/preview-win32.png}"
+[ -n "${2:-}" ] || [ "$dpi" = 96 ] || picture="build-windows/preview-win32-dpi$dpi.png"
+
+if [ -z "${ZET_ON_VIRTUAL_DISPLAY:-}" ]; then
+  WINEPREFIX="$(mktemp -d /tmp/zet-wine-preview.XXXXXX)"
+  export WINEPREFIX
+  work="$(mktemp -d /tmp/zet-preview.XXXXXX)"
+  export ZET_SHOT_FOLDER="$work"
+  trap '/usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX" "$work"' EXIT
+  ZET_ON_VIRTUAL_DISPLAY=1 xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
+  exit
+fi
+
+folder="$ZET_SHOT_FOLDER/записи"
+mkdir -p "$folder"
+build/tests/app/preview/zet_make_job "$folder/скважина 12.zet"
+"$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+windows_folder="Z:$(echo "$folder" | tr / '\\')"
+"$wine" build-windows/src/app/win32/zet-converter.exe "$windows_folder\\скважина 12.zet" &
+program=$!
+
+window="$(timeout 60 xdotool search --sync --name 'ЗЕТ Конвертер' | head -1)"
+sleep 1
+# The X window holds the frame: border on three sides, caption on top.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+border=$(( (WIDTH - 839 * dpi / 96) / 2 ))
+caption=$(( HEIGHT - 541 * dpi / 96 - 2 * border ))
+# The first row of the list, at 100 %: the list's top is 39, its header
+# about 20 high.
+xdotool mousemove $(( X + border + 100 * dpi / 96 )) $(( Y + border + caption + 68 * dpi / 96 ))
+xdotool click --repeat 2 --delay 80 1
+
+preview="$(timeout 60 xdotool search --sync --name 'Просмотр' | head -1)"
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$preview")"
+pborder=$(( (WIDTH - 940 * dpi / 96) / 2 ))
+pcaption=$(( HEIGHT - 600 * dpi / 96 - 2 * pborder ))
+at() {  # client coordinates at 100 % to the screen's
+  echo $(( X + pborder + $1 * dpi / 96 )) $(( Y + pborder + pcaption + $2 * dpi / 96 ))
+}
+xdotool mousemove $(at 330 200)
+xdotool mousedown 1
+for x in 380 440 500 560; do
+  xdotool mousemove $(at $x 210)
+  sleep 0.1
+done
+xdotool mouseup 1
+sleep 0.3
+for x in 640 680 700; do
+  xdotool mousemove $(at $x 265)
+  sleep 0.3
+done
+# Wine's GDI+ paints slowly: let the last moves be drawn.
+sleep 3
+import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$picture"
+kill "$program" 2>/dev/null || true
+echo "saved $picture"

@@ -1,0 +1,457 @@
+// The "Просмотр" window's controls and messages; see preview_window.h.
+//
+// Every decision (what a gesture does to the view, whether a typed range
+// fits the recording, what the row gets) is PreviewModel's and
+// WindowModel's; this file turns messages into their events, device pixels
+// into device-independent ones, and shows what they hand back.
+#include "app/win32/preview_window.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+#include "app/win32/dpi.h"
+#include "app/win32/gdiplus_canvas.h"
+#include "app/window/control_layout.h"
+#include "base/wide_text.h"
+
+namespace zet::win32 {
+
+namespace {
+
+// At 96 dots per inch.
+constexpr int kClientWidth = 940;
+constexpr int kClientHeight = 600;
+constexpr int kMinimumWidth = 900;
+constexpr int kMinimumHeight = 320;
+constexpr int kMargin = 8;
+constexpr int kGap = 6;
+constexpr int kRowHeight = 25;
+constexpr int kEditWidth = 130;
+constexpr int kEditHeight = 21;
+// A tenth of the span for each press of Left or Right.
+constexpr double kKeyPan = 0.1;
+
+// The row of controls below the chart, in tab order; those after the
+// gap at kFirstRightAligned sit at the window's right edge.
+struct RowControl {
+    PreviewWindow::ControlId id;
+    const wchar_t* className;
+    const wchar_t* caption;
+    DWORD style;
+    int width;
+};
+constexpr std::array<RowControl, 9> kRow{{
+    {PreviewWindow::fromLabelId, WC_STATICW, L"С:", SS_RIGHT | SS_CENTERIMAGE, 20},
+    {PreviewWindow::fromEditId, WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, kEditWidth},
+    {PreviewWindow::toLabelId, WC_STATICW, L"По:", SS_RIGHT | SS_CENTERIMAGE, 26},
+    {PreviewWindow::toEditId, WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, kEditWidth},
+    {PreviewWindow::applyId, WC_BUTTONW, L"Применить", WS_TABSTOP | BS_PUSHBUTTON, 80},
+    {PreviewWindow::wholeChartId, WC_BUTTONW, L"Весь график", WS_TABSTOP | BS_PUSHBUTTON, 90},
+    {PreviewWindow::convertRangeId, WC_BUTTONW, L"Конвертировать этот интервал", WS_TABSTOP | BS_PUSHBUTTON, 200},
+    {PreviewWindow::wholeFileId, WC_BUTTONW, L"Весь файл", WS_TABSTOP | BS_PUSHBUTTON, 80},
+    {PreviewWindow::closeId, WC_BUTTONW, L"Закрыть", WS_TABSTOP | BS_PUSHBUTTON, 80},
+}};
+constexpr std::size_t kFirstRightAligned = 6;
+
+ATOM registerClass(const wchar_t* name, WNDPROC procedure, HBRUSH background, UINT style) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = style;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = background;
+    windowClass.lpszClassName = name;
+    return RegisterClassExW(&windowClass);
+}
+
+std::wstring textOf(HWND control) {
+    std::wstring text(std::size_t(GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(std::size_t(GetWindowTextW(control, text.data(), int(text.size()))));
+    return text;
+}
+
+void showMessageBox(HWND owner, const std::wstring& message) {
+    std::wstring caption(std::size_t(GetWindowTextLengthW(owner)) + 1, L'\0');
+    caption.resize(std::size_t(GetWindowTextW(owner, caption.data(), int(caption.size()))));
+    MessageBoxW(owner, message.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+}
+
+}  // namespace
+
+PreviewWindow::PreviewWindow(HWND owner, WindowModel& rows, std::size_t row, bool activate)
+    : rows_(rows), row_(row), canvas_(std::make_unique<GdiplusCanvas>()), report_(showMessageBox) {
+    static const bool registered =
+        registerClass(kWindowClass, windowProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), 0) != 0 &&
+        registerClass(kChartClass, chartProc, nullptr, CS_DBLCLKS) != 0;
+    if (!registered) throw std::runtime_error("the preview's window classes cannot be registered");
+    if (row < rows_.rows().size()) {
+        path_ = rows_.rows()[row].path;
+        preview_.open(path_, rows_.rows()[row].range);
+    } else {
+        preview_.open(path_, {});
+    }
+    const std::wstring title = windows::toWide(preview_.windowTitle());
+    window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                              CW_USEDEFAULT, CW_USEDEFAULT, kClientWidth, kClientHeight, owner, nullptr,
+                              GetModuleHandleW(nullptr), this);
+    if (window_ == nullptr) throw std::runtime_error("the preview window cannot be created");
+    createControls();
+    applyDpi(windowDpi(window_));
+    RECT frame{0, 0, scaled(kClientWidth), scaled(kClientHeight)};
+    adjustWindowRectForDpi(frame, DWORD(GetWindowLongPtrW(window_, GWL_STYLE)),
+                           DWORD(GetWindowLongPtrW(window_, GWL_EXSTYLE)), dpi_);
+    SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    showSelection();
+    const bool loaded = preview_.loaded();
+    for (const ControlId id : {fromEditId, toEditId, applyId, wholeChartId, convertRangeId}) {
+        EnableWindow(control(id), loaded);
+    }
+    ShowWindow(window_, activate ? SW_SHOW : SW_SHOWNOACTIVATE);
+    if (activate) SetFocus(chart_);
+}
+
+PreviewWindow::~PreviewWindow() {
+    if (window_ != nullptr) {
+        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        if (chart_ != nullptr) SetWindowLongPtrW(chart_, GWLP_USERDATA, 0);
+        DestroyWindow(window_);
+    }
+    if (font_ != nullptr) DeleteObject(font_);
+}
+
+void PreviewWindow::createControls() {
+    chart_ = CreateWindowExW(0, kChartClass, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 1, 1, window_,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(chartId)), GetModuleHandleW(nullptr), this);
+    if (chart_ == nullptr) throw std::runtime_error("the preview's chart cannot be created");
+    for (const RowControl& place : kRow) {
+        const DWORD extended = place.id == fromEditId || place.id == toEditId ? WS_EX_CLIENTEDGE : 0;
+        const HWND created = CreateWindowExW(extended, place.className, place.caption,
+                                             WS_CHILD | WS_VISIBLE | place.style, 0, 0, place.width, kRowHeight,
+                                             window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(place.id)),
+                                             GetModuleHandleW(nullptr), nullptr);
+        if (created == nullptr) throw std::runtime_error("a control of the preview cannot be created");
+    }
+}
+
+void PreviewWindow::applyDpi(UINT dpi) {
+    dpi_ = dpi == 0 ? 96 : dpi;
+    const HFONT previous = font_;
+    const std::wstring fontName = windows::toWide(layout::kFontName);
+    font_ = CreateFontW(-scaled(layout::kFontPixelSize), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                        fontName.c_str());
+    SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    for (const RowControl& place : kRow) {
+        SendMessageW(control(place.id), WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    }
+    if (previous != nullptr) DeleteObject(previous);
+    layout();
+}
+
+void PreviewWindow::layout() {
+    if (chart_ == nullptr) return;  // sized while being created
+    RECT client{};
+    GetClientRect(window_, &client);
+    const int rowHeight = scaled(kRowHeight);
+    const int rowTop = std::max(0, int(client.bottom) - scaled(kMargin) - rowHeight);
+    int left = scaled(kMargin);
+    int rightAlignedWidth = 0;
+    for (std::size_t index = kFirstRightAligned; index < kRow.size(); ++index) {
+        rightAlignedWidth += scaled(kRow[index].width) + (index > kFirstRightAligned ? scaled(kGap) : 0);
+    }
+    const HDWP positions = BeginDeferWindowPos(int(kRow.size()) + 1);
+    HDWP next = positions;
+    const auto place = [&next](HWND control, int x, int y, int width, int height) {
+        if (next != nullptr) next = DeferWindowPos(next, control, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    place(chart_, 0, 0, client.right, std::max(1, rowTop - scaled(kMargin)));
+    for (std::size_t index = 0; index < kRow.size(); ++index) {
+        if (index == kFirstRightAligned) {
+            left = std::max(left + scaled(kGap), int(client.right) - scaled(kMargin) - rightAlignedWidth);
+        }
+        const int width = scaled(kRow[index].width);
+        // An edit is as high as Windows draws one, in the middle of the row.
+        const bool edit = kRow[index].id == fromEditId || kRow[index].id == toEditId;
+        const int height = edit ? scaled(kEditHeight) : rowHeight;
+        place(control(kRow[index].id), left, rowTop + (rowHeight - height) / 2, width, height);
+        // A label sits close to its edit.
+        const bool label = kRow[index].id == fromLabelId || kRow[index].id == toLabelId;
+        left += width + scaled(label ? 4 : kGap);
+        if (kRow[index].id == fromEditId) left += scaled(kGap);
+    }
+    if (next != nullptr) EndDeferWindowPos(next);
+    RECT chart{};
+    GetClientRect(chart_, &chart);
+    preview_.resize(dips(chart.right), dips(chart.bottom));
+    InvalidateRect(chart_, nullptr, FALSE);
+}
+
+LRESULT CALLBACK PreviewWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+        static_cast<PreviewWindow*>(creation->lpCreateParams)->window_ = window;
+    }
+    auto* self = reinterpret_cast<PreviewWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+    return self->onMessage(message, wParam, lParam);
+}
+
+LRESULT CALLBACK PreviewWindow::chartProc(HWND chart, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(chart, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+        static_cast<PreviewWindow*>(creation->lpCreateParams)->chart_ = chart;
+    }
+    auto* self = reinterpret_cast<PreviewWindow*>(GetWindowLongPtrW(chart, GWLP_USERDATA));
+    // Once the window is being destroyed the chart is on its own.
+    if (self == nullptr || self->chart_ != chart) return DefWindowProcW(chart, message, wParam, lParam);
+    return self->onChartMessage(message, wParam, lParam);
+}
+
+bool PreviewWindow::preTranslate(MSG& message) {
+    if (window_ == nullptr || (message.hwnd != window_ && !IsChild(window_, message.hwnd))) return false;
+    return IsDialogMessageW(window_, &message) != 0;
+}
+
+LRESULT PreviewWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case IDOK:
+                    // Enter: in an edit it takes the typed range.
+                    if (GetFocus() == control(fromEditId) || GetFocus() == control(toEditId)) applyTypedRange();
+                    return 0;
+                case IDCANCEL: DestroyWindow(window_); return 0;
+                default: break;
+            }
+            if (HIWORD(wParam) != BN_CLICKED) break;
+            switch (LOWORD(wParam)) {
+                case applyId: applyTypedRange(); return 0;
+                case wholeChartId:
+                    preview_.showWhole();
+                    chartChanged();
+                    return 0;
+                case convertRangeId: convertRange(); return 0;
+                case wholeFileId: convertWholeFile(); return 0;
+                case closeId: DestroyWindow(window_); return 0;
+                default: break;
+            }
+            break;
+        case WM_SIZE:
+            layout();
+            return 0;
+        case WM_GETMINMAXINFO: {
+            auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+            RECT frame{0, 0, scaled(kMinimumWidth), scaled(kMinimumHeight)};
+            adjustWindowRectForDpi(frame, DWORD(GetWindowLongPtrW(window_, GWL_STYLE)),
+                                   DWORD(GetWindowLongPtrW(window_, GWL_EXSTYLE)), dpi_);
+            limits->ptMinTrackSize = {frame.right - frame.left, frame.bottom - frame.top};
+            return 0;
+        }
+        case WM_DPICHANGED: {
+            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+            dpi_ = HIWORD(wParam);
+            SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            applyDpi(HIWORD(wParam));
+            return 0;
+        }
+        case WM_MOUSEWHEEL:
+            // The wheel over the window reaches the chart when it is under
+            // the pointer.
+            return onChartMessage(message, wParam, lParam);
+        case WM_CLOSE:
+            DestroyWindow(window_);
+            return 0;
+        case WM_DESTROY:
+            window_ = nullptr;
+            chart_ = nullptr;
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+LRESULT PreviewWindow::onChartMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_PAINT:
+            paintChart();
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;  // the back buffer covers every pixel
+        case WM_SIZE:
+            preview_.resize(dips(LOWORD(lParam)), dips(HIWORD(lParam)));
+            InvalidateRect(chart_, nullptr, FALSE);
+            return 0;
+        case WM_GETDLGCODE:
+            return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        case WM_MOUSEMOVE: {
+            if (!trackingLeave_) {
+                TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, chart_, 0};
+                trackingLeave_ = TrackMouseEvent(&track) != 0;
+            }
+            const bool selecting = preview_.dragging();
+            preview_.pointerMoved(dips(GET_X_LPARAM(lParam)), dips(GET_Y_LPARAM(lParam)));
+            if (selecting) showSelection();
+            chartChanged();
+            return 0;
+        }
+        case WM_MOUSELEAVE:
+            trackingLeave_ = false;
+            preview_.pointerLeft();
+            chartChanged();
+            return 0;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            press(lParam, (wParam & MK_CONTROL) != 0 ? PreviewModel::Gesture::zoom
+                          : (wParam & MK_SHIFT) != 0 ? PreviewModel::Gesture::pan
+                                                     : PreviewModel::Gesture::select);
+            return 0;
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONDBLCLK:
+            press(lParam, PreviewModel::Gesture::zoom);
+            return 0;
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONDBLCLK:
+            press(lParam, PreviewModel::Gesture::pan);
+            return 0;
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP:
+            release(lParam);
+            return 0;
+        case WM_CAPTURECHANGED:
+            // Capture taken away mid-drag (a message box, another window):
+            // the drag ends where the pointer was last seen.
+            if (preview_.dragging()) {
+                POINT at{};
+                GetCursorPos(&at);
+                ScreenToClient(chart_, &at);
+                preview_.released(dips(at.x), dips(at.y));
+                showSelection();
+                chartChanged();
+            }
+            return 0;
+        case WM_MOUSEWHEEL: {
+            POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            ScreenToClient(chart_, &at);
+            RECT inside{};
+            GetClientRect(chart_, &inside);
+            if (!PtInRect(&inside, at)) return 0;
+            preview_.wheel(dips(at.x), GET_WHEEL_DELTA_WPARAM(wParam) / double(WHEEL_DELTA));
+            chartChanged();
+            return 0;
+        }
+        case WM_KEYDOWN:
+            if (onKey(wParam)) return 0;
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcW(chart_, message, wParam, lParam);
+}
+
+void PreviewWindow::paintChart() {
+    PAINTSTRUCT paint{};
+    const HDC dc = BeginPaint(chart_, &paint);
+    RECT client{};
+    GetClientRect(chart_, &client);
+    if (canvas_->begin(client.right, client.bottom, dpi_)) {
+        preview_.paint(*canvas_);
+        canvas_->end();
+    } else {
+        canvas_->end();
+    }
+    if (!canvas_->copyTo(dc, 0, 0)) FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+    EndPaint(chart_, &paint);
+}
+
+void PreviewWindow::chartChanged() {
+    if (chart_ != nullptr) InvalidateRect(chart_, nullptr, FALSE);
+}
+
+void PreviewWindow::showSelection() {
+    if (window_ == nullptr) return;
+    const std::wstring from = windows::toWide(preview_.fromText());
+    const std::wstring to = windows::toWide(preview_.toText());
+    if (textOf(control(fromEditId)) != from) SetWindowTextW(control(fromEditId), from.c_str());
+    if (textOf(control(toEditId)) != to) SetWindowTextW(control(toEditId), to.c_str());
+}
+
+void PreviewWindow::press(LPARAM lParam, PreviewModel::Gesture gesture) {
+    SetFocus(chart_);
+    SetCapture(chart_);
+    preview_.pressed(dips(GET_X_LPARAM(lParam)), dips(GET_Y_LPARAM(lParam)), gesture);
+    chartChanged();
+}
+
+void PreviewWindow::release(LPARAM lParam) {
+    if (preview_.dragging()) {
+        preview_.released(dips(GET_X_LPARAM(lParam)), dips(GET_Y_LPARAM(lParam)));
+        showSelection();
+        chartChanged();
+    }
+    if (GetCapture() == chart_) ReleaseCapture();
+}
+
+bool PreviewWindow::onKey(WPARAM key) {
+    switch (key) {
+        case VK_ADD:
+        case VK_OEM_PLUS: preview_.zoomIn(); break;
+        case VK_SUBTRACT:
+        case VK_OEM_MINUS: preview_.zoomOut(); break;
+        case VK_LEFT: preview_.pan(-kKeyPan); break;
+        case VK_RIGHT: preview_.pan(kKeyPan); break;
+        case VK_HOME: preview_.showWhole(); break;
+        default: return false;
+    }
+    chartChanged();
+    return true;
+}
+
+void PreviewWindow::applyTypedRange() {
+    const std::optional<std::string> refusal = preview_.typeRange(windows::toUtf8(textOf(control(fromEditId))),
+                                                                  windows::toUtf8(textOf(control(toEditId))));
+    if (refusal) {
+        report(*refusal);
+        return;
+    }
+    showSelection();
+    chartChanged();
+}
+
+void PreviewWindow::convertRange() {
+    std::string why;
+    const std::optional<TimeRange> range = preview_.rangeToConvert(why);
+    if (!range) {
+        report(why);
+        return;
+    }
+    if (!rows_.setRowRange(row_, path_, *range)) {
+        report("Интервал не передан: список файлов изменился или идёт преобразование");
+        return;
+    }
+    DestroyWindow(window_);
+}
+
+void PreviewWindow::convertWholeFile() {
+    if (!rows_.setRowRange(row_, path_, TimeRange{})) {
+        report("Интервал не передан: список файлов изменился или идёт преобразование");
+        return;
+    }
+    DestroyWindow(window_);
+}
+
+void PreviewWindow::report(const std::string& message) {
+    if (report_) report_(window_, windows::toWide(message));
+}
+
+}  // namespace zet::win32
