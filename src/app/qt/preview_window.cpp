@@ -46,7 +46,7 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setContextMenuPolicy(Qt::PreventContextMenu);
         setAttribute(Qt::WA_OpaquePaintEvent);
-        setMinimumSize(480, 260);
+        setMinimumSize(480, 380);  // three panels, each with its legend and some curve
     }
 
     void setModel(PreviewModel* model) {

@@ -95,6 +95,24 @@ private Q_SLOTS:
         QVERIFY(!list->findChild<QLineEdit*>());
         QCOMPARE(probe.caption(1), inputs[1]);
 
+        // At its smallest, the controls neither overlap nor cut their captions.
+        preview->resize(1, 1);
+        QCOMPARE(preview->size(), preview->minimumSize());
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        const QList<QWidget*> controls = {
+            preview->findChild<QWidget*>("edFrom"),        preview->findChild<QWidget*>("edTo"),
+            preview->findChild<QWidget*>("btnApply"),      preview->findChild<QWidget*>("btnWholeChart"),
+            preview->findChild<QWidget*>("btnConvertRange"), preview->findChild<QWidget*>("btnWholeFile"),
+            preview->findChild<QWidget*>("btnClose")};
+        const QWidget* chart = preview->findChild<QWidget*>("chart");
+        for (int i = 0; i < controls.size(); ++i) {
+            const QRect placed = controls[i]->geometry();
+            QVERIFY2(preview->rect().contains(placed), qPrintable(controls[i]->objectName()));
+            QVERIFY(!placed.intersects(chart->geometry()));
+            QVERIFY2(placed.width() >= controls[i]->minimumSizeHint().width(), qPrintable(controls[i]->objectName()));
+            for (int j = i + 1; j < controls.size(); ++j) QVERIFY(!placed.intersects(controls[j]->geometry()));
+        }
+
         preview->close();
         list->setFocus();
         list->setCurrentCell(0, 0);
