@@ -12,8 +12,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "app/preview/chart_axes.h"
@@ -212,6 +214,64 @@ private Q_SLOTS:
         QCOMPARE(probe.result(0), QString());
         probe.start();
         QCOMPARE(contents(withExtension(input, ".6110")).size(), qsizetype(601 * 40));
+    }
+
+    // The chart's wheel, keys and modified drags reach the model.
+    void chartGesturesZoomAndPan() {
+        QTemporaryDir folder;
+        const QString input = writeJob(folder.path(), "job.zet");
+        TfrmMain window;
+        WindowProbe probe(window);
+        window.show();
+        probe.openFiles({input});
+        window.openPreview(0);
+        PreviewWindow* preview = window.previewWindow();
+        QVERIFY(preview && QTest::qWaitForWindowExposed(preview));
+        auto* chart = preview->findChild<QWidget*>(QStringLiteral("chart"));
+        const zet::preview::ChartView& view = *preview->preview()->view();
+        const zet::preview::TimeWindow whole = view.full();
+        const QPoint middle(chart->width() / 2, chart->height() / 2);
+        const auto span = [&view] { return double(view.window().span()); };
+
+        QWheelEvent turn(middle, chart->mapToGlobal(middle), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(chart, &turn);
+        QCOMPARE_LT(span(), double(whole.span()) * 0.81);
+        QTest::keyClick(chart, Qt::Key_Home);
+        QCOMPARE(view.window(), whole);
+        QTest::keyClick(chart, Qt::Key_Plus);
+        QCOMPARE(span(), double(whole.span()) / 2);
+        const zet::preview::TimeWindow zoomed = view.window();
+        QTest::keyClick(chart, Qt::Key_Right);
+        QCOMPARE_GT(view.window().from, zoomed.from);
+        QTest::keyClick(chart, Qt::Key_Minus);
+        QCOMPARE(view.window(), whole);
+
+        // Ctrl with the left button, or the right button: zoom to the span.
+        for (const auto& [button, modifiers] :
+             {std::pair{Qt::LeftButton, Qt::KeyboardModifiers(Qt::ControlModifier)},
+              std::pair{Qt::RightButton, Qt::KeyboardModifiers()}}) {
+            QTest::keyClick(chart, Qt::Key_Home);
+            QTest::mousePress(chart, button, modifiers, QPoint(chart->width() / 4, middle.y()));
+            QTest::mouseRelease(chart, button, modifiers, QPoint(chart->width() * 3 / 4, middle.y()));
+            QCOMPARE_LT(span(), double(whole.span()) * 0.75);
+            QVERIFY(!view.selection());
+        }
+        // Shift with the left button, or the middle button: pan.
+        for (const auto& [button, modifiers] :
+             {std::pair{Qt::LeftButton, Qt::KeyboardModifiers(Qt::ShiftModifier)},
+              std::pair{Qt::MiddleButton, Qt::KeyboardModifiers()}}) {
+            const zet::preview::TimeWindow before = view.window();
+            QTest::mousePress(chart, button, modifiers, QPoint(chart->width() / 2, middle.y()));
+            QTest::mouseRelease(chart, button, modifiers, QPoint(chart->width() / 4, middle.y()));
+            QCOMPARE_GT(view.window().from, before.from);
+            QCOMPARE(view.window().span(), before.span());
+            QVERIFY(!view.selection());
+        }
+        QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("btnWholeChart")), Qt::LeftButton);
+        QCOMPARE(view.window(), whole);
+        QTest::keyClick(preview, Qt::Key_Escape);
+        QVERIFY(!preview->isVisible());
     }
 
     // A file that cannot be read: the window opens on the run's error,
