@@ -231,14 +231,19 @@ void PreviewWindow::createControls() {
 
 bool PreviewWindow::showRow(std::size_t row) {
     if (!rows_.canPreview(row)) return false;
-    const Row& shown = rows_.rows()[row];
     row_ = row;
-    path_ = shown.path;
+    path_ = rows_.rows()[row].path;
+    const TimeRange range = rows_.rows()[row].range;
     chart_->setModel(nullptr);
     preview_ = std::make_unique<PreviewModel>();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    preview_->open(path_, shown.range);  // on failure the chart shows the error
-    QApplication::restoreOverrideCursor();
+    {
+        // Reading a long recording takes a moment.
+        struct WaitCursor {
+            WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+            ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+        } waiting;
+        preview_->open(path_, range);  // on failure the chart shows the error
+    }
     chart_->setModel(preview_.get());
     setWindowTitle(qtText(preview_->windowTitle()));
     syncControls();

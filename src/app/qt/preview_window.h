@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/window/preview_model.h"
 #include "app/window/window_model.h"
