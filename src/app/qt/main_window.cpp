@@ -35,6 +35,7 @@
 #include <string_view>
 
 #include "app/qt/app_icon.h"
+#include "app/qt/preview_window.h"
 #include "base/version.h"
 #include "export/date_time_format.h"
 
@@ -175,8 +176,9 @@ void TfrmMain::setUpList() {
     lvFiles->setTabKeyNavigation(false);
     lvFiles->setSelectionMode(QAbstractItemView::SingleSelection);
     lvFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvFiles->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                             QAbstractItemView::EditKeyPressed);
+    // A double-click (and Enter) opens the row's preview; F2 edits the path.
+    lvFiles->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    zet::gui::openRowsOnActivation(lvFiles, [this](int row) { openPreview(row); });
     // Files dropped onto the list: the window takes them, not the view.
     lvFiles->setAcceptDrops(true);
     lvFiles->viewport()->setAcceptDrops(true);
@@ -328,6 +330,14 @@ void TfrmMain::aOpenFilesExecute() {
 
 bool TfrmMain::openGivenFiles(const QStringList& paths) { return model_.filesGiven(toUtf8(paths)); }
 
+void TfrmMain::openPreview(int row) {
+    if (row < 0 || !model_.canPreview(std::size_t(row))) return;
+    if (preview_ == nullptr)
+        preview_ = new zet::gui::PreviewWindow(
+            model_, [this](QWidget* parent, const QString& message) { reportError_(parent, message); }, this);
+    preview_->showRow(std::size_t(row));
+}
+
 void TfrmMain::aStopExecute() { model_.stop(); }
 
 void TfrmMain::lvFilesChange() { model_.listChanged(); }
@@ -362,6 +372,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     // During a run the model requests a stop and closes the window once
     // the run has returned.
     if (model_.closeRequested()) {
+        if (preview_ != nullptr) preview_->close();
         event->accept();
     } else {
         event->ignore();

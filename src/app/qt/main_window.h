@@ -10,7 +10,8 @@
 // only lets its events through when the model's throttle says so.
 //
 // Files named on the command line and .zet files dropped onto the list fill
-// the list as a choice in "Открыть..." would (only while idle).
+// the list as a choice in "Открыть..." would (only while idle). A row's
+// recording opens in the preview window (double-click, Enter).
 #pragma once
 
 #include <QStringList>
@@ -33,6 +34,10 @@ class QMenu;
 class QPushButton;
 class QResizeEvent;
 class QTableWidget;
+
+namespace zet::gui {
+class PreviewWindow;
+}
 
 class TfrmMain : public QWidget, private zet::WindowShell {
     Q_OBJECT
@@ -64,6 +69,11 @@ public:
     // Paths from the command line or dropped onto the list: the .zet files
     // among them replace the list (idle only). Returns whether they did.
     bool openGivenFiles(const QStringList& paths);
+
+    // Double-click on a row, Enter on the current row: the row's recording
+    // in the preview window (one for all rows, made on first use).
+    void openPreview(int row);
+    zet::gui::PreviewWindow* previewWindow() const noexcept { return preview_; }
 
     std::int32_t runState() const noexcept { return model_.runState(); }
     WindowState windowState() const noexcept { return model_.state(); }
@@ -134,4 +144,5 @@ private:
     FolderOpener openFolder_;
 
     zet::WindowModel model_;
+    zet::gui::PreviewWindow* preview_ = nullptr;  // a child window, made on first use
 };

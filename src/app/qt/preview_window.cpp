@@ -1,0 +1,358 @@
+// The preview window; see preview_window.h.
+#include "app/qt/preview_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/qt/app_icon.h"
+#include "app/qt/qt_canvas.h"
+
+namespace zet::gui {
+
+namespace {
+
+QString qtText(const std::string& utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
+
+// Left/Right move the window by this share of its span.
+constexpr double kKeyPan = 0.1;
+// One notch of a wheel, in angleDelta() units.
+constexpr double kWheelNotch = 120.0;
+
+}  // namespace
+
+// The chart: hands the model its size and the operator's gestures, paints
+// it. `changed` runs after a gesture that may have changed the selection.
+class PreviewChart final : public QWidget {
+public:
+    explicit PreviewChart(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("chart"));
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setContextMenuPolicy(Qt::PreventContextMenu);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setMinimumSize(480, 380);  // three panels, each with its legend and some curve
+    }
+
+    void setModel(PreviewModel* model) {
+        model_ = model;
+        pressedButton_ = Qt::NoButton;
+        if (model_ != nullptr) model_->resize(width(), height());
+        update();
+    }
+    void onSelectionChanged(std::function<void()> changed) { changed_ = std::move(changed); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        if (model_ == nullptr) {
+            painter.fillRect(rect(), Qt::white);
+            return;
+        }
+        QtCanvas canvas(painter, font());
+        model_->paint(canvas);
+    }
+
+    void resizeEvent(QResizeEvent* event) override {
+        if (model_ != nullptr) model_->resize(width(), height());
+        QWidget::resizeEvent(event);
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (model_ == nullptr) return;
+        model_->pointerMoved(event->position().x(), event->position().y());
+        update();
+    }
+
+    void leaveEvent(QEvent* event) override {
+        if (model_ != nullptr) {
+            model_->pointerLeft();
+            update();
+        }
+        QWidget::leaveEvent(event);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        if (model_ == nullptr || model_->dragging()) return;
+        std::optional<PreviewModel::Gesture> gesture;
+        switch (event->button()) {
+            case Qt::LeftButton:
+                if (event->modifiers() & Qt::ControlModifier) gesture = PreviewModel::Gesture::zoom;
+                else if (event->modifiers() & Qt::ShiftModifier) gesture = PreviewModel::Gesture::pan;
+                else gesture = PreviewModel::Gesture::select;
+                break;
+            case Qt::RightButton: gesture = PreviewModel::Gesture::zoom; break;
+            case Qt::MiddleButton: gesture = PreviewModel::Gesture::pan; break;
+            default: break;
+        }
+        if (!gesture) return;
+        pressedButton_ = event->button();
+        model_->pressed(event->position().x(), event->position().y(), *gesture);
+        update();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (model_ == nullptr || event->button() != pressedButton_) return;
+        pressedButton_ = Qt::NoButton;
+        if (!model_->dragging()) return;
+        model_->released(event->position().x(), event->position().y());
+        update();
+        if (changed_) changed_();
+    }
+
+    void wheelEvent(QWheelEvent* event) override {
+        if (model_ == nullptr) return;
+        const double notches = event->angleDelta().y() / kWheelNotch;
+        if (notches != 0.0) {
+            model_->wheel(event->position().x(), notches);
+            update();
+        }
+        event->accept();
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        if (model_ == nullptr) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        switch (event->key()) {
+            case Qt::Key_Plus:
+            case Qt::Key_Equal: model_->zoomIn(); break;
+            case Qt::Key_Minus:
+            case Qt::Key_Underscore: model_->zoomOut(); break;
+            case Qt::Key_Left: model_->pan(-kKeyPan); break;
+            case Qt::Key_Right: model_->pan(kKeyPan); break;
+            case Qt::Key_Home: model_->showWhole(); break;
+            default: QWidget::keyPressEvent(event); return;
+        }
+        update();
+    }
+
+private:
+    PreviewModel* model_ = nullptr;
+    Qt::MouseButton pressedButton_ = Qt::NoButton;
+    std::function<void()> changed_;
+};
+
+PreviewWindow::PreviewWindow(WindowModel& rows, MessageReporter report, QWidget* owner)
+    : QWidget(owner, Qt::Window), rows_(rows), report_(std::move(report)) {
+    setObjectName(QStringLiteral("frmPreview"));
+    setWindowIcon(applicationIcon());
+    setWindowTitle(QStringLiteral("Просмотр"));
+    createControls();
+    resize(kInitialWidth, kInitialHeight);
+}
+
+PreviewWindow::~PreviewWindow() = default;
+
+void PreviewWindow::createControls() {
+    chart_ = new PreviewChart(this);
+    chart_->onSelectionChanged([this] { syncControls(); });
+
+    const auto makeButton = [this](const char* name, const QString& caption, auto handler) {
+        auto* button = new QPushButton(caption, this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, handler);
+        return button;
+    };
+    const auto makeEdit = [this](const char* name) {
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setPlaceholderText(QStringLiteral("дд.мм.гггг чч:мм:сс"));
+        // Room for "01.03.2024 23:55:00" and the edit's margins.
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 24);
+        connect(edit, &QLineEdit::returnPressed, this, &PreviewWindow::applyTypedRange);
+        return edit;
+    };
+    edFrom_ = makeEdit("edFrom");
+    edTo_ = makeEdit("edTo");
+    btnApply_ = makeButton("btnApply", QStringLiteral("Применить"), &PreviewWindow::applyTypedRange);
+    btnWholeChart_ = makeButton("btnWholeChart", QStringLiteral("Весь график"), &PreviewWindow::showWholeChart);
+    btnConvertRange_ = makeButton("btnConvertRange", QStringLiteral("Конвертировать этот интервал"),
+                                  &PreviewWindow::convertSelectedRange);
+    btnWholeFile_ = makeButton("btnWholeFile", QStringLiteral("Весь файл"), &PreviewWindow::convertWholeFile);
+    btnClose_ = makeButton("btnClose", QStringLiteral("Закрыть"), &PreviewWindow::close);
+
+    auto* fromLabel = new QLabel(QStringLiteral("С:"), this);
+    fromLabel->setBuddy(edFrom_);
+    auto* toLabel = new QLabel(QStringLiteral("По:"), this);
+    toLabel->setBuddy(edTo_);
+
+    auto* controls = new QHBoxLayout;
+    controls->setSpacing(6);
+    controls->addWidget(fromLabel);
+    controls->addWidget(edFrom_);
+    controls->addSpacing(6);
+    controls->addWidget(toLabel);
+    controls->addWidget(edTo_);
+    controls->addWidget(btnApply_);
+    controls->addSpacing(12);
+    controls->addWidget(btnWholeChart_);
+    controls->addStretch(1);
+    controls->addWidget(btnConvertRange_);
+    controls->addWidget(btnWholeFile_);
+    controls->addSpacing(12);
+    controls->addWidget(btnClose_);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 8);
+    column->setSpacing(8);
+    column->addWidget(chart_, 1);
+    auto* padded = new QHBoxLayout;
+    padded->setContentsMargins(10, 0, 10, 0);
+    padded->addLayout(controls);
+    column->addLayout(padded);
+
+    setTabOrder(chart_, edFrom_);
+    setTabOrder(edFrom_, edTo_);
+    setTabOrder(edTo_, btnApply_);
+    setTabOrder(btnApply_, btnWholeChart_);
+    setTabOrder(btnWholeChart_, btnConvertRange_);
+    setTabOrder(btnConvertRange_, btnWholeFile_);
+    setTabOrder(btnWholeFile_, btnClose_);
+    syncControls();
+}
+
+bool PreviewWindow::showRow(std::size_t row) {
+    if (!rows_.canPreview(row)) return false;
+    row_ = row;
+    path_ = rows_.rows()[row].path;
+    const TimeRange range = rows_.rows()[row].range;
+    chart_->setModel(nullptr);
+    preview_ = std::make_unique<PreviewModel>();
+    {
+        // Reading a long recording takes a moment.
+        struct WaitCursor {
+            WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+            ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+        } waiting;
+        preview_->open(path_, range);  // on failure the chart shows the error
+    }
+    chart_->setModel(preview_.get());
+    setWindowTitle(qtText(preview_->windowTitle()));
+    syncControls();
+    show();
+    raise();
+    activateWindow();
+    chart_->setFocus();
+    return true;
+}
+
+void PreviewWindow::syncControls() {
+    const bool loaded = preview_ != nullptr && preview_->loaded();
+    edFrom_->setText(loaded ? qtText(preview_->fromText()) : QString());
+    edTo_->setText(loaded ? qtText(preview_->toText()) : QString());
+    for (QWidget* control : std::initializer_list<QWidget*>{edFrom_, edTo_, btnApply_, btnWholeChart_,
+                                                            btnConvertRange_, btnWholeFile_})
+        control->setEnabled(loaded);
+}
+
+void PreviewWindow::applyTypedRange() {
+    if (preview_ == nullptr || !preview_->loaded()) return;
+    const std::optional<std::string> refused =
+        preview_->typeRange(edFrom_->text().toStdString(), edTo_->text().toStdString());
+    chart_->update();
+    if (refused) {
+        report_(this, qtText(*refused));
+        return;
+    }
+    syncControls();
+}
+
+void PreviewWindow::showWholeChart() {
+    if (preview_ == nullptr || !preview_->loaded()) return;
+    preview_->showWhole();
+    chart_->update();
+}
+
+void PreviewWindow::convertSelectedRange() {
+    if (preview_ == nullptr || !preview_->loaded()) return;
+    std::string why;
+    const std::optional<TimeRange> range = preview_->rangeToConvert(why);
+    if (!range) {
+        report_(this, qtText(why));
+        return;
+    }
+    giveRowRange(*range);
+}
+
+void PreviewWindow::convertWholeFile() {
+    if (preview_ == nullptr || !preview_->loaded()) return;
+    giveRowRange({});
+}
+
+void PreviewWindow::giveRowRange(const TimeRange& range) {
+    if (rows_.setRowRange(row_, path_, range)) {
+        close();
+        return;
+    }
+    report_(this, rows_.state() != WindowModel::State::Idle
+                      ? QStringLiteral("Идёт преобразование: интервал можно задать, когда оно закончится.")
+                      : QStringLiteral("В строке списка уже другой файл: откройте просмотр заново."));
+}
+
+void PreviewWindow::closeEvent(QCloseEvent* event) {
+    // The recording is let go; the next row's preview reads its own.
+    chart_->setModel(nullptr);
+    preview_.reset();
+    event->accept();
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+namespace {
+
+// Enter and Return on the list's current row, while no cell is edited.
+class RowKeyFilter final : public QObject {
+public:
+    RowKeyFilter(QTableWidget* list, std::function<void(int)> open) : QObject(list), list_(list), open_(open) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // An open editor (its index's widget) takes its own Enter.
+        if (watched == list_ && event->type() == QEvent::KeyPress &&
+            list_->indexWidget(list_->currentIndex()) == nullptr) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && list_->currentRow() >= 0) {
+                open_(list_->currentRow());
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTableWidget* list_;
+    std::function<void(int)> open_;
+};
+
+}  // namespace
+
+void openRowsOnActivation(QTableWidget* list, std::function<void(int row)> open) {
+    QObject::connect(list, &QTableWidget::cellDoubleClicked, list, [open](int row, int) { open(row); });
+    list->installEventFilter(new RowKeyFilter(list, std::move(open)));
+}
+
+}  // namespace zet::gui
