@@ -49,7 +49,7 @@ public:
     const std::atomic<int>* stopFlag() const override { return zet::console::stopRequestFlag(); }
     zet::OutputChoices currentOutputChoices() const override { return outputs_; }
     zet::TimeRange itemRange(std::size_t /*item*/) const override { return range_; }
-    std::string itemOutputFolder(std::size_t /*item*/) const override { return outputDir_; }
+    std::string itemOutputFolder(std::size_t /*item*/) override { return outputDir_; }
     std::size_t itemCount() const override { return files_.size(); }
     std::string itemPath(std::size_t item) const override { return files_[item]; }
     void setItemText(std::size_t item, const std::string& text) override {

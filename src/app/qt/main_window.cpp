@@ -92,6 +92,9 @@ TfrmMain::TfrmMain(QWidget* parent)
       chooseFiles_(runOpenDialog),
       reportError_(showErrorBox),
       openFolder_([](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }),
+      chooseFolder_([](QWidget* owner, const QString& near) {
+          return QFileDialog::getExistingDirectory(owner, QStringLiteral("Папка для результатов"), near);
+      }),
       model_(*this, zet::DateTimeFormats::fromUserLocale()) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("ЗЕТ Конвертер " ZET_VERSION));
@@ -234,6 +237,16 @@ QMenu* TfrmMain::rowMenu(int row) {
 }
 
 void TfrmMain::setFolderOpener(FolderOpener opener) { openFolder_ = std::move(opener); }
+
+void TfrmMain::setFolderChooser(FolderChooser chooser) { chooseFolder_ = std::move(chooser); }
+
+void TfrmMain::setFolderWritable(std::function<bool(const std::string&)> writable) {
+    model_.setFolderWritable(std::move(writable));
+}
+
+std::string TfrmMain::chooseOutputFolder(const std::string& near) {
+    return chooseFolder_(this, qtText(near)).toStdString();
+}
 
 void TfrmMain::connectHandlers() {
     connect(aOpen, &QAction::triggered, this, &TfrmMain::aOpenExecute);

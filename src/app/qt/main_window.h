@@ -87,6 +87,12 @@ public:
     // Opens a folder in the desktop's file manager.
     using FolderOpener = std::function<void(const QString& folder)>;
     void setFolderOpener(FolderOpener opener);
+    // Asks for the folder for the results when a recording's folder takes
+    // no new file; empty: cancelled.
+    using FolderChooser = std::function<QString(QWidget* parent, const QString& near)>;
+    void setFolderChooser(FolderChooser chooser);
+    // Stands in for the system's answer to whether a folder takes new files.
+    void setFolderWritable(std::function<bool(const std::string&)> writable);
 
     // Seams for tests and the benchmark. The defaults are the real dialog
     // and message box.
@@ -119,6 +125,7 @@ private:
     void letEventsThrough() override;
     void showError(const std::string& message) override;
     void closeWindow() override;
+    std::string chooseOutputFolder(const std::string& near) override;
 
     // Controls, in tab order.
     QTableWidget* lvFiles = nullptr;
@@ -142,6 +149,7 @@ private:
     FileChooser chooseFiles_;
     ErrorReporter reportError_;
     FolderOpener openFolder_;
+    FolderChooser chooseFolder_;
 
     zet::WindowModel model_;
     zet::gui::PreviewWindow* preview_ = nullptr;  // a child window, made on first use

@@ -58,8 +58,9 @@ public:
     // The records of item `item` to convert (default: the whole file).
     virtual TimeRange itemRange(std::size_t /*item*/) const { return {}; }
     // The folder the outputs of item `item` go into; empty (the default):
-    // beside the recording.
-    virtual std::string itemOutputFolder(std::size_t /*item*/) const { return {}; }
+    // beside the recording. Asked once per item, before its outputs are
+    // written (a window may ask the operator for one here).
+    virtual std::string itemOutputFolder(std::size_t /*item*/) { return {}; }
     // The output choices as the user has them now.
     virtual OutputChoices currentOutputChoices() const = 0;
     // The list of input files: how many there are now, and the path of one.

@@ -17,6 +17,7 @@
 #include "base/wide_text.h"
 #include "export/date_time_format.h"
 #include "app/win32/dpi.h"
+#include "app/win32/folder_dialog.h"
 #include "app/win32/open_dialog.h"
 #include "app/win32/preview_window.h"
 #include "app/win32/process_paths.h"
@@ -90,6 +91,7 @@ TfrmMain::TfrmMain()
       openFolder_([](const std::wstring& folder) {
           ShellExecuteW(nullptr, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
       }),
+      chooseFolder_(runFolderDialog),
       model_(*this, DateTimeFormats::fromUserLocale()) {
     if (registerWindowClass(windowProc) == 0) throw std::runtime_error("the window class cannot be registered");
     // Fixed border (not resizable), no maximise box; the size is set for the
@@ -561,6 +563,10 @@ void TfrmMain::showError(const std::string& message) { reportError_(window_, win
 
 void TfrmMain::closeWindow() {
     if (window_ != nullptr) DestroyWindow(window_);
+}
+
+std::string TfrmMain::chooseOutputFolder(const std::string& near) {
+    return windows::toUtf8(chooseFolder_(window_, windows::toWide(near)));
 }
 
 int runMessageLoop(TfrmMain& window) {

@@ -94,6 +94,14 @@ public:
     // Opens a folder in Explorer.
     using FolderOpener = std::function<void(const std::wstring& folder)>;
     void setFolderOpener(FolderOpener opener) { openFolder_ = std::move(opener); }
+    // Asks for the folder for the results when a recording's folder takes
+    // no new file; empty: cancelled.
+    using FolderChooser = std::function<std::wstring(HWND owner, const std::wstring& near)>;
+    void setFolderChooser(FolderChooser chooser) { chooseFolder_ = std::move(chooser); }
+    // Stands in for the system's answer to whether a folder takes new files.
+    void setFolderWritable(std::function<bool(const std::string&)> writable) {
+        model_.setFolderWritable(std::move(writable));
+    }
     // The "Просмотр" window of row `row` (a double-click on the row, or
     // Enter on it), when the model allows it; replaces an open one.
     void openPreview(int row);
@@ -140,6 +148,7 @@ private:
     void letEventsThrough() override;
     void showError(const std::string& message) override;
     void closeWindow() override;
+    std::string chooseOutputFolder(const std::string& near) override;
 
     HWND window_ = nullptr;
     UINT dpi_ = 96;
@@ -157,6 +166,7 @@ private:
     FileChooser chooseFiles_;
     ErrorReporter reportError_;
     FolderOpener openFolder_;
+    FolderChooser chooseFolder_;
     WindowModel model_;
     // Destroyed before the model it hands ranges to.
     std::unique_ptr<PreviewWindow> preview_;

@@ -187,6 +187,7 @@ void WindowModel::start() {
         shell_.makeListReadOnly();
     }
     if (formatsSource_) run_.setFormats(formatsSource_());
+    outputFolder_.reset();
     throttle_.restart();
 
     std::optional<std::string> failure;
@@ -227,6 +228,15 @@ std::uint32_t WindowModel::yieldsToSkip() {
 OutputChoices WindowModel::currentOutputChoices() const { return shell_.outputChoices(); }
 
 TimeRange WindowModel::itemRange(std::size_t item) const { return rows_.at(item).range; }
+
+std::string WindowModel::itemOutputFolder(std::size_t item) {
+    std::string folder = folderOf(rows_.at(item).path);
+    if (folder.empty()) folder = ".";
+    const bool writable = folderWritable_ ? folderWritable_(folder) : native::canCreateFilesIn(folder);
+    if (writable) return {};
+    if (!outputFolder_) outputFolder_ = shell_.chooseOutputFolder(folder);
+    return *outputFolder_;
+}
 
 std::size_t WindowModel::itemCount() const { return rows_.size(); }
 

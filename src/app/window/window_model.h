@@ -18,10 +18,14 @@
 //
 // The model is the run's host: the run's yields come here, and the shell's
 // events are let through at most once per event interval (EventThrottle).
+// A recording whose folder takes no new file (a read-only card or share)
+// has its outputs written into a folder the operator is asked for, once per
+// run; cancelled, its outputs fail as they would beside it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,6 +116,9 @@ public:
     // while the window is open); without one, the formats given at
     // construction stay.
     void setFormatsSource(std::function<DateTimeFormats()> source) { formatsSource_ = std::move(source); }
+    // Whether new files can be made in a folder (default: asks the system;
+    // tests stand in for a read-only medium with it).
+    void setFolderWritable(std::function<bool(const std::string&)> writable) { folderWritable_ = std::move(writable); }
 
     // Keeps the paths whose file name ends in ".zet" (any letter case).
     static std::vector<std::string> zetFilesAmong(const std::vector<std::string>& paths);
@@ -136,6 +143,7 @@ private:
     std::uint32_t yieldsToSkip() override;
     OutputChoices currentOutputChoices() const override;
     TimeRange itemRange(std::size_t item) const override;
+    std::string itemOutputFolder(std::size_t item) override;
     std::size_t itemCount() const override;
     std::string itemPath(std::size_t item) const override;
     void setItemText(std::size_t item, const std::string& text) override;
@@ -147,6 +155,10 @@ private:
     bool closePending_ = false;
     std::function<void()> yieldObserver_;
     std::function<DateTimeFormats()> formatsSource_;
+    std::function<bool(const std::string&)> folderWritable_;
+    // The folder for the results asked for in this run (once per run):
+    // nullopt before asking, empty when the operator cancelled.
+    std::optional<std::string> outputFolder_;
     EventThrottle throttle_;
 
     RunContext context_{*this};

@@ -57,6 +57,9 @@ public:
     // Closes the window (a close asked for during a run, now the run has
     // returned).
     virtual void closeWindow() = 0;
+    // Asks the operator for a folder for the results ("Папка для
+    // результатов"), starting in `near`; empty when cancelled.
+    virtual std::string chooseOutputFolder(const std::string& near) = 0;
 };
 
 }  // namespace zet

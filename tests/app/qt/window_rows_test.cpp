@@ -3,6 +3,7 @@
 // списка") and Delete key, whenever the window is idle, also after a run.
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -84,6 +85,29 @@ private Q_SLOTS:
         QTest::keyClick(probe.list(), Qt::Key_Delete);
         QCOMPARE(probe.list()->rowCount(), 0);
         QCOMPARE(probe.actionStates(), QStringLiteral("001"));
+    }
+
+    // A recording on a medium that takes no new file: the window asks once
+    // for "Папка для результатов" and writes there.
+    void aReadOnlyFolderAsksForAFolderForTheResults() {
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkdir("card") && QDir(folder.path()).mkdir("results"));
+        TfrmMain window;
+        WindowProbe probe(window);
+        const QString card = folder.path() + "/card";
+        window.setFolderWritable([&](const std::string& path) { return QString::fromStdString(path) != card; });
+        QStringList asked;
+        window.setFolderChooser([&](QWidget*, const QString& near) {
+            asked.append(near);
+            return folder.path() + "/results";
+        });
+        probe.openFiles({writeRecording(card, "a.zet", 5), writeRecording(card, "b.zet", 5)});
+        probe.tick("cbCerberus");
+        probe.start();
+        QVERIFY2(probe.errors.isEmpty(), qPrintable(probe.errors.join('\n')));
+        QCOMPARE(asked, QStringList{card});
+        QCOMPARE(probe.result(0), folder.path() + "/results/a.log");
+        QCOMPARE(probe.result(1), folder.path() + "/results/b.log");
     }
 
     void duringARunTheRowsStay() {

@@ -798,6 +798,28 @@ TEST_F(Win32WindowTest, TheRowsMenuAndDeleteActWhileIdleAlsoAfterARun) {
     EXPECT_EQ(actionStates(), "001");
 }
 
+// A recording on a medium that takes no new file: the window asks once
+// for "Папка для результатов" and writes there.
+TEST_F(Win32WindowTest, AReadOnlyFolderAsksForAFolderForTheResults) {
+    const fs::path card = folder / L"карта";
+    const fs::path results = folder / L"результаты";
+    fs::create_directories(results);
+    window.setFolderWritable([&](const std::string& path) { return fs::path(zet::windows::toWide(path)) != card; });
+    std::vector<std::wstring> asked;
+    window.setFolderChooser([&](HWND, const std::wstring& near) {
+        asked.push_back(near);
+        return results.wstring();
+    });
+    chosen = {recording(card, L"a.zet", 5), recording(card, L"b.zet", 5)};
+    click(TfrmMain::btnAddId);
+    click(TfrmMain::cbCerberusId);
+    click(TfrmMain::Button2Id);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(asked, std::vector<std::wstring>{card.wstring()});
+    EXPECT_EQ(cell(list(), 0, 1), (results / L"a.log").wstring());
+    EXPECT_EQ(cell(list(), 1, 1), (results / L"b.log").wstring());
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (argc > 1) zetconvPath = windowsPath(zet::windows::toWide(argv[1]));

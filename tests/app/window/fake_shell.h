@@ -48,6 +48,14 @@ public:
         errors.push_back(message);
         calls.push_back("error");
     }
+    // Folders asked for, and the answer given (empty: cancelled).
+    std::vector<std::string> folderQuestions;
+    std::string folderAnswer;
+    std::string chooseOutputFolder(const std::string& near) override {
+        folderQuestions.push_back(near);
+        calls.push_back("folder");
+        return folderAnswer;
+    }
     void closeWindow() override {
         ++closes;
         calls.push_back("close");

@@ -1,0 +1,99 @@
+// A recording whose folder takes no new file (a read-only card or share):
+// the window asks once per run for a folder for the results and writes
+// there; cancelled, those files fail as they would beside their recording.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/run/conversion_run.h"
+#include "app/run/recording_folders.h"
+#include "app/window/window_model.h"
+#include "base/file_faults.h"
+#include "fake_shell.h"
+#include "support/synthetic_recording.h"
+
+namespace zet {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OutputFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("zet-output-folder-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        for (const char* sub : {"card", "card2", "disk", "results"}) fs::create_directories(folder / sub);
+        shell.outputs.cerberus = true;
+        model.attach();
+        // "card" and "card2" stand for read-only media.
+        model.setFolderWritable([this](const std::string& path) { return readOnly.count(path) == 0; });
+        readOnly = {(folder / "card").string(), (folder / "card2").string()};
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::string recording(const std::string& name) {
+        testing::RecordingBuilder builder;
+        builder.addChannel(4, u"Глубина");
+        for (int k = 0; k < 3; ++k) builder.addRecord(testing::stampOf(2024, 3, 1, 8, 0, k), {k});
+        const std::string path = (folder / name).string();
+        testing::writeFile(path, builder.image());
+        return path;
+    }
+
+    fs::path folder;
+    std::set<std::string> readOnly;
+    FakeShell shell;
+    WindowModel model{shell, DateTimeFormats{"%d.%m.%Y", "%H:%M:%S"}};
+};
+
+TEST_F(OutputFolderTest, AskedOncePerRunAndWrittenThere) {
+    const std::string a = recording("card/a.zet");
+    const std::string b = recording("disk/b.zet");
+    const std::string c = recording("card2/c.zet");
+    shell.folderAnswer = (folder / "results").string();
+    model.filesChosen({a, b, c});
+    model.start();
+    EXPECT_TRUE(shell.errors.empty()) << shell.errors.front();
+    // Asked at the first recording that needs it, near it; not again.
+    EXPECT_EQ(shell.folderQuestions, std::vector<std::string>{(folder / "card").string()});
+    EXPECT_TRUE(fs::exists(folder / "results" / "a.log"));
+    EXPECT_TRUE(fs::exists(folder / "disk" / "b.log"));
+    EXPECT_TRUE(fs::exists(folder / "results" / "c.log"));
+    EXPECT_EQ(shell.results.at(0), (folder / "results" / "a.log").string());
+
+    // The next run asks again.
+    model.start();
+    EXPECT_EQ(shell.folderQuestions.size(), 2u);
+}
+
+TEST_F(OutputFolderTest, CancelledTheFileFailsAndTheRunEnds) {
+    const std::string a = recording("disk/a.zet");
+    const std::string b = recording("card/b.zet");
+    const std::string c = recording("card2/c.zet");
+    model.filesChosen({a, b, c});
+    shell.folderAnswer.clear();
+    // The card refuses every new file, as a write-protected one does.
+    const std::string card = (folder / "card").string();
+    const native::FileFaultScope writeProtected([&](const native::FileCall& call) {
+        return call.operation == native::FileOperation::create && call.path.rfind(card, 0) == 0
+                   ? native::FileFault::failWith(native::systemErrorOf(native::FailureKind::accessDenied))
+                   : native::FileFault::none();
+    });
+    model.start();
+    EXPECT_EQ(shell.folderQuestions, std::vector<std::string>{card});
+    EXPECT_TRUE(fs::exists(folder / "disk" / "a.log"));
+    // The error names the output and the reason; the run ended there.
+    ASSERT_EQ(shell.errors.size(), 1u);
+    EXPECT_EQ(shell.errors[0].rfind((folder / "card" / "b.log").string() + ": cannot create the file", 0), 0u)
+        << shell.errors[0];
+    EXPECT_FALSE(fs::exists(folder / "card" / "b.log"));
+    EXPECT_FALSE(fs::exists(folder / "card2" / "c.log"));
+    EXPECT_EQ(model.state(), WindowModel::State::Idle);
+}
+
+}  // namespace
+}  // namespace zet
