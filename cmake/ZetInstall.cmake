@@ -42,6 +42,12 @@ zet_gzip(${zet_data_dir}/debian/changelog changelog.gz changelog_gz)
 set(zet_install_data ${zetconv_man} ${readme_gz} ${changelog_gz})
 
 install(FILES ${zetconv_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The Russian manual page, beside the English one.
+file(MAKE_DIRECTORY ${zet_man_dir}/ru)
+configure_file(${zet_data_dir}/man/ru/zetconv.1.in ${zet_man_dir}/ru/zetconv.1 @ONLY)
+zet_gzip(${zet_man_dir}/ru/zetconv.1 zetconv.ru.1.gz zetconv_man_ru)
+list(APPEND zet_install_data ${zetconv_man_ru})
+install(FILES ${zetconv_man_ru} DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1 RENAME zetconv.1.gz)
 install(FILES ${readme_gz} ${changelog_gz} ${zet_data_dir}/debian/copyright DESTINATION ${ZET_DOC_DIR})
 
 if(TARGET zetconv-gui)
