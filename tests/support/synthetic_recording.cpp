@@ -143,4 +143,11 @@ std::vector<std::byte> readFile(const std::string& path) {
     return bytes;
 }
 
+std::vector<std::filesystem::path> partialFilesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".partial") found.push_back(entry.path());
+    return found;
+}
+
 }  // namespace zet::testing

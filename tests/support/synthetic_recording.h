@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,5 +54,7 @@ TTimeStamp stampOf(int year, int month, int day, int hour, int minute, int secon
 // Writes bytes to a file (for tests that go through paths).
 void writeFile(const std::string& path, const std::vector<std::byte>& bytes);
 std::vector<std::byte> readFile(const std::string& path);
+// The unfinished outputs (NAME.partial) left in `folder`.
+std::vector<std::filesystem::path> partialFilesIn(const std::filesystem::path& folder);
 
 }  // namespace zet::testing

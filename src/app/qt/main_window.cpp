@@ -92,8 +92,8 @@ TfrmMain::TfrmMain(QWidget* parent)
       chooseFiles_(runOpenDialog),
       reportError_(showErrorBox),
       openFolder_([](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }),
-      chooseFolder_([](QWidget* owner, const QString& near) {
-          return QFileDialog::getExistingDirectory(owner, QStringLiteral("Папка для результатов"), near);
+      chooseFolder_([](QWidget* owner, const QString& startIn) {
+          return QFileDialog::getExistingDirectory(owner, QStringLiteral("Папка для результатов"), startIn);
       }),
       model_(*this, zet::DateTimeFormats::fromUserLocale()) {
     setObjectName(QStringLiteral("frmMain"));
@@ -244,8 +244,8 @@ void TfrmMain::setFolderWritable(std::function<bool(const std::string&)> writabl
     model_.setFolderWritable(std::move(writable));
 }
 
-std::string TfrmMain::chooseOutputFolder(const std::string& near) {
-    return chooseFolder_(this, qtText(near)).toStdString();
+std::string TfrmMain::chooseOutputFolder(const std::string& startIn) {
+    return chooseFolder_(this, qtText(startIn)).toStdString();
 }
 
 void TfrmMain::connectHandlers() {

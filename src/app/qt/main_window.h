@@ -89,7 +89,7 @@ public:
     void setFolderOpener(FolderOpener opener);
     // Asks for the folder for the results when a recording's folder takes
     // no new file; empty: cancelled.
-    using FolderChooser = std::function<QString(QWidget* parent, const QString& near)>;
+    using FolderChooser = std::function<QString(QWidget* parent, const QString& startIn)>;
     void setFolderChooser(FolderChooser chooser);
     // Stands in for the system's answer to whether a folder takes new files.
     void setFolderWritable(std::function<bool(const std::string&)> writable);
@@ -125,7 +125,7 @@ private:
     void letEventsThrough() override;
     void showError(const std::string& message) override;
     void closeWindow() override;
-    std::string chooseOutputFolder(const std::string& near) override;
+    std::string chooseOutputFolder(const std::string& startIn) override;
 
     // Controls, in tab order.
     QTableWidget* lvFiles = nullptr;

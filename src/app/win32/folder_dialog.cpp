@@ -20,7 +20,7 @@ struct Released {
 
 }  // namespace
 
-std::wstring runFolderDialog(HWND owner, const std::wstring& near) {
+std::wstring runFolderDialog(HWND owner, const std::wstring& startIn) {
     // The window's thread is a single-threaded apartment; a call made
     // before COM was started there starts it for the dialog's time.
     const HRESULT started = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
@@ -33,7 +33,7 @@ std::wstring runFolderDialog(HWND owner, const std::wstring& near) {
             dialog.object->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
             dialog.object->SetTitle(L"Папка для результатов");
             Released<IShellItem> start;
-            if (!near.empty() && SUCCEEDED(SHCreateItemFromParsingName(near.c_str(), nullptr, IID_PPV_ARGS(&start.object))))
+            if (!startIn.empty() && SUCCEEDED(SHCreateItemFromParsingName(startIn.c_str(), nullptr, IID_PPV_ARGS(&start.object))))
                 dialog.object->SetFolder(start.object);
             Released<IShellItem> result;
             if (SUCCEEDED(dialog.object->Show(owner)) && SUCCEEDED(dialog.object->GetResult(&result.object))) {

@@ -7,8 +7,8 @@
 
 namespace zet::win32 {
 
-// The chosen folder's full path, starting in `near` when it exists; empty
+// The chosen folder's full path, starting in `startIn` when it exists; empty
 // when the operator cancelled (or the dialog could not be shown).
-std::wstring runFolderDialog(HWND owner, const std::wstring& near);
+std::wstring runFolderDialog(HWND owner, const std::wstring& startIn);
 
 }  // namespace zet::win32

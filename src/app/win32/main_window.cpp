@@ -23,6 +23,7 @@
 #include "app/win32/process_paths.h"
 #include "app/win32/resource_ids.h"
 #include "app/win32/single_instance.h"
+#include "app/win32/window_owner.h"
 
 namespace zet::win32 {
 
@@ -227,12 +228,7 @@ bool TfrmMain::preTranslate(MSG& message) {
 }
 
 LRESULT CALLBACK TfrmMain::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
-        static_cast<TfrmMain*>(creation->lpCreateParams)->window_ = window;
-    }
-    auto* self = reinterpret_cast<TfrmMain*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = windowOwner(window, message, lParam, &TfrmMain::window_);
     if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
     return self->onMessage(message, wParam, lParam);
 }
@@ -565,8 +561,8 @@ void TfrmMain::closeWindow() {
     if (window_ != nullptr) DestroyWindow(window_);
 }
 
-std::string TfrmMain::chooseOutputFolder(const std::string& near) {
-    return windows::toUtf8(chooseFolder_(window_, windows::toWide(near)));
+std::string TfrmMain::chooseOutputFolder(const std::string& startIn) {
+    return windows::toUtf8(chooseFolder_(window_, windows::toWide(startIn)));
 }
 
 int runMessageLoop(TfrmMain& window) {

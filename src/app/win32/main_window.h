@@ -96,7 +96,7 @@ public:
     void setFolderOpener(FolderOpener opener) { openFolder_ = std::move(opener); }
     // Asks for the folder for the results when a recording's folder takes
     // no new file; empty: cancelled.
-    using FolderChooser = std::function<std::wstring(HWND owner, const std::wstring& near)>;
+    using FolderChooser = std::function<std::wstring(HWND owner, const std::wstring& startIn)>;
     void setFolderChooser(FolderChooser chooser) { chooseFolder_ = std::move(chooser); }
     // Stands in for the system's answer to whether a folder takes new files.
     void setFolderWritable(std::function<bool(const std::string&)> writable) {
@@ -148,7 +148,7 @@ private:
     void letEventsThrough() override;
     void showError(const std::string& message) override;
     void closeWindow() override;
-    std::string chooseOutputFolder(const std::string& near) override;
+    std::string chooseOutputFolder(const std::string& startIn) override;
 
     HWND window_ = nullptr;
     UINT dpi_ = 96;

@@ -15,6 +15,7 @@
 
 #include "app/win32/dpi.h"
 #include "app/win32/gdiplus_canvas.h"
+#include "app/win32/window_owner.h"
 #include "app/window/control_layout.h"
 #include "base/wide_text.h"
 
@@ -193,23 +194,13 @@ void PreviewWindow::layout() {
 }
 
 LRESULT CALLBACK PreviewWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
-        static_cast<PreviewWindow*>(creation->lpCreateParams)->window_ = window;
-    }
-    auto* self = reinterpret_cast<PreviewWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = windowOwner(window, message, lParam, &PreviewWindow::window_);
     if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
     return self->onMessage(message, wParam, lParam);
 }
 
 LRESULT CALLBACK PreviewWindow::chartProc(HWND chart, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(chart, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
-        static_cast<PreviewWindow*>(creation->lpCreateParams)->chart_ = chart;
-    }
-    auto* self = reinterpret_cast<PreviewWindow*>(GetWindowLongPtrW(chart, GWLP_USERDATA));
+    auto* self = windowOwner(chart, message, lParam, &PreviewWindow::chart_);
     // Once the window is being destroyed the chart is on its own.
     if (self == nullptr || self->chart_ != chart) return DefWindowProcW(chart, message, wParam, lParam);
     return self->onChartMessage(message, wParam, lParam);

@@ -58,8 +58,8 @@ public:
     // returned).
     virtual void closeWindow() = 0;
     // Asks the operator for a folder for the results ("Папка для
-    // результатов"), starting in `near`; empty when cancelled.
-    virtual std::string chooseOutputFolder(const std::string& near) = 0;
+    // результатов"), starting in `startIn`; empty when cancelled.
+    virtual std::string chooseOutputFolder(const std::string& startIn) = 0;
 };
 
 }  // namespace zet

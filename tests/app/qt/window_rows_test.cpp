@@ -97,8 +97,8 @@ private Q_SLOTS:
         const QString card = folder.path() + "/card";
         window.setFolderWritable([&](const std::string& path) { return QString::fromStdString(path) != card; });
         QStringList asked;
-        window.setFolderChooser([&](QWidget*, const QString& near) {
-            asked.append(near);
+        window.setFolderChooser([&](QWidget*, const QString& startIn) {
+            asked.append(startIn);
             return folder.path() + "/results";
         });
         probe.openFiles({writeRecording(card, "a.zet", 5), writeRecording(card, "b.zet", 5)});

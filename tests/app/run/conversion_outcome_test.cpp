@@ -72,13 +72,7 @@ protected:
         return path;
     }
 
-    std::vector<fs::path> leftovers() const {
-        std::vector<fs::path> found;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            if (entry.path().extension() == ".partial") found.push_back(entry.path());
-        }
-        return found;
-    }
+    std::vector<fs::path> leftovers() const { return testing::partialFilesIn(folder); }
 
     fs::path folder;
     testing::TestRun run;

@@ -806,8 +806,8 @@ TEST_F(Win32WindowTest, AReadOnlyFolderAsksForAFolderForTheResults) {
     fs::create_directories(results);
     window.setFolderWritable([&](const std::string& path) { return fs::path(zet::windows::toWide(path)) != card; });
     std::vector<std::wstring> asked;
-    window.setFolderChooser([&](HWND, const std::wstring& near) {
-        asked.push_back(near);
+    window.setFolderChooser([&](HWND, const std::wstring& startIn) {
+        asked.push_back(startIn);
         return results.wstring();
     });
     chosen = {recording(card, L"a.zet", 5), recording(card, L"b.zet", 5)};

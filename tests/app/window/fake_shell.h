@@ -51,8 +51,8 @@ public:
     // Folders asked for, and the answer given (empty: cancelled).
     std::vector<std::string> folderQuestions;
     std::string folderAnswer;
-    std::string chooseOutputFolder(const std::string& near) override {
-        folderQuestions.push_back(near);
+    std::string chooseOutputFolder(const std::string& startIn) override {
+        folderQuestions.push_back(startIn);
         calls.push_back("folder");
         return folderAnswer;
     }
