@@ -4,12 +4,13 @@
 #include <cstring>
 
 #include "base/error.h"
+#include "base/translation.h"
 
 namespace zet::jet {
 
 namespace {
-constexpr const char* kInUseReason =
-    "cannot replace the database: it is open in another program (close it there and convert again)";
+constexpr std::string_view kInUseReason =
+    trNoop("cannot replace the database: it is open in another program (close it there and convert again)");
 }  // namespace
 
 PageFile::PageFile(std::string path, std::uint32_t maxPages)
@@ -21,11 +22,11 @@ PageFile::PageFile(std::string path, std::uint32_t maxPages)
         failWith("page limit must be between 1 and " + std::to_string(format::kMaxPages));
     }
     if (native::pathKind(path_) == native::PathKind::folder) {
-        failWith("cannot create the database file: a folder of that name is in the way");
+        failWith(std::string(tr("cannot create the database file: a folder of that name is in the way")));
     }
     file_ = native::createForWriting(partialPath_);
     if (file_ == native::kNoFile) {
-        failSystem("cannot create the database file", native::lastFileError());
+        failSystem(tr("cannot create the database file"), native::lastFileError());
     }
     // An older file at the real path stays until commit() moves the finished
     // database over it: a failed or abandoned write leaves it as it was.
@@ -75,10 +76,10 @@ void PageFile::writeAt(std::uint64_t offset, const std::byte* data, std::size_t 
     while (size > 0) {
         const std::ptrdiff_t written = native::writeSomeAt(file_, offset, data, size);
         if (written < 0) {
-            failSystem("cannot write the database file", native::lastFileError());
+            failSystem(tr("cannot write the database file"), native::lastFileError());
         }
         if (written == 0) {
-            failSystem("cannot write the database file", native::diskFullError());
+            failSystem(tr("cannot write the database file"), native::diskFullError());
         }
         data += written;
         size -= static_cast<std::size_t>(written);
@@ -93,23 +94,23 @@ void PageFile::commit() {
     flush();
     const std::uint64_t size = std::uint64_t{pageCount_} * format::kPageSize;
     if (!native::resizeFile(file_, size)) {
-        failSystem("cannot set the size of the database file", native::lastFileError());
+        failSystem(tr("cannot set the size of the database file"), native::lastFileError());
     }
     const native::FileHandle file = file_;
     file_ = native::kNoFile;
     if (!native::closeFile(file)) {
         const int error = native::lastFileError();
         native::removeFile(partialPath_);
-        failSystem("cannot finish writing the database file", error);
+        failSystem(tr("cannot finish writing the database file"), error);
     }
     if (!native::moveIntoPlace(partialPath_, path_)) {
         const int error = native::lastFileError();
         native::removeFile(partialPath_);
         partialPath_.clear();
         if (native::isFileInUse(error, path_)) {
-            failWith(kInUseReason);
+            failWith(std::string(tr(kInUseReason)));
         }
-        failSystem("cannot move the finished database into place", error);
+        failSystem(tr("cannot move the finished database into place"), error);
     }
     partialPath_.clear();
 }
@@ -127,7 +128,7 @@ void PageFile::abandon() noexcept {
 
 void PageFile::failWith(const std::string& reason) const { fail(path_, "", reason); }
 
-void PageFile::failSystem(const char* what, int errorNumber) const {
+void PageFile::failSystem(std::string_view what, int errorNumber) const {
     fail(path_, "", std::string(what) + ": " + systemErrorText(errorNumber));
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "base/native_file.h"
 #include "jet/format.h"
@@ -53,7 +54,7 @@ public:
 private:
     void flush();
     void writeAt(std::uint64_t offset, const std::byte* data, std::size_t size);
-    [[noreturn]] void failSystem(const char* what, int errorNumber) const;
+    [[noreturn]] void failSystem(std::string_view what, int errorNumber) const;
 
     static constexpr std::uint32_t kBatchPages = 64;
 
