@@ -88,8 +88,7 @@ TEST_F(OutputFolderTest, CancelledTheFileFailsAndTheRunEnds) {
     EXPECT_TRUE(fs::exists(folder / "disk" / "a.log"));
     // The error names the output and the reason; the run ended there.
     ASSERT_EQ(shell.errors.size(), 1u);
-    EXPECT_EQ(shell.errors[0].rfind((folder / "card" / "b.log").string() + ": cannot create the file", 0), 0u)
-        << shell.errors[0];
+    EXPECT_EQ(shell.errors[0].rfind(ChangeFileExt(b, ".log") + ": cannot create the file", 0), 0u) << shell.errors[0];
     EXPECT_FALSE(fs::exists(folder / "card" / "b.log"));
     EXPECT_FALSE(fs::exists(folder / "card2" / "c.log"));
     EXPECT_EQ(model.state(), WindowModel::State::Idle);
