@@ -71,9 +71,7 @@ constexpr double kChartHeight = 900.0;
 void writeChart(const RecordingStore& store, const std::string& input, OutputFile& out) {
     const preview::ChartModel model(store);
     preview::PaintOptions options;
-    std::size_t nameStart = input.size();
-    while (nameStart > 0 && !native::isPathSeparator(input[nameStart - 1])) --nameStart;
-    options.title = input.substr(nameStart);
+    options.title = fileNameOf(input);
     options.summary = preview::overviewText(model, model.overview());
     out.write(preview::renderSvg(model, model.fullWindow(), kChartWidth, kChartHeight, options));
 }

@@ -23,20 +23,32 @@ std::string joinPath(const std::string& folder, const std::string& name) {
     return folder + native::preferredSeparator() + name;
 }
 
-std::string folderOf(const std::string& path) {
+namespace {
+
+std::size_t nameStartOf(const std::string& path) {
     std::size_t nameStart = path.size();
     while (nameStart > 0 && !native::isPathSeparator(path[nameStart - 1])) --nameStart;
+    return nameStart;
+}
+
+}  // namespace
+
+std::string folderOf(const std::string& path) {
+    const std::size_t nameStart = nameStartOf(path);
     if (nameStart == 0) return {};
     std::size_t end = nameStart - 1;
     while (end > 0 && native::isPathSeparator(path[end - 1])) --end;
-    return end == 0 ? path.substr(0, 1) : path.substr(0, end);
+    if (end == 0) return path.substr(0, 1);
+    // "C:" alone names the drive's current folder, not its root.
+    if (end == 2 && path[1] == ':' && native::isPathSeparator(path[2])) return path.substr(0, 3);
+    return path.substr(0, end);
 }
+
+std::string fileNameOf(const std::string& path) { return path.substr(nameStartOf(path)); }
 
 std::string outputBasePath(const std::string& input, const std::string& outputFolder) {
     if (outputFolder.empty()) return input;
-    std::size_t nameStart = input.size();
-    while (nameStart > 0 && !native::isPathSeparator(input[nameStart - 1])) --nameStart;
-    return joinPath(outputFolder, input.substr(nameStart));
+    return joinPath(outputFolder, fileNameOf(input));
 }
 
 namespace {

@@ -17,8 +17,11 @@ bool hasRecordingExtension(std::string_view path) noexcept;
 std::string joinPath(const std::string& folder, const std::string& name);
 
 // The folder part of `path` without its last separator ("" for a bare name;
-// the root keeps its separator).
+// a root, "/" or a drive's "C:\\", keeps its separator).
 std::string folderOf(const std::string& path);
+
+// The file name of `path`: what follows its last separator.
+std::string fileNameOf(const std::string& path);
 
 // Where the outputs of `input` are named from: the input itself, or with an
 // output folder, the input's file name in that folder (ChangeFileExt then

@@ -1,6 +1,11 @@
 // The DPI functions looked up at run time; see dpi.h.
 #include "app/win32/dpi.h"
 
+#include <string>
+
+#include "app/window/control_layout.h"
+#include "base/wide_text.h"
+
 namespace zet::win32 {
 
 namespace {
@@ -54,6 +59,13 @@ bool adjustWindowRectForDpi(RECT& rect, DWORD style, DWORD extendedStyle, UINT d
     if (functions().adjustWindowRectExForDpi != nullptr)
         return functions().adjustWindowRectExForDpi(&rect, style, FALSE, extendedStyle, dpi) != 0;
     return ::AdjustWindowRectEx(&rect, style, FALSE, extendedStyle) != 0;
+}
+
+HFONT createWindowFont(UINT dpi) {
+    const std::wstring face = windows::toWide(layout::kFontName);
+    return CreateFontW(-MulDiv(layout::kFontPixelSize, int(dpi), 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, face.c_str());
 }
 
 }  // namespace zet::win32

@@ -17,4 +17,8 @@ int systemMetricForDpi(int index, UINT dpi) noexcept;
 // at the system's DPI.
 bool adjustWindowRectForDpi(RECT& rect, DWORD style, DWORD extendedStyle, UINT dpi) noexcept;
 
+// The windows' font (the control layout's face and pixel size) at `dpi`;
+// the caller deletes it.
+HFONT createWindowFont(UINT dpi);
+
 }  // namespace zet::win32

@@ -158,10 +158,7 @@ void TfrmMain::createControls() {
 void TfrmMain::applyDpi(UINT dpi) {
     dpi_ = dpi == 0 ? 96 : dpi;
     const HFONT previous = font_;
-    const std::wstring fontName = windows::toWide(layout::kFontName);
-    font_ = CreateFontW(-scaled(layout::kFontPixelSize), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                        fontName.c_str());
+    font_ = createWindowFont(dpi_);
     SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     for (std::size_t index = 0; index < layout::kControls.size(); ++index) {
         SendMessageW(control(controlId(index)), WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);

@@ -143,10 +143,7 @@ void PreviewWindow::createControls() {
 void PreviewWindow::applyDpi(UINT dpi) {
     dpi_ = dpi == 0 ? 96 : dpi;
     const HFONT previous = font_;
-    const std::wstring fontName = windows::toWide(layout::kFontName);
-    font_ = CreateFontW(-scaled(layout::kFontPixelSize), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                        fontName.c_str());
+    font_ = createWindowFont(dpi_);
     SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     for (const RowControl& place : kRow) {
         SendMessageW(control(place.id), WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);

@@ -10,9 +10,9 @@
 #include "app/preview/chart_axes.h"
 #include "app/preview/chart_painter.h"
 #include "app/preview/chart_style.h"
+#include "app/run/recording_folders.h"
 #include "base/error.h"
 #include "base/input_file.h"
-#include "base/native_file.h"
 #include "base/translation.h"
 #include "recording/recording_reader.h"
 
@@ -38,12 +38,6 @@ public:
 private:
     std::uint32_t yieldToHost() override { return std::numeric_limits<std::uint32_t>::max(); }
 };
-
-std::string fileNameOf(const std::string& path) {
-    std::size_t start = path.size();
-    while (start > 0 && !native::isPathSeparator(path[start - 1])) --start;
-    return path.substr(start);
-}
 
 bool digitsAt(const std::string& text, std::size_t at, std::size_t count) {
     for (std::size_t i = at; i < at + count; ++i)

@@ -151,12 +151,9 @@ std::string WindowModel::pathsText(const std::vector<std::size_t>& rows) const {
 std::vector<std::string> WindowModel::foldersOf(const std::vector<std::size_t>& rows) const {
     std::vector<std::string> folders;
     for (const std::size_t row : presentRows(rows, rows_.size())) {
-        const std::string& path = rows_[row].path;
-        std::size_t end = path.size();
-        while (end > 0 && !native::isPathSeparator(path[end - 1])) --end;
-        // A bare file name lies in the current folder; a root keeps its separator.
-        std::string folder = end == 0 ? std::string(".") : path.substr(0, end > 1 ? end - 1 : end);
-        if (folder.size() == 2 && folder[1] == ':') folder += path[end - 1];  // "C:" + "\\"
+        std::string folder = folderOf(rows_[row].path);
+        // A bare file name lies in the current folder.
+        if (folder.empty()) folder = ".";
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
     }
     return folders;

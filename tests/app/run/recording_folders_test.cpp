@@ -30,6 +30,10 @@ TEST(RecordingPaths, ExtensionFolderJoinAndOutputBase) {
         {"/data//x.zet.bak", false, "/data", "out" + sep + "x.zet.bak"},
         {"zet", false, "", "out" + sep + "zet"},
         {"/da.zet/run", false, "/da.zet", "out" + sep + "run"},
+#ifdef _WIN32
+        {"C:\\c.zet", true, "C:\\", "out" + sep + "c.zet"},
+        {"C:\\w\\d.zet", true, "C:\\w", "out" + sep + "d.zet"},
+#endif
     };
     for (const Case& c : cases) {
         EXPECT_EQ(hasRecordingExtension(c.path), c.recording) << c.path;
