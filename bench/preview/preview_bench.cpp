@@ -1,7 +1,8 @@
-// The recording's chart on the 1,000,000-record, 64-channel recording:
-// building its min/max summary against reading the file, a repaint after a
-// zoom at 1600 pixel columns, the summary's memory against the file's size,
-// and the SVG of the whole recording.
+// The recording's chart on the 1,000,000-record, 64-channel recording: the
+// preview from opening to its first paint against reading the file, and the
+// memory it holds and peaks at against the file's size; a repaint after a
+// zoom at 1600 pixel columns; building the chart of a loaded recording and
+// its SVG, as zetconv --svg does.
 //
 // preview_bench [FILE] [benchmark flags]: FILE defaults to the recording
 // generated in a child process into the temp folder (the same one as
@@ -44,6 +45,7 @@ std::vector<double> gRepaintSeconds;
 std::vector<double> gSvgSeconds;
 std::vector<double> gOpenSeconds;
 long gOpenHeldKiB = 0;    // resident while the preview is open, beyond what was before
+long gOpenPeakKiB = 0;    // the peak while it was open, beyond what was resident before
 long gClosedLeftKiB = 0;  // still resident once it is closed
 std::size_t gSummaryBytes = 0;
 long gRssGrowthKiB = 0;
@@ -115,17 +117,27 @@ void BM_BuildSummary(benchmark::State& state) {
     }
 }
 
+// The chart zetconv --svg draws: over the loaded recording.
 std::unique_ptr<zet::preview::ChartModel>& sharedModel() {
     static std::unique_ptr<zet::preview::ChartModel> model;
     if (!model) model = std::make_unique<zet::preview::ChartModel>(sharedStore());
     return model;
 }
 
+// The chart the preview window draws: read from the file, values read again
+// from it when a view needs them.
+std::unique_ptr<zet::preview::ChartModel>& previewModel() {
+    static std::unique_ptr<zet::preview::ChartModel> model;
+    if (!model) model = zet::preview::ChartModel::readFile(gPath);
+    return model;
+}
+
 // A zoom about a point that moves along the recording, then the frame of a
 // chart whose plots are 1600 pixel columns wide, painted (on the SVG canvas:
-// a window's painter only draws what the frame holds).
+// a window's painter only draws what the frame holds), with the readout of
+// the values under the pointer.
 void BM_RepaintAfterZoom(benchmark::State& state) {
-    const zet::preview::ChartModel& model = *sharedModel();
+    const zet::preview::ChartModel& model = *previewModel();
     zet::preview::ChartView view(model.fullWindow());
     const double width = 1600.0 + 2 * 68.0;  // plots 1600 px wide between the two value axes
     std::size_t step = 0;
@@ -142,6 +154,10 @@ void BM_RepaintAfterZoom(benchmark::State& state) {
         const zet::preview::ChartFrame frame = zet::preview::makeFrame(model, view.window(), width, 900.0);
         zet::preview::SvgCanvas canvas(width, 900.0);
         zet::preview::paintChart(frame, model, canvas, {});
+        const double x = frame.plotLeft() + frame.plotWidth() * static_cast<double>(step * 53 % 100) / 100.0;
+        const double y = frame.panels.empty() ? 0.0 : frame.panels.front().plot.y + 10.0;
+        const zet::preview::HitResult hit = zet::preview::hitTest(frame, model, x, y);
+        if (hit.inPlot) zet::preview::paintReadout(frame, model, hit, x, y, canvas);
         gRepaintSeconds.push_back(seconds(start));
         benchmark::DoNotOptimize(frame.envelopes.data());
     }
@@ -160,9 +176,33 @@ void BM_SvgOfTheWholeRecording(benchmark::State& state) {
 // What the preview window does from the double-click to its first complete
 // paint: read the recording, build its chart, lay out and paint a 1600-column
 // chart (the SVG canvas standing in for the window's painter).
+// Starts a new peak of resident memory (Linux: VmHWM set back to VmRSS).
+void resetPeakResident() {
+    if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
+}
+
+// The peak of resident memory since the last reset, from /proc/self/status.
+long peakResidentSinceResetKiB() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return 0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+    std::fclose(status);
+    return kib;
+}
+
+// Run first, before anything else of the recording is resident, so that
+// the peak it adds is its own: open, paint, then a few zooms and pans with
+// the pointer's readout, as an operator looks through a recording.
 void BM_OpenToFirstPaint(benchmark::State& state) {
     for (auto _ : state) {
         const long before = zet::bench::currentResidentKiB();
+        resetPeakResident();
         const auto start = Clock::now();
         {
             zet::PreviewModel preview;
@@ -172,17 +212,25 @@ void BM_OpenToFirstPaint(benchmark::State& state) {
             preview.paint(canvas);
             gOpenSeconds.push_back(seconds(start));
             benchmark::DoNotOptimize(canvas.finish().size());
+            for (int i = 0; i < 12; ++i) {
+                preview.pointerMoved(100.0 + 120.0 * i, 120.0);
+                if (i % 3 == 2) preview.pan(0.3);
+                else preview.wheel(100.0 + 120.0 * i, 6.0);
+                zet::preview::SvgCanvas again(preview.width(), preview.height());
+                preview.paint(again);
+            }
             gOpenHeldKiB = std::max(gOpenHeldKiB, zet::bench::currentResidentKiB() - before);
         }
+        gOpenPeakKiB = std::max(gOpenPeakKiB, peakResidentSinceResetKiB() - before);
         gClosedLeftKiB = std::max(gClosedLeftKiB, zet::bench::currentResidentKiB() - before);
     }
 }
 
+BENCHMARK(BM_OpenToFirstPaint)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadRecording)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildSummary)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintAfterZoom)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SvgOfTheWholeRecording)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenToFirstPaint)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -194,6 +242,7 @@ int main(int argc, char** argv) {
         ++argv;
     }
     gPath = ensureRecording(given);
+    gFileBytes = static_cast<std::size_t>(std::filesystem::file_size(gPath));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -209,18 +258,21 @@ int main(int argc, char** argv) {
         std::printf("preview: repaint after a zoom at 1600 columns: median %.2f ms, max %.2f ms (target <= 16 ms)\n",
                     repaint * 1e3, *std::max_element(gRepaintSeconds.begin(), gRepaintSeconds.end()) * 1e3);
     if (gFileBytes > 0)
-        std::printf("preview: summary memory %.2f MB = %.3f x the file (target <= 0.1); peak RSS growth while "
-                    "building %.2f MB = %.3f x\n",
+        std::printf("preview: chart of the loaded recording (zetconv --svg) holds %.2f MB = %.3f x the file; peak "
+                    "RSS growth while building it %.2f MB = %.3f x\n",
                     static_cast<double>(gSummaryBytes) / 1e6,
                     static_cast<double>(gSummaryBytes) / static_cast<double>(gFileBytes),
                     static_cast<double>(gRssGrowthKiB) * 1024.0 / 1e6,
                     static_cast<double>(gRssGrowthKiB) * 1024.0 / static_cast<double>(gFileBytes));
     if (read > 0 && !gOpenSeconds.empty())
-        std::printf("preview: open to first paint median %.1f ms = %.2f x reading the file (target <= 3); resident "
-                    "while open +%.2f MB = %.3f x the file, after closing +%.2f MB\n",
+        std::printf("preview: open to first paint median %.1f ms = %.2f x reading the file (target <= 3)\n"
+                    "preview: memory while open +%.2f MB = %.3f x the file, peak +%.2f MB = %.3f x the file "
+                    "(target <= 0.1), after closing +%.2f MB\n",
                     median(gOpenSeconds) * 1e3, median(gOpenSeconds) / read,
                     static_cast<double>(gOpenHeldKiB) * 1024.0 / 1e6,
                     static_cast<double>(gOpenHeldKiB) * 1024.0 / static_cast<double>(std::max<std::size_t>(gFileBytes, 1)),
+                    static_cast<double>(gOpenPeakKiB) * 1024.0 / 1e6,
+                    static_cast<double>(gOpenPeakKiB) * 1024.0 / static_cast<double>(std::max<std::size_t>(gFileBytes, 1)),
                     static_cast<double>(gClosedLeftKiB) * 1024.0 / 1e6);
     if (!gSvgSeconds.empty())
         std::printf("preview: SVG of the whole recording %.1f ms, %.0f KB (limit 1 MB); read + summary + SVG = "

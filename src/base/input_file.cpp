@@ -48,6 +48,15 @@ void readRange(const std::string& path, native::FileHandle file, std::byte* buff
     }
 }
 
+native::FileHandle openInput(const std::string& path) {
+    if (native::pathKind(path) == native::PathKind::folder)
+        fail(path, "", std::string(tr("cannot read the file: it is a folder")));
+    const native::FileHandle handle = native::openForReading(path);
+    if (handle == native::kNoFile)
+        fail(path, "", trf("cannot open the file: %1", {systemErrorText(native::lastFileError())}));
+    return handle;
+}
+
 }  // namespace
 
 FileImage::FileImage(FileImage&& other) noexcept
@@ -71,10 +80,7 @@ FileImage FileImage::copyOf(std::span<const std::byte> bytes) {
 }
 
 FileImage FileImage::readWhole(const std::string& path, const ReadPause& pause, std::size_t blockBytes) {
-    if (native::pathKind(path) == native::PathKind::folder) fail(path, "", std::string(tr("cannot read the file: it is a folder")));
-    OpenFile file{native::openForReading(path)};
-    if (file.handle == native::kNoFile)
-        fail(path, "", trf("cannot open the file: %1", {systemErrorText(native::lastFileError())}));
+    OpenFile file{openInput(path)};
     blockBytes = std::max<std::size_t>(blockBytes, 1);
     const auto stopped = [&pause] { return pause && pause(); };
 
@@ -119,6 +125,43 @@ FileImage FileImage::readWhole(const std::string& path, const ReadPause& pause, 
         sincePause += static_cast<std::size_t>(n);
     }
     return image;
+}
+
+InputFile::InputFile(const std::string& path) : path_(path) {
+    OpenFile file{openInput(path)};
+    const std::int64_t size = native::fileSize(file.handle);
+    if (size < 0) fail(path, "", trf("cannot read the file: %1", {systemErrorText(native::lastFileError())}));
+    size_ = static_cast<std::uint64_t>(size);
+    handle_ = std::exchange(file.handle, native::kNoFile);
+}
+
+InputFile::~InputFile() {
+    if (handle_ != native::kNoFile) native::closeFile(handle_);
+}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, native::kNoFile)),
+      size_(std::exchange(other.size_, 0)) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+    if (this != &other) {
+        if (handle_ != native::kNoFile) native::closeFile(handle_);
+        path_ = std::move(other.path_);
+        handle_ = std::exchange(other.handle_, native::kNoFile);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+void InputFile::read(std::uint64_t offset, std::span<std::byte> into) const {
+    if (offset > size_ || into.size() > size_ - offset) failChanged(path_);
+    std::size_t done = 0;
+    while (done < into.size()) {
+        const std::ptrdiff_t n = native::readSomeAt(handle_, offset + done, into.data() + done, into.size() - done);
+        if (n < 0) failReading(path_);
+        if (n == 0) failChanged(path_);
+        done += static_cast<std::size_t>(n);
+    }
 }
 
 }  // namespace zet

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -56,6 +57,33 @@ public:
 private:
     std::unique_ptr<std::byte[]> data_;
     std::size_t size_ = 0;
+};
+
+// An input file kept open for reads anywhere in it, for a reader that takes
+// only the parts it needs at a time (the preview) instead of the whole
+// image. size() is the file's size when it was opened; a read that fails,
+// or finds the file shorter than that, throws ConvertError naming the path
+// with the reason inputChangedReason(). Opening fails as readWhole does.
+class InputFile {
+public:
+    explicit InputFile(const std::string& path);
+    ~InputFile();
+    InputFile(InputFile&& other) noexcept;
+    InputFile& operator=(InputFile&& other) noexcept;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    const std::string& path() const noexcept { return path_; }
+    std::uint64_t size() const noexcept { return size_; }
+
+    // Fills `into` with the bytes at `offset`, which with its size lies
+    // within size().
+    void read(std::uint64_t offset, std::span<std::byte> into) const;
+
+private:
+    std::string path_;
+    std::intptr_t handle_ = -1;  // native::FileHandle
+    std::uint64_t size_ = 0;
 };
 
 }  // namespace zet

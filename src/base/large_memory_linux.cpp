@@ -1,6 +1,7 @@
 // adviseHugePages: madvise(MADV_HUGEPAGE) on the aligned inner range.
 #include "base/large_memory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -21,5 +22,7 @@ void adviseHugePages(void* data, std::size_t bytes) noexcept {
     (void)bytes;
 #endif
 }
+
+void giveBackFreedMemory() noexcept { malloc_trim(0); }
 
 }  // namespace zet

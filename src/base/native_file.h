@@ -36,7 +36,9 @@ int diskFullError() noexcept;
 // Linux, where an open file can be replaced).
 bool isFileInUse(int error, const std::string& path) noexcept;
 
-// kNoFile on failure; a folder cannot be opened for reading.
+// kNoFile on failure; a folder cannot be opened for reading. While it is
+// open the file can still be renamed or deleted (on Windows too): a reader
+// that keeps it open goes on reading what it opened.
 FileHandle openForReading(const std::string& path) noexcept;
 // Creates the file or truncates an existing one.
 FileHandle createForWriting(const std::string& path) noexcept;
@@ -49,6 +51,9 @@ bool isRegularFile(FileHandle file) noexcept;
 
 // Bytes read (0 at the end of the file), or -1 on failure.
 std::ptrdiff_t readSome(FileHandle file, void* data, std::size_t size) noexcept;
+// Bytes read at `offset` (0 at or past the end of the file), or -1. The
+// current position is unspecified after.
+std::ptrdiff_t readSomeAt(FileHandle file, std::uint64_t offset, void* data, std::size_t size) noexcept;
 // Bytes written at the current position (possibly fewer than asked), or -1.
 std::ptrdiff_t writeSome(FileHandle file, const void* data, std::size_t size) noexcept;
 // Bytes written at `offset`, or -1. The current position is unspecified after.

@@ -127,6 +127,15 @@ std::ptrdiff_t readSome(FileHandle file, void* data, std::size_t size) noexcept 
     }
 }
 
+std::ptrdiff_t readSomeAt(FileHandle file, std::uint64_t offset, void* data, std::size_t size) noexcept {
+    if (const auto result = faults::transferByRule(FileOperation::read, file)) return *result;
+    for (;;) {
+        const ssize_t n = ::pread(descriptor(file), data, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        return n;
+    }
+}
+
 std::ptrdiff_t writeSome(FileHandle file, const void* data, std::size_t size) noexcept {
     if (const auto result = faults::transferByRule(FileOperation::write, file)) return *result;
     for (;;) {

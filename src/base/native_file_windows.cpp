@@ -172,7 +172,8 @@ bool isFileInUse(int error, const std::string& path) noexcept {
 FileHandle openForReading(const std::string& path) noexcept {
     if (faults::failsByRule(FileOperation::open, path)) return kNoFile;
     try {
-        const HANDLE handle = ::CreateFileW(widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        const HANDLE handle = ::CreateFileW(widePath(path).c_str(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                             nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         faults::opened(fileOf(handle), path);
         return fileOf(handle);
@@ -207,6 +208,16 @@ std::ptrdiff_t readSome(FileHandle file, void* data, std::size_t size) noexcept 
     if (const auto result = faults::transferByRule(FileOperation::read, file)) return *result;
     DWORD done = 0;
     if (!::ReadFile(handleOf(file), data, chunk(size), &done, nullptr)) return -1;
+    return static_cast<std::ptrdiff_t>(done);
+}
+
+std::ptrdiff_t readSomeAt(FileHandle file, std::uint64_t offset, void* data, std::size_t size) noexcept {
+    if (const auto result = faults::transferByRule(FileOperation::read, file)) return *result;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD done = 0;
+    if (!::ReadFile(handleOf(file), data, chunk(size), &done, &at)) return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
     return static_cast<std::ptrdiff_t>(done);
 }
 

@@ -1,6 +1,8 @@
 // loadRecording and the header checks; see recording_reader.h.
 #include "recording/recording_reader.h"
 
+#include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -50,17 +52,41 @@ void endChannelsAt(RecordingStore& store, const std::vector<SlotSource>& sources
     }
 }
 
+// Files the channels of the descriptors in `prefix` (header and descriptors
+// at least) in the store, each reading its values from the `count` records
+// at `records`; returns how each descriptor's slot is read.
+std::vector<SlotSource> fileChannels(std::span<const std::byte> prefix, const RecordingLayout& layout,
+                                     const std::byte* records, std::uint32_t count, RecordingStore& store) {
+    std::vector<SlotSource> sources(layout.channelCount);
+    for (std::uint32_t j = 0; j < layout.channelCount; ++j) {
+        const auto descriptor = prefix.subspan(kHeaderBytes + std::size_t{j} * kDescriptorBytes, kDescriptorBytes);
+        const auto channel = static_cast<std::int32_t>(le::get32(descriptor, kDescriptorChannelOffset));
+        const SlotKind kind = slotKindOf(static_cast<std::int32_t>(le::get32(descriptor, kDescriptorValueTypeOffset)));
+        sources[j] = {channel, kind};
+        store.channelData.insert_or_assign(
+            channel, ChannelValues::inRecords(records + kRecordValuesOffset + kSlotBytes * std::size_t{j},
+                                              layout.recordSize, kind, count));
+        store.addChannelName(descriptorName(descriptor), channel);
+    }
+    return sources;
+}
+
 }  // namespace
 
 RecordingLayout inspectRecording(std::span<const std::byte> image, const std::string& path) {
-    if (image.size() < kHeaderBytes)
+    return inspectRecordingHeader(image.first(std::min<std::size_t>(image.size(), kHeaderBytes)), image.size(), path);
+}
+
+RecordingLayout inspectRecordingHeader(std::span<const std::byte> header, std::uint64_t fileBytes,
+                                       const std::string& path) {
+    if (header.size() < kHeaderBytes || fileBytes < kHeaderBytes)
         fail(path, "", trf("not a recording: the file is %1 bytes long, shorter than the 16-byte header",
-                           {std::to_string(image.size())}));
+                           {std::to_string(fileBytes)}));
     RecordingLayout layout;
-    layout.kind = le::get32(image, kKindOffset);
-    layout.channelCount = le::get32(image, kChannelCountOffset);
-    layout.recordSize = le::get32(image, kRecordSizeOffset);
-    layout.recordCount = le::get32(image, kRecordCountOffset);
+    layout.kind = le::get32(header, kKindOffset);
+    layout.channelCount = le::get32(header, kChannelCountOffset);
+    layout.recordSize = le::get32(header, kRecordSizeOffset);
+    layout.recordCount = le::get32(header, kRecordCountOffset);
     if (layout.recordCount == 0) return layout;
 
     if (layout.recordSize < kRecordFixedBytes)
@@ -74,11 +100,11 @@ RecordingLayout inspectRecording(std::span<const std::byte> image, const std::st
                   std::to_string(layout.slotCount)}));
     // slotCount < 2^30, so this product cannot overflow 64 bits.
     layout.recordsOffset = kHeaderBytes + kDescriptorBytes * layout.slotCount;
-    if (layout.recordsOffset > image.size())
+    if (layout.recordsOffset > fileBytes)
         fail(path, std::string(tr("header")),
              trf("the file ends inside the channel descriptors: %1 bytes needed, %2 present",
-                 {std::to_string(layout.recordsOffset), std::to_string(image.size())}));
-    const std::uint64_t completeRecords = (image.size() - layout.recordsOffset) / layout.recordSize;
+                 {std::to_string(layout.recordsOffset), std::to_string(fileBytes)}));
+    const std::uint64_t completeRecords = (fileBytes - layout.recordsOffset) / layout.recordSize;
     layout.recordsPresent = static_cast<std::uint32_t>(
         completeRecords < layout.recordCount ? completeRecords : layout.recordCount);
     return layout;
@@ -102,17 +128,7 @@ bool loadRecording(FileImage image, RecordingStore& store, StageRun& run, const 
     // as when the later value overwrites the earlier in every record.
     const std::uint32_t recordCount = layout.recordsPresent;
     const std::byte* records = bytes.data() + layout.recordsOffset;
-    std::vector<SlotSource> sources(layout.channelCount);
-    for (std::uint32_t j = 0; j < layout.channelCount; ++j) {
-        const auto descriptor = bytes.subspan(kHeaderBytes + std::size_t{j} * kDescriptorBytes, kDescriptorBytes);
-        const auto channel = static_cast<std::int32_t>(le::get32(descriptor, kDescriptorChannelOffset));
-        const SlotKind kind = slotKindOf(static_cast<std::int32_t>(le::get32(descriptor, kDescriptorValueTypeOffset)));
-        sources[j] = {channel, kind};
-        store.channelData.insert_or_assign(
-            channel, ChannelValues::inRecords(records + kRecordValuesOffset + kSlotBytes * std::size_t{j},
-                                              layout.recordSize, kind, recordCount));
-        store.addChannelName(descriptorName(descriptor), channel);
-    }
+    const std::vector<SlotSource> sources = fileChannels(bytes, layout, records, recordCount, store);
     store.keepImage(std::move(image));
 
     if (recordCount == 0) return true;  // cut off before its first record
@@ -138,6 +154,32 @@ bool loadRecording(FileImage image, RecordingStore& store, StageRun& run, const 
         run.advanceProgress(Stage::reading);
     }
     return true;
+}
+
+RecordingBlocks::RecordingBlocks(const std::string& path) : file_(path) {
+    std::array<std::byte, kHeaderBytes> header{};
+    const std::size_t headerBytes = static_cast<std::size_t>(std::min<std::uint64_t>(file_.size(), kHeaderBytes));
+    file_.read(0, std::span(header).first(headerBytes));
+    layout_ = inspectRecordingHeader(std::span(header).first(headerBytes), file_.size(), path);
+    if (layout_.recordCount == 0) return;
+    prefix_.resize(static_cast<std::size_t>(layout_.recordsOffset));
+    file_.read(0, prefix_);
+}
+
+void RecordingBlocks::read(std::size_t first, std::size_t count, RecordingStore& store) {
+    store.clear();
+    if (layout_.recordCount == 0) return;  // no channels, as loadRecording leaves it
+    store.recordingKind = layout_.kind;
+    first = std::min<std::size_t>(first, layout_.recordsPresent);
+    count = std::min<std::size_t>(count, layout_.recordsPresent - first);
+    block_.resize(count * layout_.recordSize);
+    file_.read(layout_.recordsOffset + std::uint64_t{first} * layout_.recordSize, block_);
+    (void)fileChannels(prefix_, layout_, block_.data(), static_cast<std::uint32_t>(count), store);
+    store.sampleTimes.reserve(count);
+    const std::byte* record = block_.data();
+    for (std::size_t k = 0; k < count; ++k, record += layout_.recordSize)
+        store.sampleTimes.push_back({static_cast<std::int32_t>(detail::load<std::uint32_t, 4, false>(record + kRecordTimeOffset)),
+                                     static_cast<std::int32_t>(detail::load<std::uint32_t, 4, false>(record + kRecordDateOffset))});
 }
 
 }  // namespace zet

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/stage_run.h"
 #include "base/input_file.h"
@@ -37,6 +38,11 @@ struct RecordingLayout {
 // records is accepted without looking further.
 RecordingLayout inspectRecording(std::span<const std::byte> image, const std::string& path);
 
+// The same checks on the first bytes of a file of `fileBytes` bytes (the
+// header; fewer when the file is shorter).
+RecordingLayout inspectRecordingHeader(std::span<const std::byte> header, std::uint64_t fileBytes,
+                                       const std::string& path);
+
 // Empties the store and fills it from the image, which the store keeps: its
 // channels read their values from the image's records. Returns true when
 // every record present was read; false for a recording without records
@@ -46,5 +52,36 @@ bool loadRecording(FileImage image, RecordingStore& store, StageRun& run, const 
 // The same over bytes the caller owns; the store keeps a copy of them.
 bool loadRecording(std::span<const std::byte> image, RecordingStore& store, StageRun& run,
                    const std::string& path);
+
+// A recording read a run of records at a time, for a reader that never
+// holds the whole file: the header and descriptors are read and checked when
+// it is opened (failing as a load does), the records when asked for. The
+// file stays open meanwhile and is read as it was at the open.
+class RecordingBlocks {
+public:
+    explicit RecordingBlocks(const std::string& path);
+
+    const RecordingLayout& layout() const noexcept { return layout_; }
+    // The complete records present.
+    std::size_t recordCount() const noexcept { return layout_.recordCount == 0 ? 0 : layout_.recordsPresent; }
+
+    // Makes `store` that of a recording holding only records
+    // [first, first + count) (clipped to those present), as loadRecording
+    // would fill it: kind, names, channels and times. Its channels read from
+    // this reader's buffer, so they are valid until the next read. Throws
+    // ConvertError when the file can no longer be read as it was.
+    void read(std::size_t first, std::size_t count, RecordingStore& store);
+
+    // Lets go of the buffer of the last read (its store's channels with it).
+    void releaseBuffer() noexcept { std::vector<std::byte>().swap(block_); }
+    // Bytes held: descriptors and the buffer.
+    std::size_t memoryBytes() const noexcept { return prefix_.capacity() + block_.capacity(); }
+
+private:
+    InputFile file_;
+    RecordingLayout layout_;
+    std::vector<std::byte> prefix_;  // header and descriptors
+    std::vector<std::byte> block_;   // the records of the last read
+};
 
 }  // namespace zet

@@ -62,11 +62,11 @@ ChartFrame makeFrame(const ChartModel& model, const TimeWindow& window, double w
     const std::size_t columns = static_cast<std::size_t>(plotWidth);
     frame.columns = model.columnRecords(frame.window, columns);
     frame.envelopes.resize(model.curves().size());
-    for (std::size_t c = 0; c < model.curves().size(); ++c) {
-        auto& envelope = frame.envelopes[c];
-        envelope.reserve(columns);
-        for (const ColumnRecords& column : frame.columns) envelope.push_back(model.envelope(c, column));
-    }
+    for (auto& envelope : frame.envelopes) envelope.reserve(columns);
+    // Column by column, so that a recording read from its file again reads
+    // each stretch of records once.
+    for (const ColumnRecords& column : frame.columns)
+        for (std::size_t c = 0; c < model.curves().size(); ++c) frame.envelopes[c].push_back(model.envelope(c, column));
 
     double top = panelsTop;
     for (std::size_t p = 0; p < panels.size(); ++p) {

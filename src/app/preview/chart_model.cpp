@@ -5,8 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <limits>
+#include <memory>
 
+#include "base/input_file.h"
 #include "catalogue/channel_catalogue.h"
+#include "export/sample_lookup.h"
+#include "recording/recording_reader.h"
 
 namespace zet::preview {
 
@@ -98,13 +103,127 @@ std::string recordsText(std::size_t count) {
 
 std::int64_t medianStep(std::span<const TTimeStamp> times) {
     if (times.size() < 2) return 0;
-    std::vector<std::int64_t> steps;
+    // Steps beyond 24 days are taken as 24 days: half the room of 64-bit ones.
+    std::vector<std::int32_t> steps;
     steps.reserve(times.size() - 1);
-    for (std::size_t i = 1; i < times.size(); ++i) steps.push_back(sampleMs(times[i]) - sampleMs(times[i - 1]));
+    for (std::size_t i = 1; i < times.size(); ++i)
+        steps.push_back(static_cast<std::int32_t>(std::clamp<std::int64_t>(
+            sampleMs(times[i]) - sampleMs(times[i - 1]), std::numeric_limits<std::int32_t>::min(),
+            std::numeric_limits<std::int32_t>::max())));
     auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
     std::nth_element(steps.begin(), middle, steps.end());
     return std::max<std::int64_t>(*middle, 0);
 }
+
+// The chart's curves in a store, each with its factor: the outputs' value
+// path for every curve.
+std::vector<SampleColumn> resolveCurves(const RecordingStore& store, const std::vector<ChartCurve>& curves) {
+    std::vector<SampleColumn> columns;
+    columns.reserve(curves.size());
+    for (const ChartCurve& curve : curves) {
+        SampleColumn column = SampleColumn::resolve(store, curve.channel, false);
+        column.factor = curve.factor;
+        columns.push_back(column);
+    }
+    return columns;
+}
+
+// Values read from a loaded store.
+class StoreSeries final : public SeriesValues {
+public:
+    explicit StoreSeries(std::vector<SampleColumn> columns) : columns_(std::move(columns)) {}
+    double value(std::size_t series, std::size_t record) const override {
+        return columns_[series].value(static_cast<std::uint32_t>(record));
+    }
+
+private:
+    std::vector<SampleColumn> columns_;
+};
+
+// Values read from the recording's file again, a page of records at a time,
+// the last few pages kept. A page that cannot be read holds NaN, and the
+// first failure is kept to be shown.
+class FileSeries final : public SeriesValues {
+public:
+    FileSeries(std::unique_ptr<RecordingBlocks> blocks, std::vector<ChartCurve> curves)
+        : blocks_(std::move(blocks)), curves_(std::move(curves)) {
+        const std::size_t recordBytes = std::max<std::size_t>(blocks_->layout().recordSize, 1);
+        pageRecords_ = std::max<std::size_t>(kPageBytes / recordBytes, 1);
+        const std::size_t decoded = pageRecords_ * std::max<std::size_t>(curves_.size(), 1) * sizeof(double);
+        maxPages_ = std::max<std::size_t>(kKeptBytes / decoded, 2);
+    }
+
+    double value(std::size_t series, std::size_t record) const override {
+        const Page& page = pageOf(record / pageRecords_);
+        const std::size_t at = record % pageRecords_;
+        return at < page.records ? page.values[series * page.records + at] : 0.0;
+    }
+
+    const std::string& error() const noexcept { return error_; }
+
+    std::size_t memoryBytes() const noexcept {
+        std::size_t bytes = blocks_->memoryBytes();
+        for (const Page& page : pages_) bytes += page.values.capacity() * sizeof(double);
+        return bytes;
+    }
+
+private:
+    // What one read from the file brings in, and what the pages kept hold.
+    static constexpr std::size_t kPageBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kKeptBytes = std::size_t{4} << 20;
+
+    struct Page {
+        std::size_t index = 0;
+        std::size_t records = 0;
+        std::vector<double> values;  // [series x records + record]
+        std::uint64_t lastUse = 0;
+    };
+
+    const Page& pageOf(std::size_t index) const {
+        ++clock_;
+        for (Page& page : pages_)
+            if (page.index == index) {
+                page.lastUse = clock_;
+                return page;
+            }
+        Page* slot;
+        if (pages_.size() < maxPages_) {
+            slot = &pages_.emplace_back();
+        } else {
+            slot = &*std::min_element(pages_.begin(), pages_.end(),
+                                      [](const Page& a, const Page& b) { return a.lastUse < b.lastUse; });
+        }
+        slot->index = index;
+        slot->lastUse = clock_;
+        load(*slot);
+        return *slot;
+    }
+
+    void load(Page& page) const {
+        const std::size_t first = page.index * pageRecords_;
+        page.records = std::min(pageRecords_, blocks_->recordCount() - std::min(first, blocks_->recordCount()));
+        page.values.assign(curves_.size() * page.records, std::numeric_limits<double>::quiet_NaN());
+        try {
+            blocks_->read(first, page.records, scratch_);
+            const std::vector<SampleColumn> columns = resolveCurves(scratch_, curves_);
+            for (std::size_t s = 0; s < columns.size(); ++s)
+                for (std::size_t r = 0; r < page.records; ++r)
+                    page.values[s * page.records + r] = columns[s].value(static_cast<std::uint32_t>(r));
+        } catch (const std::exception& failure) {
+            if (error_.empty()) error_ = failure.what();
+        }
+        scratch_.clear();
+    }
+
+    std::unique_ptr<RecordingBlocks> blocks_;
+    std::vector<ChartCurve> curves_;
+    std::size_t pageRecords_ = 1;
+    std::size_t maxPages_ = 2;
+    mutable std::vector<Page> pages_;
+    mutable RecordingStore scratch_;
+    mutable std::string error_;
+    mutable std::uint64_t clock_ = 0;
+};
 
 }  // namespace
 
@@ -121,25 +240,20 @@ std::optional<RecordRange> recordsInInterval(std::span<const TTimeStamp> times, 
                        static_cast<std::size_t>(times.rend() - last) - 1};
 }
 
-ChartModel::ChartModel(const RecordingStore& store) : times_(store.sampleTimes) {
-    std::vector<SampleColumn> columns;
+void ChartModel::planCurves(const RecordingStore& store) {
     std::vector<std::size_t> panelOf;
     for (const CurvePlan& plan : kCurvePlans) {
         const ChannelRow* row = scaleRow(plan.channel);
-        const double factor = row != nullptr ? row->factor : 1.0;
-        SampleColumn column = SampleColumn::resolve(store, plan.channel, false);
-        if (column.values == nullptr) continue;
-        column.factor = factor;
+        if (SampleColumn::resolve(store, plan.channel, false).values == nullptr) continue;
         ChartCurve curve;
         curve.channel = plan.channel;
         curve.name = toUtf8(channelLongName(plan.channel));
         curve.unit = row != nullptr ? unitOf(row->caption) : std::string();
-        curve.factor = factor;
+        curve.factor = row != nullptr ? row->factor : 1.0;
         curve.color = plan.color;
         curve.side = plan.side;
         curve.inSummary = plan.inSummary;
         curves_.push_back(std::move(curve));
-        columns.push_back(column);
         panelOf.push_back(plan.panel);
     }
     // Panels in plan order, only those with curves.
@@ -151,8 +265,9 @@ ChartModel::ChartModel(const RecordingStore& store) : times_(store.sampleTimes) 
         for (const std::size_t c : panel.curves) curves_[c].panel = panels_.size();
         panels_.push_back(std::move(panel));
     }
-    summary_ = MinMaxSummary(std::move(columns), times_.size());
+}
 
+void ChartModel::measureTimes() {
     if (times_.empty()) {
         full_ = {kMsPerDay, kMsPerDay + 60'000};
     } else {
@@ -166,6 +281,49 @@ ChartModel::ChartModel(const RecordingStore& store) : times_(store.sampleTimes) 
         full_ = lo == hi ? TimeWindow{lo - 30'000, hi + 30'000} : TimeWindow{lo, hi};
     }
     interval_ = medianStep(times_);
+}
+
+ChartModel::ChartModel(const RecordingStore& store) : times_(store.sampleTimes) {
+    planCurves(store);
+    values_ = std::make_unique<StoreSeries>(resolveCurves(store, curves_));
+    summary_ = MinMaxSummary(*values_, curves_.size(), times_.size());
+    measureTimes();
+}
+
+std::unique_ptr<ChartModel> ChartModel::readFile(const std::string& path) {
+    std::unique_ptr<ChartModel> model(new ChartModel());
+    auto blocks = std::make_unique<RecordingBlocks>(path);
+    const std::size_t records = blocks->recordCount();
+    RecordingStore block;
+    blocks->read(0, 0, block);
+    model->planCurves(block);
+    const std::size_t series = model->curves_.size();
+    model->times_.reserve(records);
+    MinMaxSummary::Builder builder(series, records);
+    const std::size_t perRead = std::max<std::size_t>(kReadBlockBytes / std::max<std::size_t>(blocks->layout().recordSize, 1), 1);
+    std::vector<double> record(series);
+    for (std::size_t first = 0; first < records; first += perRead) {
+        blocks->read(first, perRead, block);
+        const std::vector<SampleColumn> columns = resolveCurves(block, model->curves_);
+        model->times_.insert(model->times_.end(), block.sampleTimes.begin(), block.sampleTimes.end());
+        for (std::size_t r = 0; r < block.sampleTimes.size(); ++r) {
+            for (std::size_t s = 0; s < series; ++s) record[s] = columns[s].value(static_cast<std::uint32_t>(r));
+            builder.add(record);
+        }
+    }
+    block.clear();
+    blocks->releaseBuffer();
+    model->values_ = std::make_unique<FileSeries>(std::move(blocks), model->curves_);
+    model->summary_ = std::move(builder).finish(*model->values_);
+    model->measureTimes();
+    return model;
+}
+
+ChartModel::~ChartModel() = default;
+
+std::string ChartModel::readError() const {
+    const auto* file = dynamic_cast<const FileSeries*>(values_.get());
+    return file != nullptr ? file->error() : std::string();
 }
 
 std::optional<std::size_t> ChartModel::nearestRecord(SampleMs at) const noexcept {
@@ -202,10 +360,20 @@ std::vector<ColumnRecords> ChartModel::columnRecords(const TimeWindow& window, s
         result[c] = {begin, std::max(begin, end)};
         begin = result[c].end;
     }
+    const std::size_t first = result.front().begin;
+    const std::size_t last = result.back().end;
+    if (last - first >= columns * kSnapRecords) {
+        constexpr std::size_t block = MinMaxSummary::kBlock;
+        for (std::size_t c = 0; c + 1 < columns; ++c) {
+            const std::size_t boundary = std::clamp((result[c].end + block / 2) / block * block, first, last);
+            result[c].end = boundary;
+            result[c + 1].begin = boundary;
+        }
+    }
     return result;
 }
 
-ColumnEnvelope ChartModel::envelope(std::size_t curve, const ColumnRecords& column) const noexcept {
+ColumnEnvelope ChartModel::envelope(std::size_t curve, const ColumnRecords& column) const {
     ColumnEnvelope result;
     if (column.end <= column.begin || curve >= curves_.size()) return result;
     result.firstRecord = column.begin;
@@ -242,9 +410,10 @@ RecordingOverview ChartModel::overview() const {
 }
 
 std::size_t ChartModel::memoryBytes() const noexcept {
-    std::size_t bytes = sizeof(*this) + summary_.memoryBytes();
+    std::size_t bytes = sizeof(*this) + times_.capacity() * sizeof(TTimeStamp) + summary_.memoryBytes();
     for (const ChartCurve& c : curves_) bytes += sizeof c + c.name.capacity() + c.unit.capacity();
     for (const ChartPanel& p : panels_) bytes += sizeof p + p.curves.capacity() * sizeof(std::size_t);
+    if (const auto* file = dynamic_cast<const FileSeries*>(values_.get())) bytes += file->memoryBytes();
     return bytes;
 }
 

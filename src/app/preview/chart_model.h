@@ -11,12 +11,17 @@
 // layout (tubing speed in m/min, pump pressure in bar), not truncated.
 //
 // Building the model makes the min/max summary (one pass over the records);
-// afterwards every envelope, extent and range is a lookup. The model holds
-// pointers into the store and is valid while that recording stays loaded.
+// afterwards every envelope, extent and range is a lookup. The model keeps
+// the records' times and the summary; single values it takes from where the
+// recording is: a model of a loaded store reads them there (and is valid
+// while that recording stays loaded), one read from a file reads them from
+// the file again when a view asks for them, so the recording is never held
+// whole (the preview).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -106,6 +111,13 @@ public:
     // catalogue channel the recording lacks has no curve; a panel without
     // curves is left out.
     explicit ChartModel(const RecordingStore& store);
+    // The same chart of the recording at `path`, read a few megabytes at a
+    // time; the file stays open for the single values. Throws ConvertError
+    // (naming the file) when it cannot be read, as a conversion would.
+    static std::unique_ptr<ChartModel> readFile(const std::string& path);
+    ~ChartModel();
+    ChartModel(const ChartModel&) = delete;
+    ChartModel& operator=(const ChartModel&) = delete;
 
     const std::vector<ChartCurve>& curves() const noexcept { return curves_; }
     const std::vector<ChartPanel>& panels() const noexcept { return panels_; }
@@ -114,7 +126,12 @@ public:
     std::size_t recordCount() const noexcept { return times_.size(); }
     std::span<const TTimeStamp> times() const noexcept { return times_; }
     SampleMs timeOf(std::size_t record) const noexcept { return sampleMs(times_[record]); }
-    double value(std::size_t curve, std::size_t record) const noexcept { return summary_.value(curve, record); }
+    double value(std::size_t curve, std::size_t record) const { return summary_.value(curve, record); }
+
+    // Why values could not be read from the file again since it was read
+    // for the chart (it went away or changed); empty when they could. Values
+    // that could not be read are NaN, so they are not drawn.
+    std::string readError() const;
 
     // From the earliest to the latest sample time; a recording with a single
     // time gets a minute around it, an empty one the minute after day 1.
@@ -132,22 +149,36 @@ public:
 
     // Splits `window` into `columns` equal columns of time, each holding the
     // records with from + c x w <= time < from + (c + 1) x w, the last one
-    // also those at `to`. Times are taken to be in order.
+    // also those at `to`. Times are taken to be in order. When the window
+    // holds at least kSnapRecords records a column on average, each boundary
+    // between two columns moves to the nearest boundary of the summary's
+    // blocks (by at most half a block, a fraction of a pixel): every record
+    // still lies in exactly one column, and the columns' envelopes then come
+    // from the summary alone, without a single record's value.
     std::vector<ColumnRecords> columnRecords(const TimeWindow& window, std::size_t columns) const;
+    static constexpr std::size_t kSnapRecords = 2 * MinMaxSummary::kBlock;
 
-    ColumnEnvelope envelope(std::size_t curve, const ColumnRecords& column) const noexcept;
+    ColumnEnvelope envelope(std::size_t curve, const ColumnRecords& column) const;
     // The min/max envelope of a curve over the columns (columnRecords).
     std::vector<ColumnEnvelope> envelope(std::size_t curve, const TimeWindow& window, std::size_t columns) const;
 
     RecordingOverview overview() const;
 
-    // Bytes the model adds to the loaded recording (summary and tables).
+    // Bytes the model holds itself (times, summary, tables, values read
+    // again from the file), beyond a loaded store.
     std::size_t memoryBytes() const noexcept;
 
 private:
-    std::span<const TTimeStamp> times_;
+    ChartModel() = default;
+    // Chooses the curves and panels of the recording in `store`.
+    void planCurves(const RecordingStore& store);
+    // The full window and the sample interval, from the times.
+    void measureTimes();
+
+    std::vector<TTimeStamp> times_;
     std::vector<ChartCurve> curves_;
     std::vector<ChartPanel> panels_;
+    std::unique_ptr<SeriesValues> values_;
     MinMaxSummary summary_;
     TimeWindow full_;
     std::int64_t interval_ = 0;

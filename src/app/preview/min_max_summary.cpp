@@ -5,23 +5,43 @@
 
 namespace zet::preview {
 
-MinMaxSummary::MinMaxSummary(std::vector<SampleColumn> series, std::size_t records)
-    : series_(std::move(series)), records_(std::min<std::size_t>(records, UINT32_MAX)) {
-    const std::size_t count = series_.size();
-    levels_.resize(count);
-    const std::size_t blocks = (records_ + kBlock - 1) / kBlock;
-    for (auto& levels : levels_) levels.emplace_back(blocks);
-    // One pass in record order: the chart's channels of a record lie close
-    // together in the file image, so each record is fetched once.
-    for (std::size_t block = 0; block < blocks; ++block) {
-        const std::size_t end = std::min(records_, (block + 1) * kBlock);
-        for (std::size_t s = 0; s < count; ++s) {
-            Extent extent;
-            addRaw(extent, s, block * kBlock, end);
-            levels_[s][0][block] = extent;
+MinMaxSummary::Builder::Builder(std::size_t series, std::size_t expectedRecords)
+    : series_(series), open_(series), blocks_(series), ends_(series) {
+    const std::size_t blocks = (expectedRecords + kBlock - 1) / kBlock;
+    for (std::size_t s = 0; s < series; ++s) {
+        blocks_[s].reserve(blocks);
+        ends_[s].reserve(2 * blocks);
+    }
+}
+
+void MinMaxSummary::Builder::add(std::span<const double> values) {
+    const std::size_t inBlock = records_ % kBlock;
+    for (std::size_t s = 0; s < series_; ++s) {
+        const double value = s < values.size() ? values[s] : 0.0;
+        if (inBlock == 0) {
+            ends_[s].push_back(value);
+            ends_[s].push_back(value);
+        } else {
+            ends_[s].back() = value;
+        }
+        open_[s].add(value);
+        if (inBlock + 1 == kBlock) {
+            blocks_[s].push_back(open_[s]);
+            open_[s] = {};
         }
     }
-    for (auto& levels : levels_) {
+    ++records_;
+}
+
+MinMaxSummary MinMaxSummary::Builder::finish(const SeriesValues& raw) && {
+    MinMaxSummary summary;
+    summary.raw_ = &raw;
+    summary.records_ = records_;
+    summary.levels_.resize(series_);
+    for (std::size_t s = 0; s < series_; ++s) {
+        if (records_ % kBlock != 0) blocks_[s].push_back(open_[s]);
+        auto& levels = summary.levels_[s];
+        levels.push_back(std::move(blocks_[s]));
         while (levels.back().size() > 1) {
             const std::vector<Extent>& below = levels.back();
             std::vector<Extent> above((below.size() + kFanOut - 1) / kFanOut);
@@ -29,19 +49,43 @@ MinMaxSummary::MinMaxSummary(std::vector<SampleColumn> series, std::size_t recor
             levels.push_back(std::move(above));
         }
     }
+    summary.ends_ = std::move(ends_);
+    return summary;
 }
 
-void MinMaxSummary::addRaw(Extent& into, std::size_t series, std::size_t from, std::size_t to) const noexcept {
-    const SampleColumn& column = series_[series];
-    for (std::size_t r = from; r < to; ++r) into.add(column.value(static_cast<std::uint32_t>(r)));
+MinMaxSummary::MinMaxSummary(const SeriesValues& values, std::size_t series, std::size_t records) {
+    Builder builder(series, records);
+    std::vector<double> record(series);
+    for (std::size_t r = 0; r < records; ++r) {
+        for (std::size_t s = 0; s < series; ++s) record[s] = values.value(s, r);
+        builder.add(record);
+    }
+    *this = std::move(builder).finish(values);
 }
 
-Extent MinMaxSummary::extent(std::size_t series, std::size_t first, std::size_t last) const noexcept {
+double MinMaxSummary::value(std::size_t series, std::size_t record) const {
+    if (series >= ends_.size() || record >= records_) return 0.0;
+    const std::size_t block = record / kBlock;
+    if (record % kBlock == 0) return ends_[series][2 * block];
+    if (record % kBlock == kBlock - 1 || record + 1 == records_) return ends_[series][2 * block + 1];
+    return raw_->value(series, record);
+}
+
+void MinMaxSummary::addRaw(Extent& into, std::size_t series, std::size_t from, std::size_t to) const {
+    for (std::size_t r = from; r < to; ++r) into.add(value(series, r));
+}
+
+Extent MinMaxSummary::extent(std::size_t series, std::size_t first, std::size_t last) const {
     Extent result;
-    if (series >= series_.size() || records_ == 0 || first > last || first >= records_) return result;
+    if (series >= levels_.size() || records_ == 0 || first > last || first >= records_) return result;
     std::size_t from = first;
     std::size_t to = std::min(last, records_ - 1) + 1;  // half-open from here on
     const auto& levels = levels_[series];
+    // A run that ends with the last record may take the last, partial block
+    // whole: treat the end as the block's end.
+    const std::size_t blockEnd = (records_ + kBlock - 1) / kBlock * kBlock;
+    if (to == records_) to = blockEnd;
+    const auto clampedTo = [&](std::size_t end) { return std::min(end, records_); };
     // Climb while a whole block of the next level lies inside [from, to):
     // the ends that do not fill such a block are taken at the current level.
     std::size_t unit = 1;  // records per item of the current level (1: raw records)
@@ -49,10 +93,10 @@ Extent MinMaxSummary::extent(std::size_t series, std::size_t first, std::size_t 
     const auto addItems = [&](std::size_t a, std::size_t b) {
         if (a >= b) return;
         if (level == 0) {
-            addRaw(result, series, a, b);
+            addRaw(result, series, a, clampedTo(b));
         } else {
             const std::vector<Extent>& items = levels[level - 1];
-            for (std::size_t i = a / unit; i < b / unit; ++i) result.merge(items[i]);
+            for (std::size_t i = a / unit; i < b / unit && i < items.size(); ++i) result.merge(items[i]);
         }
     };
     while (level < levels.size()) {
@@ -72,9 +116,10 @@ Extent MinMaxSummary::extent(std::size_t series, std::size_t first, std::size_t 
 }
 
 std::size_t MinMaxSummary::memoryBytes() const noexcept {
-    std::size_t bytes = series_.capacity() * sizeof(SampleColumn);
+    std::size_t bytes = 0;
     for (const auto& levels : levels_)
         for (const auto& level : levels) bytes += level.capacity() * sizeof(Extent);
+    for (const auto& ends : ends_) bytes += ends.capacity() * sizeof(double);
     return bytes;
 }
 

@@ -12,9 +12,8 @@
 #include "app/preview/chart_style.h"
 #include "app/run/recording_folders.h"
 #include "base/error.h"
-#include "base/input_file.h"
+#include "base/large_memory.h"
 #include "base/translation.h"
-#include "recording/recording_reader.h"
 
 namespace zet {
 
@@ -27,17 +26,6 @@ using preview::TimeWindow;
 constexpr double kClickPixels = 3.0;
 // Each notch of the wheel shows this share of the span.
 constexpr double kWheelZoom = 0.8;
-
-// Reading for the preview: nothing to show of its progress, no stop.
-class PreviewRead final : public StageRun {
-public:
-    PreviewRead() : StageRun(nullptr) { runState = kRunning; }
-    void resetProgress(std::uint32_t) override {}
-    void advanceProgress(Stage) override {}
-
-private:
-    std::uint32_t yieldToHost() override { return std::numeric_limits<std::uint32_t>::max(); }
-};
 
 bool digitsAt(const std::string& text, std::size_t at, std::size_t count) {
     for (std::size_t i = at; i < at + count; ++i)
@@ -80,32 +68,31 @@ std::optional<std::int64_t> parseTypedDateTime(const std::string& typed) {
 }
 
 PreviewModel::PreviewModel() = default;
-PreviewModel::~PreviewModel() = default;
+
+PreviewModel::~PreviewModel() {
+    model_.reset();
+    giveBackFreedMemory();
+}
 
 bool PreviewModel::open(const std::string& path, const TimeRange& range) {
     view_.reset();
-    model_.reset();
-    store_.clear();
+    if (model_) {
+        model_.reset();
+        giveBackFreedMemory();
+    }
     path_ = path;
     error_.clear();
     summary_.clear();
     drag_.reset();
     invalidate();
     try {
-        FileImage image = FileImage::readWhole(path);
-        (void)inspectRecording(image.bytes(), path);
-        PreviewRead read;
-        loadRecording(std::move(image), store_, read, path);
-        model_ = std::make_unique<preview::ChartModel>(store_);
+        model_ = preview::ChartModel::readFile(path);
     } catch (const std::bad_alloc&) {
         error_ = path + ": " + std::string(tr("not enough memory to read the file"));
     } catch (const std::exception& error) {
         error_ = error.what();
     }
-    if (!model_) {
-        store_.clear();
-        return false;
-    }
+    if (!model_) return false;
     view_ = std::make_unique<preview::ChartView>(model_->fullWindow());
     summary_ = preview::overviewText(*model_, model_->overview());
     if (!range.whole()) {
@@ -273,7 +260,9 @@ void PreviewModel::paint(preview::Canvas& canvas) {
     const preview::ChartFrame& shown = frame();
     preview::PaintOptions options;
     options.title = fileNameOf(path_);
-    options.summary = summary_;
+    // Once the file can no longer be read, what is missing is said instead.
+    const std::string readError = model_->readError();
+    options.summary = readError.empty() ? summary_ : readError;
     options.selection = view_->selection();
     preview::paintChart(shown, *model_, canvas, options);
     if (drag_ && drag_->gesture == Gesture::zoom && !shown.panels.empty()) {

@@ -1,7 +1,8 @@
 // PreviewModel: what the "Просмотр" window decides, free of any toolkit.
 //
 // It reads one recording as the run reads it (the same one-line error when
-// it cannot), keeps it loaded with its chart, and turns the operator's
+// it cannot) and keeps its chart, which reads the file again for single
+// values but never holds it whole, and turns the operator's
 // gestures into the chart's view: the wheel zooms about the pointer, a drag
 // selects a span (with Ctrl or the right button it zooms to the span, with
 // Shift or the middle button it pans), keys zoom and pan, "Весь график" shows
@@ -25,7 +26,6 @@
 #include "app/preview/chart_model.h"
 #include "app/preview/chart_view.h"
 #include "app/run/run_context.h"
-#include "recording/recording_store.h"
 
 namespace zet {
 
@@ -108,7 +108,6 @@ private:
     std::string path_;
     std::string error_;
     std::string summary_;
-    RecordingStore store_;
     std::unique_ptr<preview::ChartModel> model_;
     std::unique_ptr<preview::ChartView> view_;
     double width_ = 800.0;

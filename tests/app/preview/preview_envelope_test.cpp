@@ -11,6 +11,7 @@
 #include "app/preview/chart_model.h"
 #include "app/preview/min_max_summary.h"
 #include "case_name.h"
+#include "export/sample_lookup.h"
 #include "support/synthetic_recording.h"
 
 namespace zet::preview {
@@ -104,7 +105,14 @@ TEST(MinMaxSummaryTest, ExtentOfAnyRunEqualsAWalkOverIt) {
                                                        : static_cast<double>(static_cast<int>(r % 200001) - 100000);
     }
     const ChannelValues values(stored);
-    const MinMaxSummary summary({SampleColumn{&values, 10.0}}, count);
+    struct Column final : SeriesValues {
+        SampleColumn column;
+        double value(std::size_t, std::size_t record) const override {
+            return column.value(static_cast<std::uint32_t>(record));
+        }
+    } column;
+    column.column = SampleColumn{&values, 10.0};
+    const MinMaxSummary summary(column, 1, count);
     std::vector<std::pair<std::size_t, std::size_t>> runs = {
         {0, 0}, {0, count - 1}, {31, 32}, {32, 63}, {31, 64}, {255, 256}, {256, 2047}, {100, 69'999}, {69'998, 69'999}};
     for (int i = 0; i < 300; ++i) {

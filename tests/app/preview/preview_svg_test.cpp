@@ -16,6 +16,7 @@
 #include "app/preview/chart_model.h"
 #include "app/preview/chart_painter.h"
 #include "app/run/run_context.h"
+#include "export/sample_lookup.h"
 #include "recording/recording_reader.h"
 #include "support/coiled_tubing_job.h"
 #include "support/test_host.h"

@@ -15,9 +15,13 @@
 #include "app/run/conversion_run.h"
 #include "app/window/preview_model.h"
 #include "app/window/window_model.h"
+#include "base/error.h"
+#include "base/input_file.h"
+#include "recording/recording_reader.h"
 #include "fake_shell.h"
 #include "support/coiled_tubing_job.h"
 #include "support/synthetic_recording.h"
+#include "support/test_host.h"
 
 namespace zet {
 namespace {
@@ -69,11 +73,26 @@ TEST_F(PreviewModelTest, AFileThatCannotBeReadGetsTheRunsErrorAndPaintsIt) {
     testing::writeFile(garbage, std::vector<std::byte>(100, std::byte{0xCC}));
     const std::string empty = (folder / "empty.zet").string();
     testing::writeFile(empty, {});
-    for (const std::string& path : {(folder / "missing.zet").string(), garbage, empty, folder.string()}) {
+    // The header and half the descriptors of a recording of records.
+    std::vector<std::byte> cut = testing::makeLargeRecording(10, 8);
+    cut.resize(16 + 4 * 256);
+    const std::string cutInDescriptors = (folder / "cut.zet").string();
+    testing::writeFile(cutInDescriptors, cut);
+    for (const std::string& path :
+         {(folder / "missing.zet").string(), garbage, empty, cutInDescriptors, folder.string()}) {
         SCOPED_TRACE(path);
+        std::string runsError;
+        try {
+            RecordingStore store;
+            testing::TestRun run;
+            loadRecording(FileImage::readWhole(path), store, run.context, path);
+        } catch (const ConvertError& error) {
+            runsError = error.what();
+        }
         PreviewModel preview;
         EXPECT_FALSE(preview.open(path, {}));
         EXPECT_FALSE(preview.loaded());
+        EXPECT_EQ(preview.error(), runsError);
         EXPECT_EQ(preview.error().rfind(path + ": ", 0), 0u) << preview.error();
         EXPECT_EQ(preview.error().find('\n'), std::string::npos);
         // The window shows the message; gestures do nothing.
@@ -87,6 +106,22 @@ TEST_F(PreviewModelTest, AFileThatCannotBeReadGetsTheRunsErrorAndPaintsIt) {
         EXPECT_FALSE(preview.rangeToConvert(why));
         EXPECT_EQ(why, preview.error());
     }
+}
+
+// The chart reads single values from the file again; once the file is cut
+// short the picture says so instead of the summary, and nothing fails.
+TEST_F(PreviewModelTest, AFileCutShortWhileShownIsSaidInThePicture) {
+    PreviewModel preview;
+    ASSERT_TRUE(preview.open(job, {}));
+    preview.resize(1000, 600);
+    fs::resize_file(job, 2000);
+    for (int i = 0; i < 6; ++i) preview.wheel(500, 5);
+    preview.pointerMoved(500, 120);
+    preview::SvgCanvas canvas(1000, 600);
+    preview.paint(canvas);
+    const std::string picture = canvas.finish();
+    // The line is cut to the window's width.
+    EXPECT_NE(picture.find(std::string(inputChangedReason().substr(0, 30))), std::string::npos) << picture.substr(0, 3000);
 }
 
 TEST_F(PreviewModelTest, GesturesZoomPanAndSelect) {

@@ -1,0 +1,187 @@
+// The chart of a recording read from its file, a few megabytes at a time
+// (the preview's), against the chart of the same recording loaded whole
+// (zetconv --svg's): the same curves, times, summary, envelopes and values.
+// Every envelope is also checked against a walk over its column's records,
+// which holds the columns to what the summary promises when their
+// boundaries move to its blocks. And a file that changes after it was
+// opened, or is renamed, never brings the chart down.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/preview/chart_model.h"
+#include "base/input_file.h"
+#include "case_name.h"
+#include "recording/recording_reader.h"
+#include "support/coiled_tubing_job.h"
+#include "support/synthetic_recording.h"
+#include "support/test_host.h"
+
+namespace zet::preview {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FileChartCase {
+    std::string name;
+    std::vector<std::byte> (*image)();
+};
+
+void PrintTo(const FileChartCase& c, std::ostream* out) { *out << c.name; }
+
+// Long enough that the pages of values kept are fewer than the file's.
+std::vector<std::byte> wideRecording() { return testing::makeLargeRecording(150'000, 16); }
+std::vector<std::byte> job() { return testing::coiledTubingJobImage({}); }
+std::vector<std::byte> cutInARecord() {
+    std::vector<std::byte> image = testing::makeLargeRecording(5'000, 64);
+    image.resize(image.size() - 100);
+    return image;
+}
+std::vector<std::byte> noRecordAnnounced() { return testing::makeLargeRecording(0, 8); }
+
+const FileChartCase kCases[] = {
+    {"coiled_tubing_job", job},
+    {"many_records", wideRecording},
+    {"cut_in_a_record", cutInARecord},
+    {"no_record", noRecordAnnounced},
+};
+
+class FileChartTest : public ::testing::TestWithParam<FileChartCase> {
+protected:
+    void SetUp() override {
+        path = (fs::temp_directory_path() / ("zet-file-chart-" + GetParam().name + ".zet")).string();
+        testing::writeFile(path, GetParam().image());
+    }
+    void TearDown() override { fs::remove(path); }
+
+    std::string path;
+};
+
+void expectSameEnvelope(const ColumnEnvelope& a, const ColumnEnvelope& b) {
+    EXPECT_EQ(a.empty(), b.empty());
+    if (a.empty() || b.empty()) return;
+    EXPECT_EQ(a.extent.min, b.extent.min);
+    EXPECT_EQ(a.extent.max, b.extent.max);
+    EXPECT_TRUE(a.first == b.first || (std::isnan(a.first) && std::isnan(b.first)));
+    EXPECT_TRUE(a.last == b.last || (std::isnan(a.last) && std::isnan(b.last)));
+    EXPECT_EQ(a.firstRecord, b.firstRecord);
+    EXPECT_EQ(a.lastRecord, b.lastRecord);
+}
+
+TEST_P(FileChartTest, EqualsTheChartOfTheLoadedRecording) {
+    RecordingStore store;
+    testing::TestRun run;
+    loadRecording(FileImage::readWhole(path), store, run.context, path);
+    const ChartModel loaded(store);
+    const std::unique_ptr<ChartModel> read = ChartModel::readFile(path);
+
+    ASSERT_EQ(read->curves().size(), loaded.curves().size());
+    for (std::size_t c = 0; c < loaded.curves().size(); ++c) {
+        EXPECT_EQ(read->curves()[c].channel, loaded.curves()[c].channel);
+        EXPECT_EQ(read->curves()[c].factor, loaded.curves()[c].factor);
+    }
+    ASSERT_EQ(read->recordCount(), loaded.recordCount());
+    EXPECT_TRUE(std::equal(read->times().begin(), read->times().end(), loaded.times().begin()));
+    EXPECT_EQ(read->fullWindow(), loaded.fullWindow());
+    EXPECT_EQ(overviewText(*read, read->overview()), overviewText(loaded, loaded.overview()));
+
+    const std::size_t records = loaded.recordCount();
+    for (std::size_t r = 0; r < records; r += 1 + records / 97) {
+        for (std::size_t c = 0; c < loaded.curves().size(); ++c) EXPECT_EQ(read->value(c, r), loaded.value(c, r));
+    }
+
+    // The whole recording, a tenth, a thousandth (a few records a column)
+    // and a few seconds, each at a screen's width, a narrow plot and a few
+    // columns.
+    const TimeWindow full = loaded.fullWindow();
+    const std::vector<TimeWindow> windows = {
+        full,
+        {full.from + full.span() * 4 / 10, full.from + full.span() / 2},
+        {full.from + full.span() / 3, full.from + full.span() / 3 + full.span() / 1000},
+        {full.from + full.span() / 2, full.from + full.span() / 2 + 3'000},
+    };
+    for (const TimeWindow& window : windows) {
+        for (const std::size_t columns : {std::size_t{1600}, std::size_t{300}, std::size_t{7}}) {
+            SCOPED_TRACE(std::to_string(window.span()) + " ms in " + std::to_string(columns) + " columns");
+            const std::vector<ColumnRecords> split = read->columnRecords(window, columns);
+            ASSERT_EQ(split.size(), columns);
+            const bool snapped = split.back().end - split.front().begin >= columns * ChartModel::kSnapRecords;
+            for (std::size_t i = 0; i + 1 < columns; ++i) {
+                ASSERT_EQ(split[i].end, split[i + 1].begin);
+                ASSERT_LE(split[i].begin, split[i].end);
+                if (snapped) {
+                    EXPECT_EQ(split[i].end % MinMaxSummary::kBlock, 0u);
+                }
+            }
+            for (std::size_t c = 0; c < loaded.curves().size(); ++c) {
+                for (std::size_t i = 0; i < columns; ++i) {
+                    const ColumnEnvelope fromFile = read->envelope(c, split[i]);
+                    expectSameEnvelope(fromFile, loaded.envelope(c, split[i]));
+                    Extent walked;
+                    for (std::size_t r = split[i].begin; r < split[i].end; ++r) walked.add(loaded.value(c, r));
+                    ASSERT_EQ(fromFile.empty(), walked.empty()) << "column " << i;
+                    if (walked.empty()) continue;
+                    ASSERT_EQ(fromFile.extent.min, walked.min) << "column " << i;
+                    ASSERT_EQ(fromFile.extent.max, walked.max) << "column " << i;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(read->readError().empty()) << read->readError();
+    EXPECT_LT(read->memoryBytes(), fs::file_size(path) / 5 + 6'000'000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Recordings, FileChartTest, ::testing::ValuesIn(kCases), caseName<FileChartCase>);
+
+class ChangedFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("zet-changed-file-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        path = (folder / "day.zet").string();
+        testing::writeFile(path, wideRecording());
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    fs::path folder;
+    std::string path;
+};
+
+// A record inside a summary block: its value is read from the file again.
+constexpr std::size_t kInsideABlock = 100'005;
+
+TEST_F(ChangedFileTest, ARenamedFileIsStillRead) {
+    const std::unique_ptr<ChartModel> chart = ChartModel::readFile(path);
+    const std::string renamed = (folder / "renamed.zet").string();
+    fs::rename(path, renamed);
+    RecordingStore store;
+    testing::TestRun run;
+    loadRecording(FileImage::readWhole(renamed), store, run.context, renamed);
+    const ChartModel loaded(store);
+    EXPECT_EQ(chart->value(0, kInsideABlock), loaded.value(0, kInsideABlock));
+    EXPECT_TRUE(chart->readError().empty()) << chart->readError();
+}
+
+TEST_F(ChangedFileTest, AFileCutShortAfterOpeningLeavesGapsAndSaysWhy) {
+    const std::unique_ptr<ChartModel> chart = ChartModel::readFile(path);
+    fs::resize_file(path, 20'000);
+    EXPECT_TRUE(std::isnan(chart->value(0, kInsideABlock)));
+    EXPECT_EQ(chart->readError(), path + ": " + std::string(inputChangedReason()));
+    // Everything the summary holds is still there; a view over the lost
+    // records draws what it has.
+    EXPECT_EQ(chart->recordCount(), 150'000u);
+    EXPECT_EQ(chart->envelope(0, chart->fullWindow(), 1600).size(), 1600u);
+    const TimeWindow deep{chart->timeOf(kInsideABlock - 3), chart->timeOf(kInsideABlock + 3)};
+    std::size_t drawn = 0;
+    for (const ColumnEnvelope& e : chart->envelope(0, deep, 400)) drawn += e.empty() ? 0 : 1;
+    EXPECT_EQ(drawn, 0u);
+}
+
+}  // namespace
+}  // namespace zet::preview
