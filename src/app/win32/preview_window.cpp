@@ -261,6 +261,8 @@ LRESULT PreviewWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DESTROY:
             window_ = nullptr;
             chart_ = nullptr;
+            // The recording is let go with the window, not with the next preview.
+            preview_.close();
             return 0;
         default:
             break;

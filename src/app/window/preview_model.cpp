@@ -69,22 +69,24 @@ std::optional<std::int64_t> parseTypedDateTime(const std::string& typed) {
 
 PreviewModel::PreviewModel() = default;
 
-PreviewModel::~PreviewModel() {
-    model_.reset();
-    giveBackFreedMemory();
-}
+PreviewModel::~PreviewModel() { close(); }
 
-bool PreviewModel::open(const std::string& path, const TimeRange& range) {
+void PreviewModel::close() {
     view_.reset();
+    drag_.reset();
+    pointer_.reset();
+    invalidate();
     if (model_) {
         model_.reset();
         giveBackFreedMemory();
     }
+}
+
+bool PreviewModel::open(const std::string& path, const TimeRange& range) {
+    close();
     path_ = path;
     error_.clear();
     summary_.clear();
-    drag_.reset();
-    invalidate();
     try {
         model_ = preview::ChartModel::readFile(path);
     } catch (const std::bad_alloc&) {

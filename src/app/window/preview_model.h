@@ -43,6 +43,9 @@ public:
     // then says why, as a run would, and nothing is loaded.
     bool open(const std::string& path, const TimeRange& range);
     bool loaded() const noexcept { return model_ != nullptr; }
+    // Lets go of the recording (the chart and the open file), as when the
+    // window closes; loaded() is false afterwards.
+    void close();
     const std::string& path() const noexcept { return path_; }
     const std::string& error() const noexcept { return error_; }
     // "Просмотр — well1.zet"

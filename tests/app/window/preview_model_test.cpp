@@ -66,6 +66,14 @@ TEST_F(PreviewModelTest, OpensWithTheRowsRangeSelected) {
     std::string why;
     EXPECT_FALSE(preview.rangeToConvert(why));
     EXPECT_FALSE(why.empty());
+
+    // Closed, it holds nothing of the recording; painting and gestures do nothing.
+    preview.close();
+    EXPECT_FALSE(preview.loaded());
+    EXPECT_EQ(preview.chart(), nullptr);
+    preview.wheel(100, 2);
+    preview::SvgCanvas canvas(400, 300);
+    preview.paint(canvas);
 }
 
 TEST_F(PreviewModelTest, AFileThatCannotBeReadGetsTheRunsErrorAndPaintsIt) {
