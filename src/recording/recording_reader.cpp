@@ -123,11 +123,7 @@ bool loadRecording(FileImage image, RecordingStore& store, StageRun& run, const 
     // The values stay where they are; reading a record is taking its time
     // and passing its values' stop points.
     const std::byte* record = records;
-    // The stamps lie a record apart, mostly further than the memory's own
-    // look-ahead reaches: each one is asked for some records ahead.
-    constexpr std::uint32_t kLookAhead = 16;
     for (std::uint32_t k = 0; k < recordCount; ++k, record += layout.recordSize) {
-        if (recordCount - k > kLookAhead) __builtin_prefetch(record + std::size_t{kLookAhead} * layout.recordSize + kRecordTimeOffset);
         const auto word = [record](std::size_t offset) {
             return static_cast<std::int32_t>(detail::load<std::uint32_t, 4, false>(record + offset));
         };
