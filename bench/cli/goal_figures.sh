@@ -5,6 +5,8 @@
 #   - zetconv FILE (read and check only), as a multiple of cat's time;
 #   - zetconv --6110 --mdb --log FILE, likewise, and against another build
 #     (BEFORE_ZETCONV) timed in the same rounds when one is given;
+#   - each output alone (--6110, --mdb, --log) and the time it adds to the
+#     read (its median less the read's), as a multiple of cat's time;
 #   - with the window built: the window's run from "Старт" to its first
 #     event pass, and its whole run against zetconv with the same outputs.
 #
@@ -45,6 +47,9 @@ for ((i = 0; i < runs; ++i)); do
   timed cat sh -c "cat '$file' | wc -c"
   timed read "$zetconv" "$file"
   timed all "$zetconv" --6110 --mdb --log "$file"
+  timed 6110 "$zetconv" --6110 "$file"
+  timed mdb "$zetconv" --mdb "$file"
+  timed log "$zetconv" --log "$file"
   [ -z "$before" ] || timed before "$before" --6110 --mdb --log "$work/before/big.zet"
   if [ -x "$window" ]; then
     timed window "$window" --6110 --mdb --log "$work/window/big.zet"
@@ -62,6 +67,11 @@ echo "recording: 1,000,000 records x 64 channels, $bytes bytes; $runs rounds, me
 printf "%-40s %6.2f s\n" "cat FILE | wc -c" "$c"
 report "zetconv FILE (read and check)" read
 report "zetconv --6110 --mdb --log FILE" all
+for output in 6110 mdb log; do
+  report "zetconv --$output FILE" "$output"
+  awk -v label="  time the .$output adds to the read" -v s="$(median "$output" 1)" -v r="$(median read 1)" -v c="$c" \
+    'BEGIN { printf "%-40s %6.2f s = %5.2f x cat\n", label, s - r, (s - r) / c }'
+done
 if [ -n "$before" ]; then
   report "  the same, build $before" before
   awk -v a="$(median all 1)" -v b="$(median before 1)" \
@@ -69,6 +79,20 @@ if [ -n "$before" ]; then
 fi
 if [ -x "$window" ]; then
   report "window run, same outputs" window
+  window_ratio=$(awk -v w="$(median window 1)" -v z="$(median all 1)" 'BEGIN { printf "%.3f", w / z }')
   awk -v w="$(median window 1)" -v z="$(median all 1)" -v f="$(sort -n "$work/first" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" \
     'BEGIN { printf "window: first event pass %.1f ms after \"Старт\" (median); whole run %.3f x zetconv\n", f, w / z }'
 fi
+
+# The goal figures against their targets.
+goal() {  # goal LABEL VALUE TARGET
+  awk -v label="$1" -v v="$2" -v t="$3" 'BEGIN { printf "goal: %-44s %6.3f  target <= %-5s %s\n", label, v, t, (v <= t) ? "met" : "NOT MET" }'
+}
+echo
+goal "all outputs, x cat" "$(awk -v s="$(median all 1)" -v c="$c" 'BEGIN { print s / c }')" 3
+added_max=$(for output in 6110 mdb log; do
+  awk -v s="$(median "$output" 1)" -v r="$(median read 1)" -v c="$c" 'BEGIN { print (s - r) / c }'
+done | sort -g | tail -n 1)
+goal "largest time one output adds, x cat" "$added_max" 0.6
+goal "peak memory, all outputs, x the file" "$(awk -v m="$(median all 2)" -v b="$bytes" 'BEGIN { print m * 1024 / b }')" 1.25
+[ -z "${window_ratio:-}" ] || goal "window run / zetconv, all outputs" "$window_ratio" 1.15

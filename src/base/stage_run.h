@@ -41,6 +41,32 @@ public:
         }
     }
 
+    // Passes `count` yield points in a row, each followed by the stop test,
+    // exactly as `count` rounds of yield() and stopRequested() would (the
+    // same flag tests, the same calls reaching the driving program);
+    // returns the index of the point that saw a stop, or `count` when none
+    // did. For loops with a yield point per value and nothing else to do.
+    std::uint32_t yieldPoints(std::uint32_t count) {
+        if (stopFlag_ != nullptr) {
+            for (std::uint32_t i = 0; i < count; ++i) {
+                if (stopFlag_->load(std::memory_order_relaxed) != 0) runState = kStopRequested;
+                if (runState == kStopRequested) return i;
+            }
+            return count;
+        }
+        for (std::uint32_t i = 0; i < count; ++i) {
+            // Points the driving program lets pass change nothing: a run
+            // not stopped by then is not stopped at any of them.
+            if (runState != kStopRequested && yieldsToSkip_ >= count - i) {
+                yieldsToSkip_ -= count - i;
+                return count;
+            }
+            yield();
+            if (stopRequested()) return i;
+        }
+        return count;
+    }
+
     // The file being converted has `recordCount` records; its progress starts
     // from nothing.
     virtual void resetProgress(std::uint32_t recordCount) = 0;

@@ -8,6 +8,8 @@
 #include "catalogue/older_recorder_writer.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/bytes.h"
 #include "base/error.h"
@@ -39,16 +41,6 @@ constexpr std::int32_t kLastGovernedCode = 115;
 // 2^63: the 64-bit signed range is [-2^63, 2^63).
 constexpr double kInt64Limit = 9223372036854775808.0;
 
-void putField(std::span<std::byte, olderrecord::kRecordBytes> record, std::size_t offset, std::int32_t width,
-              std::int64_t value) {
-    // Only the low bits are kept; values beyond the field are not clamped.
-    const auto bits = static_cast<std::uint64_t>(value);
-    if (width == 4)
-        be::put32(record, offset, static_cast<std::uint32_t>(bits));
-    else
-        be::put16(record, offset, static_cast<std::uint16_t>(bits));
-}
-
 }  // namespace
 
 OlderRecorderSources resolveOlderRecorderSources(const RecordingStore& store) {
@@ -77,40 +69,93 @@ std::uint32_t recordStateMask(const OlderRecorderSources& sources, std::size_t r
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(word));
 }
 
+namespace {
+
+// Field `R` of record `recordIndex`, then its yield point; false when a stop
+// was seen there. The row's layout is known when compiled, so each field is
+// filled with its own width, offset and gate.
+template <std::size_t R>
+bool fillField(const OlderRecorderSources& sources, std::size_t recordIndex, std::uint32_t stateMask,
+               StageRun& run, std::byte* record) {
+    constexpr ChannelRow row = olderRecorderLayout[R];
+    const ChannelValues* values = sources.rowValues[R];
+    double value = 0.0;
+    if (values != nullptr && values->size() > recordIndex) value = (*values)[recordIndex] * row.factor * 0.01;
+    constexpr bool governed = row.stateCode >= kFirstGovernedCode && row.stateCode <= kLastGovernedCode;
+    bool gated = false;
+    if constexpr (governed) {
+        // The input's 2-bit state (analogInputState): anything but 0 gates the row.
+        constexpr int input = row.stateCode - kFirstGovernedCode;
+        gated = ((stateMask >> (2 * input)) & 3u) != 0 || value < 0.0;
+    }
+    // Only the low bits are kept; values beyond the field are not clamped.
+    const auto bits = static_cast<std::uint64_t>(gated ? 0 : truncateReading(value));
+    if constexpr (row.width == 4)
+        detail::store<std::uint32_t, 4, true>(record + kFieldOffsets[R], static_cast<std::uint32_t>(bits));
+    else
+        detail::store<std::uint16_t, 2, true>(record + kFieldOffsets[R], static_cast<std::uint16_t>(bits));
+    run.yield();
+    return !run.stopRequested();
+}
+
+template <std::size_t... R>
+bool fillFields(const OlderRecorderSources& sources, std::size_t recordIndex, std::uint32_t stateMask,
+                StageRun& run, std::byte* record, std::index_sequence<R...>) {
+    std::size_t filled = 0;
+    // Field by field, up to the first stop.
+    (void)((++filled, fillField<R>(sources, recordIndex, stateMask, run, record)) && ...);
+    // A stop after the last field leaves the record whole.
+    return filled == sizeof...(R);
+}
+
+// Records gathered before they are handed to the output file: a block
+// larger than the file's buffer goes to the system without another copy.
+constexpr std::size_t kBlockRecords = 8192;
+
+}  // namespace
+
 bool writeRecordValues(const OlderRecorderSources& sources, std::size_t recordIndex, std::uint32_t stateMask,
                        StageRun& run, std::span<std::byte, olderrecord::kRecordBytes> record) {
-    for (std::size_t r = 0; r < olderRecorderLayout.size(); ++r) {
-        const ChannelRow& row = olderRecorderLayout[r];
-        const ChannelValues* values = sources.rowValues[r];
-        double value = 0.0;
-        if (values != nullptr && values->size() > recordIndex) value = (*values)[recordIndex] * row.factor * 0.01;
-        const bool governed = row.stateCode >= kFirstGovernedCode && row.stateCode <= kLastGovernedCode;
-        const bool gated =
-            governed && (analogInputState(stateMask, row.stateCode - kFirstGovernedCode) != 0 || value < 0.0);
-        putField(record, kFieldOffsets[r], row.width, gated ? 0 : truncateReading(value));
-        run.yield();
-        // A stop after the last field leaves the record whole.
-        if (run.stopRequested()) return r + 1 == olderRecorderLayout.size();
-    }
-    return true;
+    return fillFields(sources, recordIndex, stateMask, run, record.data(),
+                      std::make_index_sequence<olderRecorderLayout.size()>());
 }
 
 void writeOlderRecorderFile(const RecordingStore& store, StageRun& run, OutputFile& out) {
     const OlderRecorderSources sources = resolveOlderRecorderSources(store);
-    OlderRecorderRecord record{};
-    for (std::size_t i = 0; i < store.sampleTimes.size(); ++i) {
-        const std::uint32_t stateMask = recordStateMask(sources, i);
-        DateParts date;  // the record carries no date
-        TimeParts time;
-        splitSampleTime(store.sampleTimes[i], date, time);
-        record[olderrecord::kMarkerOffset] = olderrecord::kRecordMarker;
-        record[olderrecord::kHourOffset] = std::byte{time.hour};
-        record[olderrecord::kMinuteOffset] = std::byte{time.minute};
-        record[olderrecord::kSecondOffset] = std::byte{time.second};
-        if (writeRecordValues(sources, i, stateMask, run, record)) out.write(record);
-        run.advanceProgress(Stage::writing);
-        if (run.stopRequested()) return;
+    std::vector<std::byte> block(kBlockRecords * olderrecord::kRecordBytes);
+    std::size_t filled = 0;  // bytes of whole records in the block
+    const auto hand = [&] {
+        out.write(std::span<const std::byte>(block.data(), filled));
+        filled = 0;
+    };
+    try {
+        for (std::size_t i = 0; i < store.sampleTimes.size(); ++i) {
+            const std::uint32_t stateMask = recordStateMask(sources, i);
+            const TTimeStamp stamp = store.sampleTimes[i];
+            if (!isValidTimeStamp(stamp)) {
+                DateParts date;
+                TimeParts time;
+                splitSampleTime(stamp, date, time);  // throws the time stamp's error
+            }
+            // The time of day only: the record carries no date.
+            const int seconds = stamp.Time / 1000;
+            const std::span<std::byte, olderrecord::kRecordBytes> record(block.data() + filled,
+                                                                          olderrecord::kRecordBytes);
+            record[olderrecord::kMarkerOffset] = olderrecord::kRecordMarker;
+            record[olderrecord::kHourOffset] = static_cast<std::byte>(seconds / 3600);
+            record[olderrecord::kMinuteOffset] = static_cast<std::byte>(seconds / 60 % 60);
+            record[olderrecord::kSecondOffset] = static_cast<std::byte>(seconds % 60);
+            if (writeRecordValues(sources, i, stateMask, run, record)) filled += olderrecord::kRecordBytes;
+            run.advanceProgress(Stage::writing);
+            if (run.stopRequested()) break;
+            if (filled == block.size()) hand();
+        }
+    } catch (const ConvertError& error) {
+        // The records before a fault of the recording stay in the file.
+        if (error.inRecording()) hand();
+        throw;
     }
+    hand();
 }
 
 }  // namespace zet

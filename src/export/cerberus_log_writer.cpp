@@ -8,9 +8,11 @@
 // not finite gives an empty field, so every line keeps its seven fields.
 #include "export/cerberus_log_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 #include "catalogue/channel_catalogue.h"
@@ -34,6 +36,7 @@ constexpr std::array<LogColumn, 5> kLogColumns{{{1, true}, {3, false}, {4, false
 constexpr std::u16string_view kDateTitle = u"Дата";
 constexpr std::u16string_view kTimeTitle = u"Время";
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
 std::string titleLine(Windows1251Text& encoder) {
     std::string line;
@@ -48,10 +51,10 @@ std::string titleLine(Windows1251Text& encoder) {
     return line;
 }
 
-// Appends `value` as printf's "%.3f" in the C locale would; nothing for a
+// Writes `value` as printf's "%.3f" in the C locale would; nothing for a
 // value that is not finite.
-void appendNumber(double value, std::string& line) {
-    if (std::isfinite(value)) appendThreeDecimals(value, line);
+char* writeNumber(double value, char* out) noexcept {
+    return std::isfinite(value) ? writeThreeDecimals(value, out) : out;
 }
 
 // A date or time text in Windows-1251, converted again only when the text
@@ -59,11 +62,9 @@ void appendNumber(double value, std::string& line) {
 // second). ASCII texts, the usual ones, are copied as they stand.
 class EncodedText {
 public:
-    void append(const std::string& utf8, Windows1251Text& encoder, std::string& line) {
-        if (isAscii(utf8)) {
-            line += utf8;
-            return;
-        }
+    // The text's Windows-1251 bytes, valid until the next call.
+    const std::string& encode(const std::string& utf8, Windows1251Text& encoder) {
+        if (isAscii(utf8)) return utf8;
         if (!filled_ || utf8 != source_) {
             filled_ = false;
             encoded_.clear();
@@ -71,7 +72,7 @@ public:
             source_ = utf8;
             filled_ = true;
         }
-        line += encoded_;
+        return encoded_;
     }
 
 private:
@@ -87,7 +88,8 @@ struct LineFormatter {
     std::array<SampleColumn, kLogColumns.size()> columns;
     EncodedText date;
     EncodedText time;
-    std::string line;
+    const std::string* dateText = nullptr;  // of the last room() asked
+    const std::string* timeText = nullptr;
 
     LineFormatter(const RecordingStore& recording, const DateTimeFormats& formats, Windows1251Text& textEncoder)
         : store(recording), dateTime(formats), encoder(textEncoder) {
@@ -95,26 +97,35 @@ struct LineFormatter {
             columns[c] = SampleColumn::resolve(store, kLogColumns[c].channel, kLogColumns[c].applyScale);
     }
 
-    // The line of sample `index`, CR LF included.
-    const std::string& format(std::size_t index) {
+    // The most the line of sample `index` may take (its date and time
+    // texts known by now); throws for an invalid time stamp.
+    std::size_t room(std::size_t index) {
         const TTimeStamp stamp = store.sampleTimes[index];
-        line.clear();
         try {
-            date.append(dateTime.dateText(stamp), encoder, line);
-            line += ',';
-            time.append(dateTime.timeText(stamp), encoder, line);
+            dateText = &date.encode(dateTime.dateText(stamp), encoder);
+            timeText = &time.encode(dateTime.timeText(stamp), encoder);
         } catch (const ConvertError& error) {
             // The time-stamp conversion knows neither file nor record.
             if (!error.path().empty() || !error.position().empty()) throw;
             failInRecording(trf("record %1", {std::to_string(index)}), error.reason());
         }
+        // Both texts, the commas, the longest numbers and CR LF.
+        return dateText->size() + timeText->size() + columns.size() * (1 + kThreeDecimalsMaxChars) + 1 +
+               kLineEnd.size();
+    }
+
+    // Writes the line of sample `index`, CR LF included, at `out`, which has
+    // the room room(index) just gave; returns the end of the line.
+    char* write(std::size_t index, char* out) const noexcept {
+        out = std::copy(dateText->begin(), dateText->end(), out);
+        *out++ = ',';
+        out = std::copy(timeText->begin(), timeText->end(), out);
         const auto sample = static_cast<std::uint32_t>(index);
         for (const SampleColumn& column : columns) {
-            line += ',';
-            appendNumber(column.value(sample), line);
+            *out++ = ',';
+            out = writeNumber(column.value(sample), out);
         }
-        line += kLineEnd;
-        return line;
+        return std::copy(kLineEnd.begin(), kLineEnd.end(), out);
     }
 };
 
@@ -122,9 +133,21 @@ void writeLines(const RecordingStore& store, StageRun& run, OutputFile& out, con
     Windows1251Text encoder;
     LineFormatter lines(store, formats, encoder);
     out.write(titleLine(encoder));
+    // Lines are gathered in a block larger than the file's buffer, which
+    // the file hands to the system without another copy. A stop or an
+    // error empties the file anyway, so a block not yet handed over
+    // matters to nobody then.
+    std::string block(kBlockBytes, '\0');
+    std::size_t filled = 0;
     // The count is taken anew before each line, like the store's length.
     for (std::size_t index = 0; index < store.recordCount(); ++index) {
-        out.write(lines.format(index));
+        const std::size_t room = lines.room(index);
+        if (room > block.size() - filled) {
+            out.write(std::string_view(block.data(), filled));
+            filled = 0;
+            if (room > block.size()) block.resize(room);
+        }
+        filled = static_cast<std::size_t>(lines.write(index, block.data() + filled) - block.data());
         run.advanceProgress(Stage::writing);
         run.yield();
         if (run.stopRequested()) {
@@ -132,6 +155,7 @@ void writeLines(const RecordingStore& store, StageRun& run, OutputFile& out, con
             return;
         }
     }
+    out.write(std::string_view(block.data(), filled));
 }
 
 }  // namespace

@@ -72,15 +72,64 @@ std::tm calendarTime(TTimeStamp stamp) {
     return fields;
 }
 
+// Whether `pattern` is a plain time of day: only %H, %M, %S, %T and
+// printable ASCII characters, whose text every time locale writes alike
+// (two-digit numbers, the characters as they stand), short enough for any
+// locale's formatter to make its text.
+bool isPlainTimePattern(std::string_view pattern) {
+    if (pattern.empty() || pattern.size() > 64) return false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '%') {
+            if (++i == pattern.size()) return false;
+            if (std::string_view("HMST").find(pattern[i]) == std::string_view::npos) return false;
+        } else if (c < 0x20 || c > 0x7E) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The text of a plain time pattern for `secondOfDay`.
+void formatPlainTime(std::string_view pattern, int secondOfDay, std::string& out) {
+    const auto two = [&out](int number) {
+        out += static_cast<char>('0' + number / 10);
+        out += static_cast<char>('0' + number % 10);
+    };
+    const int hour = secondOfDay / 3600;
+    const int minute = secondOfDay / 60 % 60;
+    const int second = secondOfDay % 60;
+    out.clear();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%') {
+            out += pattern[i];
+            continue;
+        }
+        switch (pattern[++i]) {
+            case 'H': two(hour); break;
+            case 'M': two(minute); break;
+            case 'S': two(second); break;
+            default:  // 'T'
+                two(hour);
+                out += ':';
+                two(minute);
+                out += ':';
+                two(second);
+                break;
+        }
+    }
+}
+
 struct CachedText {
     std::string pattern;
     PatternInput input = PatternInput::both;
+    bool plainTime = false;  // written here rather than by the locale
     bool filled = false;
     std::int64_t key = 0;
     std::string text;
 
     explicit CachedText(std::string patternText)
-        : pattern(std::move(patternText)), input(patternInput(pattern)) {}
+        : pattern(std::move(patternText)), input(patternInput(pattern)), plainTime(isPlainTimePattern(pattern)) {}
 
     std::int64_t keyOf(TTimeStamp stamp) const noexcept {
         const std::int64_t second = stamp.Time / 1000;
@@ -119,7 +168,10 @@ struct DateTimeFormatter::State {
         const std::int64_t key = cache.keyOf(stamp);
         if (cache.filled && cache.key == key) return cache.text;
         cache.filled = false;
-        locale.format(cache.pattern, calendarTime(stamp), cache.text);
+        if (cache.plainTime)
+            formatPlainTime(cache.pattern, stamp.Time / 1000, cache.text);
+        else
+            locale.format(cache.pattern, calendarTime(stamp), cache.text);
         cache.key = key;
         cache.filled = true;
         return cache.text;

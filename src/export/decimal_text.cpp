@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace zet {
 
@@ -12,37 +13,75 @@ namespace {
 // Below this the thousandths are an exact integer, and a product's distance
 // to its nearest integer is exact, so the rounding below can be decided.
 constexpr double kFastLimit = 0x1p52;
+
+// "00" "01" ... "99": two digits at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// The integer nearest to `magnitude` (0 <= magnitude < 2^52), ties to
+// even, as nearbyint gives it: from 2^52 on a double holds only integers,
+// so adding 2^52 rounds in the current (nearest) mode, and taking it away
+// again is exact.
+double nearestWhole(double magnitude) noexcept { return (magnitude + kFastLimit) - kFastLimit; }
+
+// Writes `whole` (below 2^63) in decimal, then '.' and the three digits of
+// `fraction` (below 1000).
+char* writeDigits(std::uint64_t whole, unsigned fraction, char* out) noexcept {
+    char reversed[24];
+    char* end = reversed + sizeof reversed;
+    char* at = end;
+    *--at = static_cast<char>('0' + fraction % 10);
+    std::memcpy(at -= 2, &kDigitPairs[2 * (fraction / 10)], 2);
+    *--at = '.';
+    while (whole >= 100) {
+        std::memcpy(at -= 2, &kDigitPairs[2 * (whole % 100)], 2);
+        whole /= 100;
+    }
+    if (whole >= 10)
+        std::memcpy(at -= 2, &kDigitPairs[2 * whole], 2);
+    else
+        *--at = static_cast<char>('0' + whole);
+    const auto length = static_cast<std::size_t>(end - at);
+    std::memcpy(out, at, length);
+    return out + length;
+}
 }  // namespace
 
-void appendThreeDecimals(double value, std::string& text) {
+char* writeThreeDecimals(double value, char* out) noexcept {
     const double product = value * 1000.0;
-    if (!(std::fabs(product) < kFastLimit)) {
-        // The longest double in fixed notation: sign, 309 digits, point, three decimals.
-        std::array<char, 320> digits;
-        const std::to_chars_result result =
-            std::to_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed, 3);
-        text.append(digits.data(), result.ptr);
-        return;
-    }
-    // value x 1000 is exactly product + error. Only a product exactly halfway
-    // between two integers can be moved by the error; with no error the tie
-    // goes to the even integer nearbyint chose.
-    const double error = std::fma(value, 1000.0, -product);
-    double thousandths = std::nearbyint(product);
-    const double offset = product - thousandths;  // exact, in [-0.5, 0.5]
-    if (offset == 0.5 && error > 0.0) thousandths += 1.0;
-    if (offset == -0.5 && error < 0.0) thousandths -= 1.0;
+    if (!(std::fabs(product) < kFastLimit))
+        return std::to_chars(out, out + kThreeDecimalsMaxChars, value, std::chars_format::fixed, 3).ptr;
+    if (std::signbit(value)) *out++ = '-';
+    const double magnitude = std::fabs(value);
+    // |value| < 2^52 / 1000 here, so it converts to an integer exactly
+    // when it is one: then it is its own decimal, ".000".
+    const auto whole = static_cast<std::uint64_t>(magnitude);
+    if (static_cast<double>(whole) == magnitude) return writeDigits(whole, 0, out);
 
-    auto magnitude = static_cast<std::uint64_t>(std::fabs(thousandths));
-    std::array<char, 24> reversed;
-    std::size_t n = 0;
-    while (magnitude != 0 || n < 4) {  // at least "0.000"
-        if (n == 3) reversed[n++] = '.';
-        reversed[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
+    // |value| x 1000 is exactly |product| + error. Only a product exactly
+    // halfway between two integers can be moved by the error; with no
+    // error the tie goes to the even integer chosen.
+    const double scaled = std::fabs(product);
+    double thousandths = nearestWhole(scaled);
+    const double offset = scaled - thousandths;  // exact, in [-0.5, 0.5]
+    if (offset == 0.5 || offset == -0.5) {
+        const double error = std::fma(magnitude, 1000.0, -scaled);
+        if (offset == 0.5 && error > 0.0) thousandths += 1.0;
+        if (offset == -0.5 && error < 0.0) thousandths -= 1.0;
     }
-    if (std::signbit(value)) text += '-';
-    while (n > 0) text += reversed[--n];
+    const auto total = static_cast<std::uint64_t>(thousandths);
+    return writeDigits(total / 1000, static_cast<unsigned>(total % 1000), out);
+}
+
+void appendThreeDecimals(double value, std::string& text) {
+    std::array<char, kThreeDecimalsMaxChars> digits;
+    text.append(digits.data(), writeThreeDecimals(value, digits.data()));
 }
 
 }  // namespace zet

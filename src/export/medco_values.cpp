@@ -45,15 +45,25 @@ std::optional<double> medcoNumber(double value) noexcept {
     if (!std::isfinite(value)) return std::nullopt;
     const double product = value * 100.0;
     if (!(std::fabs(product) < kFastLimit)) return medcoNumberThroughText(value);
+    // A whole value (every integer channel gives one) is its own text
+    // "<digits>.00", which reads back as the value itself (-0.0 too).
+    // |value| < 2^52 / 100 here, so the conversion is exact for a whole one.
+    if (static_cast<double>(static_cast<std::int64_t>(value)) == value) return value;
     // value x 100 is exactly product + error; "%.2f" prints the integer
     // nearest to that exact value (ties to even) over 100.
-    const double error = std::fma(value, 100.0, -product);
-    double cents = std::nearbyint(product);  // ties to even
-    const double offset = product - cents;   // exact, in [-0.5, 0.5]
+    // From 2^52 on a double holds only integers: adding 2^52 to |product|
+    // rounds it to the nearest one, ties to even, as nearbyint does, and
+    // taking 2^52 away again is exact.
+    const double magnitude = (std::fabs(product) + kFastLimit) - kFastLimit;
+    double cents = std::copysign(magnitude, product);
+    const double offset = product - cents;  // exact, in [-0.5, 0.5]
     // Only a product exactly halfway can be moved by the error; a zero
-    // error leaves the exact tie to the even integer nearbyint chose.
-    if (offset == 0.5 && error > 0.0) cents += 1.0;
-    if (offset == -0.5 && error < 0.0) cents -= 1.0;
+    // error leaves the exact tie to the even integer chosen.
+    if (offset == 0.5 || offset == -0.5) {
+        const double error = std::fma(value, 100.0, -product);
+        if (offset == 0.5 && error > 0.0) cents += 1.0;
+        if (offset == -0.5 && error < 0.0) cents -= 1.0;
+    }
     // cents is exact, so the correctly rounded quotient is the double
     // nearest to the decimal text "cents/100": what reading it back gives.
     return cents / 100.0;

@@ -144,12 +144,11 @@ bool loadRecording(FileImage image, RecordingStore& store, StageRun& run, const 
             return static_cast<std::int32_t>(detail::load<std::uint32_t, 4, false>(record + offset));
         };
         store.sampleTimes.push_back({word(kRecordTimeOffset), word(kRecordDateOffset)});
-        for (std::uint32_t j = 0; j < layout.channelCount; ++j) {
-            run.yield();
-            if (run.stopRequested()) {
-                endChannelsAt(store, sources, record, k, j);
-                return false;
-            }
+        // A yield point after each value.
+        const std::uint32_t passed = run.yieldPoints(layout.channelCount);
+        if (passed < layout.channelCount) {
+            endChannelsAt(store, sources, record, k, passed);
+            return false;
         }
         run.advanceProgress(Stage::reading);
     }

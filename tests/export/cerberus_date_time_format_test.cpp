@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ctime>
 #include <string>
 
 #include "base/error.h"
 #include "export/date_time_format.h"
+#include "export/time_locale.h"
 #include "support/synthetic_recording.h"
 #include "test_locales.h"
 
@@ -100,6 +102,36 @@ TEST(DateTimeFormatter, ReusesATextOnlyWhileItsInputsStayTheSame) {
         (void)formatter.timeText(c.first);
         EXPECT_EQ(formatter.dateText(c.second), c.expected) << c.pattern;
         EXPECT_EQ(formatter.timeText(c.second), c.expected) << c.pattern;
+    }
+}
+
+// Times of day in patterns of only %H, %M, %S, %T and ASCII characters
+// are written without the locale's formatter; they must read as its texts,
+// in every locale, at every second of the day.
+TEST(DateTimeFormatter, PlainTimePatternsReadAsTheLocalesTexts) {
+    const char* const patterns[] = {"%H:%M:%S", "%T", "%H-%M-%S", "%H.%M", "at %Hh %Mm %Ss!", "%S%M%H%T",
+                                    "%M", "%H:%M:%S %p", "%I:%M:%S", "%k:%M", "%H:%M:%S\t", "%OH:%M"};
+    const char* const locales[] = {"C", "ru_RU.UTF-8", "en_US.UTF-8"};
+    for (const char* localeName : locales) {
+        TimeLocale locale(localeName);
+        for (const char* pattern : patterns) {
+            DateTimeFormatter formatter(DateTimeFormats{"%d.%m.%Y", pattern, localeName});
+            for (int second = 0; second < 86400; second += 7) {
+                const TTimeStamp stamp = stampOf(2024, 3, 1, second / 3600, second / 60 % 60, second % 60, 500);
+                std::tm fields{};
+                fields.tm_year = 124;
+                fields.tm_mon = 2;
+                fields.tm_mday = 1;
+                fields.tm_hour = second / 3600;
+                fields.tm_min = second / 60 % 60;
+                fields.tm_sec = second % 60;
+                fields.tm_wday = 5;
+                fields.tm_yday = 60;
+                std::string expected;
+                locale.format(pattern, fields, expected);
+                ASSERT_EQ(formatter.timeText(stamp), expected) << localeName << " " << pattern << " " << second;
+            }
+        }
     }
 }
 

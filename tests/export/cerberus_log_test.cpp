@@ -185,6 +185,41 @@ TEST(CerberusLog, NumbersAreFormattedLikePrintfInTheCLocale) {
     }
 }
 
+// A log of some megabytes: every line whole and in its place, also where
+// the writer hands one block of lines on and starts the next.
+TEST(CerberusLog, ALongLogHasEveryLineInItsPlace) {
+    constexpr std::size_t kSamples = 60000;
+    RecordingStore store;
+    std::vector<double> wellhead;
+    std::vector<double> load;
+    std::vector<double> depth;
+    for (std::size_t i = 0; i < kSamples; ++i) {
+        store.sampleTimes.push_back(stampOf(2024, 3, 1, 8, 0, 0, static_cast<int>(i % 1000)));
+        store.sampleTimes.back().Time += static_cast<std::int32_t>(i / 1000 * 1000);
+        wellhead.push_back(static_cast<double>(static_cast<std::int64_t>(i * 7919 % 200001) - 100000) * 100.0);
+        load.push_back(static_cast<double>(static_cast<float>(i) * 0.37f - 5000.0f) * 100.0);
+        depth.push_back(static_cast<double>(i % 3 == 0 ? i * 1000003 : i) * 100.0);
+    }
+    store.channelData[1] = wellhead;
+    store.channelData[3] = load;
+    store.channelData[4] = depth;
+    const std::string text = writeLog(store);
+    const std::vector<std::string> lines = splitLines(text);
+    ASSERT_EQ(lines.size(), kSamples + 1);
+    std::size_t bytes = kTitleLine.size();
+    for (std::size_t i = 0; i < kSamples; ++i) {
+        const auto sample = static_cast<std::uint32_t>(i);
+        char expected[200];
+        std::snprintf(expected, sizeof expected, "01.03.2024,%02zu:%02zu:%02zu,%.3f,%.3f,%.3f,0.000,0.000",
+                      8 + i / 1000 / 3600, i / 1000 / 60 % 60, i / 1000 % 60, sampleValue(store, 1, sample, true),
+                      sampleValue(store, 3, sample, false), sampleValue(store, 4, sample, false));
+        ASSERT_EQ(lines[i + 1], expected) << "line " << i + 1;
+        bytes += lines[i + 1].size() + 2;
+    }
+    EXPECT_EQ(text.size(), bytes);
+    EXPECT_GT(text.size(), std::size_t{3} << 20);
+}
+
 TEST(CerberusLog, ValuesThatAreNotFiniteGiveEmptyFields) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();

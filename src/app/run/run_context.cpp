@@ -28,6 +28,11 @@ void RunContext::restrictProgress(std::uint32_t recordsConverted) {
 void RunContext::advanceProgress(std::string_view prefix) {
     if (!currentItem) return;
     progressPercent += progressStep;
+    // The usual case, told without truncating: the whole percent shown
+    // last still holds, with the same prefix.
+    if (hasShown_ && progressPercent >= static_cast<double>(shownPercent_) &&
+        progressPercent < static_cast<double>(shownPercent_) + 1.0 && shownPercent_ >= 0 && prefix == shownPrefix_)
+        return;
     const double truncated = std::trunc(progressPercent);
     // A percentage out of any sane range cannot come from the protocol, but
     // converting it unchecked would be undefined.

@@ -2,7 +2,10 @@
 // reaches the host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_host.h"
@@ -113,6 +116,79 @@ TEST(RunContext, SkipsTheYieldsTheHostWouldLetPass) {
     context.resetYields();
     context.yield();
     EXPECT_EQ(host.reachedAt.back(), 11u);
+}
+
+// yieldPoints(n) is n rounds of yield() and the stop test: as many calls
+// reach the host by the end of every row, and the same point sees the stop,
+// whether the host lets yields pass, stops the run itself or only has its
+// flag watched.
+TEST(RunContext, YieldPointsInARowAreSingleYieldPoints) {
+    struct Host : testing::TestHost {
+        std::uint32_t skip = 0;
+        const std::atomic<int>* flag = nullptr;
+        std::uint32_t yieldsToSkip() override { return skip; }
+        const std::atomic<int>* stopFlag() const override { return flag; }
+    };
+    struct Case {
+        std::uint32_t skip;
+        std::size_t stopAtYield;  // the host's call that stops the run; 0: none
+        std::size_t flagAtPoint;  // the flag is up from this point (1-based) on; 0: no flag
+        std::uint32_t row;        // points per yieldPoints call
+    } cases[] = {
+        {0, 0, 0, 64},  {3, 0, 0, 64},  {63, 0, 0, 64}, {64, 0, 0, 64}, {65, 0, 0, 64}, {1000, 0, 0, 7},
+        {3, 5, 0, 64},  {0, 7, 0, 5},   {10, 2, 0, 1},  {63, 3, 0, 64}, {64, 2, 0, 64}, {2, 40, 0, 13},
+        {0, 0, 1, 64},  {0, 0, 100, 64}, {0, 0, 129, 64}, {0, 0, 5, 3},
+    };
+    constexpr std::size_t kPoints = 400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("skip " + std::to_string(c.skip) + ", stop at yield " + std::to_string(c.stopAtYield) +
+                     ", flag at point " + std::to_string(c.flagAtPoint) + ", rows of " + std::to_string(c.row));
+        std::atomic<int> flagOne{0};
+        std::atomic<int> flagRows{0};
+        Host one;
+        Host rows;
+        one.flag = c.flagAtPoint != 0 ? &flagOne : nullptr;
+        rows.flag = c.flagAtPoint != 0 ? &flagRows : nullptr;
+        RunContext contextOne(one);
+        RunContext contextRows(rows);
+        for (auto [host, context] : {std::pair{&one, &contextOne}, std::pair{&rows, &contextRows}}) {
+            host->skip = c.skip;
+            host->stopAtYield = c.stopAtYield;
+            host->context = context;
+            context->runState = kRunning;
+        }
+        // One point at a time: the host's calls made by the end of each point.
+        std::vector<std::size_t> callsAfter(kPoints + 1, 0);
+        std::size_t stopOne = 0;
+        for (std::size_t point = 1; point <= kPoints && stopOne == 0; ++point) {
+            if (point == c.flagAtPoint) flagOne = 1;
+            contextOne.yield();
+            if (contextOne.stopRequested()) stopOne = point;
+            callsAfter[point] = one.yields;
+        }
+        // The same points in rows; a flag goes up between two rows, so a row
+        // ends before the point it is up from.
+        std::size_t stopRows = 0;
+        std::size_t passed = 0;
+        while (passed < kPoints && stopRows == 0) {
+            std::size_t end = std::min(kPoints, passed + c.row);
+            if (c.flagAtPoint > passed + 1 && c.flagAtPoint <= end) end = c.flagAtPoint - 1;
+            if (passed + 1 == c.flagAtPoint) flagRows = 1;
+            const auto count = static_cast<std::uint32_t>(end - passed);
+            const std::uint32_t seen = contextRows.yieldPoints(count);
+            ASSERT_LE(seen, count);
+            if (seen < count) {
+                stopRows = passed + seen + 1;
+                EXPECT_EQ(rows.yields, callsAfter[stopRows]);
+            } else {
+                passed = end;
+                EXPECT_EQ(rows.yields, callsAfter[passed]) << "after point " << passed;
+            }
+        }
+        EXPECT_EQ(stopRows, stopOne);
+        EXPECT_EQ(rows.yields, one.yields);
+        EXPECT_EQ(contextRows.yieldPoints(0), 0u);
+    }
 }
 
 }  // namespace
