@@ -6,7 +6,8 @@
 #   - zetconv --6110 --mdb --log FILE, likewise, and against another build
 #     (BEFORE_ZETCONV) timed in the same rounds when one is given;
 #   - each output alone (--6110, --mdb, --log) and the time it adds to the
-#     read (its median less the read's), as a multiple of cat's time;
+#     read (its median less the read's), and the time it adds to the other
+#     two (all three less the other two), as multiples of cat's time;
 #   - with the window built: the window's run from "Старт" to its first
 #     event pass, and its whole run against zetconv with the same outputs.
 #
@@ -50,6 +51,9 @@ for ((i = 0; i < runs; ++i)); do
   timed 6110 "$zetconv" --6110 "$file"
   timed mdb "$zetconv" --mdb "$file"
   timed log "$zetconv" --log "$file"
+  timed no6110 "$zetconv" --mdb --log "$file"
+  timed nomdb "$zetconv" --6110 --log "$file"
+  timed nolog "$zetconv" --6110 --mdb "$file"
   [ -z "$before" ] || timed before "$before" --6110 --mdb --log "$work/before/big.zet"
   if [ -x "$window" ]; then
     timed window "$window" --6110 --mdb --log "$work/window/big.zet"
@@ -71,7 +75,12 @@ for output in 6110 mdb log; do
   report "zetconv --$output FILE" "$output"
   awk -v label="  time the .$output adds to the read" -v s="$(median "$output" 1)" -v r="$(median read 1)" -v c="$c" \
     'BEGIN { printf "%-40s %6.2f s = %5.2f x cat\n", label, s - r, (s - r) / c }'
+  awk -v label="  time it adds to the other two outputs" -v a="$(median all 1)" -v o="$(median "no$output" 1)" -v c="$c" \
+    'BEGIN { printf "%-40s %6.2f s = %5.2f x cat\n", label, a - o, (a - o) / c }'
 done
+echo "(zetconv FILE also builds the chart for its summary line, so the time an output adds to the other"
+echo " two is the steadier measure of a writer's own time)"
+
 if [ -n "$before" ]; then
   report "  the same, build $before" before
   awk -v a="$(median all 1)" -v b="$(median before 1)" \
@@ -86,13 +95,17 @@ fi
 
 # The goal figures against their targets.
 goal() {  # goal LABEL VALUE TARGET
-  awk -v label="$1" -v v="$2" -v t="$3" 'BEGIN { printf "goal: %-44s %6.3f  target <= %-5s %s\n", label, v, t, (v <= t) ? "met" : "NOT MET" }'
+  awk -v label="$1" -v v="$2" -v t="$3" 'BEGIN { printf "goal: %-48s %6.3f  target <= %-5s %s\n", label, v, t, (v <= t) ? "met" : "NOT MET" }'
 }
 echo
 goal "all outputs, x cat" "$(awk -v s="$(median all 1)" -v c="$c" 'BEGIN { print s / c }')" 3
 added_max=$(for output in 6110 mdb log; do
   awk -v s="$(median "$output" 1)" -v r="$(median read 1)" -v c="$c" 'BEGIN { print (s - r) / c }'
 done | sort -g | tail -n 1)
-goal "largest time one output adds, x cat" "$added_max" 0.6
+goal "largest time one output adds to the read, x cat" "$added_max" 0.6
+added_max=$(for output in 6110 mdb log; do
+  awk -v a="$(median all 1)" -v o="$(median "no$output" 1)" -v c="$c" 'BEGIN { print (a - o) / c }'
+done | sort -g | tail -n 1)
+goal "largest time one output adds to the others" "$added_max" 0.6
 goal "peak memory, all outputs, x the file" "$(awk -v m="$(median all 2)" -v b="$bytes" 'BEGIN { print m * 1024 / b }')" 1.25
 [ -z "${window_ratio:-}" ] || goal "window run / zetconv, all outputs" "$window_ratio" 1.15

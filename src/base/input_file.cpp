@@ -92,6 +92,7 @@ FileImage FileImage::readWhole(const std::string& path, const ReadPause& pause, 
         const auto total = static_cast<std::size_t>(size);
         image.data_ = std::make_unique_for_overwrite<std::byte[]>(total);
         adviseHugePages(image.data_.get(), total);
+        const PagesAhead ahead(image.data_.get(), total);
         for (std::size_t done = 0; done < total;) {
             if (done > 0 && stopped()) return {};
             const std::size_t end = done + std::min(blockBytes, total - done);

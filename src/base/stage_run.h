@@ -42,17 +42,17 @@ public:
     }
 
     // Passes `count` yield points in a row, each followed by the stop test,
-    // exactly as `count` rounds of yield() and stopRequested() would (the
-    // same flag tests, the same calls reaching the driving program);
-    // returns the index of the point that saw a stop, or `count` when none
-    // did. For loops with a yield point per value and nothing else to do.
+    // as `count` rounds of yield() and stopRequested() would (the same calls
+    // reaching the driving program); returns the index of the point that saw
+    // a stop, or `count` when none did. For loops with a yield point per
+    // value and nothing else to do. A flag is tested once for all of them:
+    // with nothing done between the points, a flag raised meanwhile is seen
+    // at the first point or after the last, as it could have been anyway.
     std::uint32_t yieldPoints(std::uint32_t count) {
+        if (count == 0) return 0;
         if (stopFlag_ != nullptr) {
-            for (std::uint32_t i = 0; i < count; ++i) {
-                if (stopFlag_->load(std::memory_order_relaxed) != 0) runState = kStopRequested;
-                if (runState == kStopRequested) return i;
-            }
-            return count;
+            if (stopFlag_->load(std::memory_order_relaxed) != 0) runState = kStopRequested;
+            return runState == kStopRequested ? 0 : count;
         }
         for (std::uint32_t i = 0; i < count; ++i) {
             // Points the driving program lets pass change nothing: a run
