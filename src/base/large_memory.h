@@ -17,7 +17,7 @@ namespace zet {
 void adviseHugePages(void* data, std::size_t bytes) noexcept;
 
 // Makes the pages of a large buffer present, ahead of a writer that fills
-// it front to back, on another core: the first touch of a fresh page (the
+// it front to back, on another core (from the buffer's end backwards): the first touch of a fresh page (the
 // system zeroing it) then no longer costs the writer's time. The bytes are
 // never changed, so the writer may be filling the same pages meanwhile.
 // Stops and waits for its thread when destroyed. Where the system cannot do

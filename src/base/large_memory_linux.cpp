@@ -35,13 +35,15 @@ PagesAhead::PagesAhead(void* data, std::size_t bytes) noexcept {
     const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
     try {
+        // From the end backwards: the writer starts at the front, so the two
+        // never wait for each other's pages until they meet.
         thread_ = std::thread([this, begin, end] {
             constexpr std::uintptr_t kStep = std::uintptr_t{8} << 20;
-            for (std::uintptr_t at = begin; at < end && !stop_.load(std::memory_order_relaxed); at += kStep) {
+            for (std::uintptr_t at = end; at > begin && !stop_.load(std::memory_order_relaxed);) {
+                const std::uintptr_t size = std::min(kStep, at - begin);
+                at -= size;
                 // A system without the advice says so at once; nothing is lost.
-                if (::madvise(reinterpret_cast<void*>(at), std::min(kStep, end - at),
-                              MADV_POPULATE_WRITE) != 0)
-                    return;
+                if (::madvise(reinterpret_cast<void*>(at), size, MADV_POPULATE_WRITE) != 0) return;
             }
         });
     } catch (const std::system_error&) {
