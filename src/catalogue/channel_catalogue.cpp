@@ -15,11 +15,6 @@ double lookupScale(std::int32_t number) noexcept {
     return 1.0;
 }
 
-int analogInputState(std::uint32_t mask, std::int32_t input) noexcept {
-    if (input < 0 || input > 15) return 3;
-    return static_cast<int>((mask >> (2 * input)) & 3u);
-}
-
 std::int32_t resolveChannel(const RecordingStore& store, std::u16string_view name,
                             std::int32_t fallback) {
     return store.findChannelName(normalizeChannelName(name)).value_or(fallback);

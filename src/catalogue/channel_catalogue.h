@@ -91,8 +91,12 @@ std::u16string_view channelLongName(std::int32_t number) noexcept;
 double lookupScale(std::int32_t number) noexcept;
 
 // The 2-bit state of analog input `input` (bits 2k, 2k+1 of the mask);
-// 3 for an input outside 0..15.
-int analogInputState(std::uint32_t mask, std::int32_t input) noexcept;
+// 3 for an input outside 0..15. Inline: the older recorder's writer asks it
+// for every gated field of every record.
+constexpr int analogInputState(std::uint32_t mask, std::int32_t input) noexcept {
+    if (input < 0 || input > 15) return 3;
+    return static_cast<int>((mask >> (2 * input)) & 3u);
+}
 
 // The recording's channel filed under the normalised `name`, or `fallback`.
 // For recordings of kind 0xCCCCCCCD; callers test the kind themselves.

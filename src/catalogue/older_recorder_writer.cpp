@@ -84,9 +84,8 @@ bool fillField(const OlderRecorderSources& sources, std::size_t recordIndex, std
     constexpr bool governed = row.stateCode >= kFirstGovernedCode && row.stateCode <= kLastGovernedCode;
     bool gated = false;
     if constexpr (governed) {
-        // The input's 2-bit state (analogInputState): anything but 0 gates the row.
-        constexpr int input = row.stateCode - kFirstGovernedCode;
-        gated = ((stateMask >> (2 * input)) & 3u) != 0 || value < 0.0;
+        // Any state of the input but 0 gates the row.
+        gated = analogInputState(stateMask, row.stateCode - kFirstGovernedCode) != 0 || value < 0.0;
     }
     // Only the low bits are kept; values beyond the field are not clamped.
     const auto bits = static_cast<std::uint64_t>(gated ? 0 : truncateReading(value));

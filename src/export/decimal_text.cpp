@@ -24,11 +24,6 @@ constexpr std::array<char, 200> kDigitPairs = [] {
     return pairs;
 }();
 
-// The integer nearest to `magnitude` (0 <= magnitude < 2^52), ties to
-// even, as nearbyint gives it: from 2^52 on a double holds only integers,
-// so adding 2^52 rounds in the current (nearest) mode, and taking it away
-// again is exact.
-double nearestWhole(double magnitude) noexcept { return (magnitude + kFastLimit) - kFastLimit; }
 
 // Writes `whole` (below 2^63) in decimal, then '.' and the three digits of
 // `fraction` (below 1000).
@@ -64,17 +59,7 @@ char* writeThreeDecimals(double value, char* out) noexcept {
     const auto whole = static_cast<std::uint64_t>(magnitude);
     if (static_cast<double>(whole) == magnitude) return writeDigits(whole, 0, out);
 
-    // |value| x 1000 is exactly |product| + error. Only a product exactly
-    // halfway between two integers can be moved by the error; with no
-    // error the tie goes to the even integer chosen.
-    const double scaled = std::fabs(product);
-    double thousandths = nearestWhole(scaled);
-    const double offset = scaled - thousandths;  // exact, in [-0.5, 0.5]
-    if (offset == 0.5 || offset == -0.5) {
-        const double error = std::fma(magnitude, 1000.0, -scaled);
-        if (offset == 0.5 && error > 0.0) thousandths += 1.0;
-        if (offset == -0.5 && error < 0.0) thousandths -= 1.0;
-    }
+    const double thousandths = nearestScaledWhole(magnitude, 1000.0);
     const auto total = static_cast<std::uint64_t>(thousandths);
     return writeDigits(total / 1000, static_cast<unsigned>(total % 1000), out);
 }

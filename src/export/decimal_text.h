@@ -9,10 +9,29 @@
 // infinities (the caller decides what they give).
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <string>
 
 namespace zet {
+
+// The integer nearest to the exact product magnitude x scale (magnitude
+// >= 0, the product below 2^52), ties to even: the digits "%.Nf" prints
+// when scale is 10^N. From 2^52 on a double holds only integers, so adding
+// 2^52 rounds the rounded product to the nearest one and taking it away is
+// exact; only a rounded product exactly halfway can be moved by the
+// product's rounding error, which fma gives exactly.
+inline double nearestScaledWhole(double magnitude, double scale) noexcept {
+    const double product = magnitude * scale;
+    double whole = (product + 0x1p52) - 0x1p52;
+    const double offset = product - whole;  // exact, in [-0.5, 0.5]
+    if (offset == 0.5 || offset == -0.5) {
+        const double error = std::fma(magnitude, scale, -product);
+        if (offset == 0.5 && error > 0.0) whole += 1.0;
+        if (offset == -0.5 && error < 0.0) whole -= 1.0;
+    }
+    return whole;
+}
 
 // Room writeThreeDecimals may need: sign, 309 digits, point, three decimals.
 inline constexpr std::size_t kThreeDecimalsMaxChars = 320;

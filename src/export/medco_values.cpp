@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "export/decimal_text.h"
+
 namespace zet {
 
 namespace {
@@ -49,21 +51,8 @@ std::optional<double> medcoNumber(double value) noexcept {
     // "<digits>.00", which reads back as the value itself (-0.0 too).
     // |value| < 2^52 / 100 here, so the conversion is exact for a whole one.
     if (static_cast<double>(static_cast<std::int64_t>(value)) == value) return value;
-    // value x 100 is exactly product + error; "%.2f" prints the integer
-    // nearest to that exact value (ties to even) over 100.
-    // From 2^52 on a double holds only integers: adding 2^52 to |product|
-    // rounds it to the nearest one, ties to even, as nearbyint does, and
-    // taking 2^52 away again is exact.
-    const double magnitude = (std::fabs(product) + kFastLimit) - kFastLimit;
-    double cents = std::copysign(magnitude, product);
-    const double offset = product - cents;  // exact, in [-0.5, 0.5]
-    // Only a product exactly halfway can be moved by the error; a zero
-    // error leaves the exact tie to the even integer chosen.
-    if (offset == 0.5 || offset == -0.5) {
-        const double error = std::fma(value, 100.0, -product);
-        if (offset == 0.5 && error > 0.0) cents += 1.0;
-        if (offset == -0.5 && error < 0.0) cents -= 1.0;
-    }
+    // "%.2f" prints the integer nearest to the exact value x 100 over 100.
+    const double cents = std::copysign(nearestScaledWhole(std::fabs(value), 100.0), value);
     // cents is exact, so the correctly rounded quotient is the double
     // nearest to the decimal text "cents/100": what reading it back gives.
     return cents / 100.0;

@@ -52,6 +52,14 @@ void endChannelsAt(RecordingStore& store, const std::vector<SlotSource>& sources
     }
 }
 
+// The time stamp at the start of the record at `record`.
+TTimeStamp recordTime(const std::byte* record) noexcept {
+    const auto word = [record](std::size_t offset) {
+        return static_cast<std::int32_t>(detail::load<std::uint32_t, 4, false>(record + offset));
+    };
+    return {word(kRecordTimeOffset), word(kRecordDateOffset)};
+}
+
 // Files the channels of the descriptors in `prefix` (header and descriptors
 // at least) in the store, each reading its values from the `count` records
 // at `records`; returns how each descriptor's slot is read.
@@ -140,10 +148,7 @@ bool loadRecording(FileImage image, RecordingStore& store, StageRun& run, const 
     // and passing its values' stop points.
     const std::byte* record = records;
     for (std::uint32_t k = 0; k < recordCount; ++k, record += layout.recordSize) {
-        const auto word = [record](std::size_t offset) {
-            return static_cast<std::int32_t>(detail::load<std::uint32_t, 4, false>(record + offset));
-        };
-        store.sampleTimes.push_back({word(kRecordTimeOffset), word(kRecordDateOffset)});
+        store.sampleTimes.push_back(recordTime(record));
         // A yield point after each value.
         const std::uint32_t passed = run.yieldPoints(layout.channelCount);
         if (passed < layout.channelCount) {
@@ -177,8 +182,7 @@ void RecordingBlocks::read(std::size_t first, std::size_t count, RecordingStore&
     store.sampleTimes.reserve(count);
     const std::byte* record = block_.data();
     for (std::size_t k = 0; k < count; ++k, record += layout_.recordSize)
-        store.sampleTimes.push_back({static_cast<std::int32_t>(detail::load<std::uint32_t, 4, false>(record + kRecordTimeOffset)),
-                                     static_cast<std::int32_t>(detail::load<std::uint32_t, 4, false>(record + kRecordDateOffset))});
+        store.sampleTimes.push_back(recordTime(record));
 }
 
 }  // namespace zet
