@@ -91,4 +91,8 @@ bool removeFile(const std::string& path) noexcept;
 // returns. On failure both files are as they were.
 bool moveIntoPlace(const std::string& from, const std::string& to) noexcept;
 
+// The bytes this user may still write on the volume that holds the folder
+// of the file `path` (which need not exist yet); 0 when that is not known.
+std::uint64_t freeSpaceBeside(const std::string& path) noexcept;
+
 }  // namespace zet::native

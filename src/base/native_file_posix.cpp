@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "base/error.h"
@@ -199,6 +200,18 @@ bool removeFile(const std::string& path) noexcept { return ::unlink(path.c_str()
 bool moveIntoPlace(const std::string& from, const std::string& to) noexcept {
     if (faults::failsByRule(FileOperation::move, from)) return false;
     return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::uint64_t freeSpaceBeside(const std::string& path) noexcept {
+    try {
+        const std::size_t slash = path.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        struct statvfs volume {};
+        if (::statvfs(folder.c_str(), &volume) != 0) return 0;
+        return std::uint64_t{volume.f_bavail} * volume.f_frsize;
+    } catch (...) {
+        return 0;
+    }
 }
 
 }  // namespace zet::native

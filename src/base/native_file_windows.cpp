@@ -340,4 +340,17 @@ bool moveIntoPlace(const std::string& from, const std::string& to) noexcept {
     }
 }
 
+std::uint64_t freeSpaceBeside(const std::string& path) noexcept {
+    try {
+        std::size_t nameStart = path.size();
+        while (nameStart > 0 && !isPathSeparator(path[nameStart - 1])) --nameStart;
+        const std::string folder = nameStart == 0 ? "." : path.substr(0, nameStart);
+        ULARGE_INTEGER available{};
+        if (!::GetDiskFreeSpaceExW(widePath(folder).c_str(), &available, nullptr, nullptr)) return 0;
+        return available.QuadPart;
+    } catch (...) {
+        return 0;
+    }
+}
+
 }  // namespace zet::native

@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "app/preview/chart_model.h"
 #include "app/preview/chart_painter.h"
+#include "app/run/output_ahead.h"
 #include "app/run/recording_folders.h"
 #include "base/error.h"
 #include "base/input_file.h"
@@ -77,6 +80,21 @@ void writeChart(const RecordingStore& store, const std::string& input, OutputFil
 }
 
 std::string timeText(std::int64_t at) { return preview::formatDateTime(at); }
+
+// Room the outputs of a record may take at most, with some to spare: the
+// .6110's 40 bytes, a .log line and an .mdb row with its share of the index.
+constexpr std::uint64_t kOutputBytesPerRecord = 512;
+constexpr std::uint64_t kSpareOutputBytes = std::uint64_t{64} << 20;
+
+// Whether an output at `path` is worth writing on a second thread while the
+// ones before it are written: only with a second core, and only when the
+// volume has room for all of the file's outputs at once, so that writing
+// two of them side by side never makes the disk full for one that would
+// have fitted when they were written in turn.
+bool worthWritingAhead(const std::string& path, std::size_t records) {
+    if (std::thread::hardware_concurrency() < 2) return false;
+    return native::freeSpaceBeside(path) >= records * kOutputBytesPerRecord + kSpareOutputBytes;
+}
 
 }  // namespace
 
@@ -195,23 +213,47 @@ void ConversionRun::convertFile(std::size_t item, const std::string& input, cons
         keepRange(range, input);
         context_.restrictProgress(static_cast<std::uint32_t>(store_.recordCount()));
     }
+    const auto refusal = [&](const std::string& path) -> std::optional<RefusalReason> {
+        if (native::sameFile(path, input)) return RefusalReason::isTheRecording;
+        if (native::isReadOnly(path)) return RefusalReason::readOnly;
+        return std::nullopt;
+    };
+
+    // The .log, the slowest to write, is written on a second thread while
+    // the outputs before it are written here (output_ahead.h); at its turn
+    // it is finished as if written then.
+    std::optional<OutputAhead> ahead;
+    std::size_t aheadIndex = planned.size();
+    for (std::size_t i = 1; i < planned.size(); ++i) {
+        if (planned[i].output == Output::cerberus) aheadIndex = i;
+    }
+    if (aheadIndex < planned.size() && !result.stopped() && !refusal(planned[aheadIndex].path) &&
+        worthWritingAhead(planned[aheadIndex].path, store_.recordCount())) {
+        try {
+            ahead.emplace(planned[aheadIndex].path, [&store = store_, formats = formats_](OutputFile& out, StageRun& run) {
+                writeCerberusLog(store, run, out, formats);
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the .log is written at its turn.
+        }
+    }
+
     for (std::size_t i = 0; i < planned.size(); ++i) {
         const std::string& path = planned[i].path;
+        // An output written ahead but not to be finished goes at once.
         if (result.stopped()) {
+            if (i == aheadIndex) ahead.reset();
             result.leftAsTheyWere.push_back(path);
             continue;
         }
-        if (native::sameFile(path, input)) {
-            result.refused.push_back({path, RefusalReason::isTheRecording});
-            continue;
-        }
-        if (native::isReadOnly(path)) {
-            result.refused.push_back({path, RefusalReason::readOnly});
+        if (const std::optional<RefusalReason> reason = refusal(path)) {
+            if (i == aheadIndex) ahead.reset();
+            result.refused.push_back({path, *reason});
             continue;
         }
         bool finished = false;
         try {
-            finished = writeOutput(planned[i].output, path, input);
+            finished = i == aheadIndex && ahead ? ahead->finish(context_) : writeOutput(planned[i].output, path, input);
         } catch (const ConvertError& error) {
             // A fault of the recording leaves its output finished up to it.
             (error.inRecording() ? result.written : result.leftAsTheyWere).push_back(path);

@@ -111,8 +111,18 @@ TEST_F(ConversionOutcomeTest, StopKeepsEarlierOutputsOfTheStageInProgressAndAfte
             for (const std::string& extension : extensions) writeText(folder / ("a" + extension), kEarlier);
         }
         const std::string stopIn = c.stopIn;
+        // A stage is in progress while its partial file exists and no
+        // earlier stage's does (the .log's may be written ahead meanwhile).
+        const auto inProgress = [&](const std::string& stage) {
+            for (const std::string& extension : extensions) {
+                const bool partial = fs::exists(folder / ("a" + extension + ".partial"));
+                if (extension == stage) return partial;
+                if (partial) return false;
+            }
+            return false;
+        };
         run.host.onYield = [&](testing::TestHost& host) {
-            const bool inStage = stopIn == "reading" ? true : fs::exists(folder / ("a" + stopIn + ".partial"));
+            const bool inStage = stopIn == "reading" ? true : inProgress(stopIn);
             if (inStage && host.context->runState == kRunning) host.context->runState = kStopRequested;
         };
         run.context.runState = kRunning;

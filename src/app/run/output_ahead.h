@@ -1,0 +1,90 @@
+// An output written on a second thread while the outputs before it are
+// written on this one, and then finished at its own turn as if it had been
+// written there.
+//
+// The other thread writes the output's content into its partial file
+// (OutputFile) with a run of its own, which only counts the records passed.
+// At the output's turn, finish() passes the writer's points on the real run
+// record by record - the progress advanced, then one yield point and its stop
+// test, as the writers of such outputs do - waiting for the other thread
+// where it is behind. So the host sees the same progress, the same yields
+// and its stop at the same record as when the output is written at its turn;
+// only the waiting is shorter. What then becomes of the file is what the
+// writer at its turn would have made of it: put in place when finished;
+// after a stop left out (the earlier file stays); after an error put in
+// place only when the error is the recording's own, and the error is raised
+// once the records before it are passed, whichever thread met it.
+//
+// Destroying an OutputAhead before its turn (an output before it failed, or
+// the run was stopped) ends the other thread at its next record and removes
+// the partial file: nothing of the output appears, as when it was never
+// started. The store must not change while the thread runs.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "base/output_file.h"
+#include "base/stage_run.h"
+
+namespace zet {
+
+class OutputAhead {
+public:
+    // Writes the content of the output at `path`: `write` fills the file,
+    // advancing the run's progress once per record and then passing one
+    // yield point and its stop test.
+    using Write = std::function<void(OutputFile& out, StageRun& run)>;
+
+    // Starts writing at once on a thread of its own.
+    OutputAhead(std::string path, Write write);
+    ~OutputAhead();
+    OutputAhead(const OutputAhead&) = delete;
+    OutputAhead& operator=(const OutputAhead&) = delete;
+
+    // At the output's turn: passes its records' points on `run`, then puts
+    // the file in place. True when finished, false when `run` was stopped
+    // (nothing kept); raises the writer's error, after the points of the
+    // records before it.
+    bool finish(StageRun& run);
+
+private:
+    // The thread's run: it yields to nobody, counts the records it passed
+    // and is stopped by cancel().
+    class CountingRun final : public StageRun {
+    public:
+        explicit CountingRun(OutputAhead& owner) noexcept;
+        void resetProgress(std::uint32_t) override {}
+        void advanceProgress(Stage stage) override;
+
+    private:
+        std::uint32_t yieldToHost() override { return UINT32_MAX; }
+        OutputAhead& owner_;
+    };
+
+    void work(const Write& write);
+    void publish(std::uint64_t passed, bool done);
+    void cancel() noexcept;
+
+    std::string path_;
+    std::optional<OutputFile> file_;   // the thread's until it is joined
+    std::exception_ptr error_;        // likewise
+    std::atomic<int> cancelled_{0};
+    std::atomic<std::uint64_t> passed_{0};  // records the thread has passed
+
+    std::mutex mutex_;                 // guards the two below
+    std::condition_variable progressed_;
+    std::uint64_t published_ = 0;      // records passed, as last told
+    bool done_ = false;                // the thread's writing has ended
+
+    std::thread thread_;
+};
+
+}  // namespace zet
