@@ -1,0 +1,182 @@
+// An output written ahead on another thread must look, to the run and on
+// disk, exactly like the same output written at its turn: the same progress
+// and yields in the same order, the stop at the same point, the same error
+// after the same records, the same file or none.
+#include "app/run/output_ahead.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "base/error.h"
+#include "support/synthetic_recording.h"
+
+namespace zet {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A run that writes down every call that reaches it ('a' a unit of progress,
+// 'y' a yield) and is stopped at a given yield.
+class LoggingRun final : public StageRun {
+public:
+    explicit LoggingRun(std::size_t stopAtYield) : StageRun(nullptr), stopAtYield_(stopAtYield) { runState = kRunning; }
+    void resetProgress(std::uint32_t) override { calls += 'r'; }
+    void advanceProgress(Stage) override { calls += 'a'; }
+    std::string calls;
+
+private:
+    std::uint32_t yieldToHost() override {
+        calls += 'y';
+        if (++yields_ == stopAtYield_) runState = kStopRequested;
+        return 0;
+    }
+    std::size_t stopAtYield_;
+    std::size_t yields_ = 0;
+};
+
+struct Writer {
+    std::size_t records = 0;
+    std::optional<std::size_t> failAt = std::nullopt;  // the record whose line cannot be made
+    bool recordingFault = false;
+
+    // Like the .log's writer: a line per record, then its progress, one
+    // yield point and the stop test; a stop or an error leaves the file empty.
+    void operator()(OutputFile& out, StageRun& run) const {
+        for (std::size_t i = 0; i < records; ++i) {
+            if (failAt && i == *failAt) {
+                out.discard();
+                if (recordingFault) failInRecording("record " + std::to_string(i), "no time for it");
+                fail(out.path(), "", "cannot write: the medium went away");
+            }
+            out.write("line " + std::to_string(i) + "\n");
+            run.advanceProgress(Stage::writing);
+            run.yield();
+            if (run.stopRequested()) {
+                out.discard();
+                return;
+            }
+        }
+    }
+};
+
+// What became of an output: the calls the run saw, the outcome, the file.
+struct Outcome {
+    std::string calls;
+    std::string result;  // "finished", "stopped" or the error
+    std::optional<std::string> file;
+    bool partialLeft = false;
+};
+
+std::optional<std::string> contentOf(const fs::path& path) {
+    if (!fs::exists(path)) return std::nullopt;
+    const std::vector<std::byte> bytes = testing::readFile(path.string());
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+class OutputAheadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("zet-ahead-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    Outcome outcome(LoggingRun& run, const std::string& result) const {
+        std::optional<std::string> file = contentOf(path());
+        fs::remove(path());
+        return {run.calls, result, file, !testing::partialFilesIn(folder).empty()};
+    }
+
+    // The output written at its turn, as the run writes a file output.
+    Outcome atItsTurn(const Writer& writer, std::size_t stopAtYield) const {
+        LoggingRun run(stopAtYield);
+        std::string result;
+        try {
+            OutputFile out(path().string());
+            try {
+                writer(out, run);
+            } catch (const ConvertError& error) {
+                if (error.inRecording()) out.commit();
+                throw;
+            }
+            if (run.stopRequested()) {
+                result = "stopped";
+            } else {
+                out.commit();
+                result = "finished";
+            }
+        } catch (const ConvertError& error) {
+            result = error.what();
+        }
+        return outcome(run, result);
+    }
+
+    // The same output written ahead, its turn coming after `delay`.
+    Outcome ahead(const Writer& writer, std::size_t stopAtYield, std::chrono::milliseconds delay) const {
+        LoggingRun run(stopAtYield);
+        std::string result;
+        try {
+            OutputAhead output(path().string(), writer);
+            std::this_thread::sleep_for(delay);
+            result = output.finish(run) ? "finished" : "stopped";
+        } catch (const ConvertError& error) {
+            result = error.what();
+        }
+        return outcome(run, result);
+    }
+
+    fs::path path() const { return folder / "a.log"; }
+    fs::path folder;
+};
+
+TEST_F(OutputAheadTest, LooksLikeTheOutputWrittenAtItsTurn) {
+    struct Case {
+        const char* name;
+        Writer writer;
+        std::size_t stopAtYield = 0;  // 0: never
+    } cases[] = {
+        {"no record", {0}},
+        {"finished", {20000}},
+        {"stopped at the first record", {20000}, 1},
+        {"stopped in the middle", {20000}, 12345},
+        {"stopped at the last record", {20000}, 20000},
+        {"an error of the medium", {20000, 15000}},
+        {"an error of the medium at the first record", {20000, 0}},
+        {"a fault of the recording", {20000, 9000, true}},
+        {"stopped before a fault", {20000, 9000, true}, 8000},
+    };
+    for (const Case& c : cases) {
+        const Outcome expected = atItsTurn(c.writer, c.stopAtYield);
+        // Its turn before the thread is far, and after it has ended.
+        for (const auto delay : {std::chrono::milliseconds(0), std::chrono::milliseconds(200)}) {
+            SCOPED_TRACE(std::string(c.name) + ", turn after " + std::to_string(delay.count()) + " ms");
+            const Outcome got = ahead(c.writer, c.stopAtYield, delay);
+            EXPECT_EQ(got.calls, expected.calls);
+            EXPECT_EQ(got.result, expected.result);
+            EXPECT_EQ(got.file, expected.file);
+            EXPECT_FALSE(got.partialLeft);
+        }
+    }
+}
+
+// An output whose turn never comes (an earlier one failed, the run was
+// stopped) ends with its owner, however much it had left to write, and
+// leaves nothing behind; an earlier file at its path stays as it was.
+TEST_F(OutputAheadTest, WithoutItsTurnItEndsAndLeavesNothing) {
+    testing::writeFile(path().string(), std::vector<std::byte>(3, std::byte{'x'}));
+    {
+        OutputAhead output(path().string(), Writer{std::size_t{1} << 40});
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(contentOf(path()), "xxx");
+    EXPECT_TRUE(testing::partialFilesIn(folder).empty());
+}
+
+}  // namespace
+}  // namespace zet
