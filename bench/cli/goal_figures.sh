@@ -9,7 +9,9 @@
 #     read (its median less the read's), and the time it adds to the other
 #     two (all three less the other two), as multiples of cat's time;
 #   - with the window built: the window's run from "Старт" to its first
-#     event pass, and its whole run against zetconv with the same outputs.
+#     event pass, and its run from "Старт" to the end (the goal figure) and
+#     the whole program with its start-up, against zetconv with the same
+#     outputs.
 #
 #   bench/cli/goal_figures.sh BUILD_DIR [RUNS] [BEFORE_ZETCONV]
 #
@@ -58,6 +60,7 @@ for ((i = 0; i < runs; ++i)); do
   if [ -x "$window" ]; then
     timed window "$window" --6110 --mdb --log "$work/window/big.zet"
     grep -o 'the first after [0-9.]* ms' "$work/stdout" | awk '{ print $4 }' >>"$work/first"
+    grep -o 'wall time of the run: [0-9.]* s' "$work/stdout" | awk '{ print $6 }' >>"$work/t.windowrun"
   fi
 done
 
@@ -87,10 +90,14 @@ if [ -n "$before" ]; then
     'BEGIN { printf "all outputs: this build takes %.3f of the other build'"'"'s time\n", a / b }'
 fi
 if [ -x "$window" ]; then
-  report "window run, same outputs" window
-  window_ratio=$(awk -v w="$(median window 1)" -v z="$(median all 1)" 'BEGIN { printf "%.3f", w / z }')
-  awk -v w="$(median window 1)" -v z="$(median all 1)" -v f="$(sort -n "$work/first" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" \
-    'BEGIN { printf "window: first event pass %.1f ms after \"Старт\" (median); whole run %.3f x zetconv\n", f, w / z }'
+  report "window program, same outputs" window
+  # The run is what an operator waits for after "Старт"; the program's
+  # own start (Qt, the window) comes once before any number of runs.
+  window_ratio=$(awk -v w="$(median windowrun 1)" -v z="$(median all 1)" 'BEGIN { printf "%.3f", w / z }')
+  awk -v w="$(median windowrun 1)" -v p="$(median window 1)" -v z="$(median all 1)" -v c="$c" \
+    -v f="$(sort -n "$work/first" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" \
+    'BEGIN { printf "%-40s %6.2f s = %5.2f x cat\n", "  its run, from \"Старт\" to the end", w, w / c
+             printf "window: first event pass %.1f ms after \"Старт\" (median); its run %.3f x zetconv, the whole program %.3f x\n", f, w / z, p / z }'
 fi
 
 # The goal figures against their targets.

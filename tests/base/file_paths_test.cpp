@@ -36,6 +36,13 @@ TEST_F(CyrillicFolderTest, ConvertsARecordingWithCyrillicNameAndBlanks) {
     EXPECT_EQ(native::pathKind(folder), native::PathKind::folder);
 }
 
+// The room on the volume decides whether outputs may be written side by
+// side; an unknown room (a missing folder) must count as none.
+TEST_F(CyrillicFolderTest, FreeSpaceIsThatOfTheFilesFolder) {
+    EXPECT_GT(native::freeSpaceBeside(folder + "/Запись №1.log"), 0u);
+    EXPECT_EQ(native::freeSpaceBeside(folder + "/нет такой папки/Запись №1.log"), 0u);
+}
+
 TEST_F(CyrillicFolderTest, MoveIntoPlaceReplacesTheOlderFile) {
     const std::string finished = folder + "/новый файл.partial";
     const std::string target = folder + "/старый файл.mdb";
