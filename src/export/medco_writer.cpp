@@ -69,7 +69,7 @@ TDateTime checkedSampleTime(const RecordingStore& store, std::size_t index) {
 }  // namespace
 
 struct MedcoWriter::State {
-    enum class Phase { Idle, Created, Connected, TableReady, Failed };
+    enum class Phase { Idle, Created, Connected, TableReady, Finished, Failed };
 
     struct CreatedTable {
         std::string name;
@@ -78,6 +78,7 @@ struct MedcoWriter::State {
 
     jet::DatabaseOptions options;
     Phase phase = Phase::Idle;
+    bool placeLater = false;
     std::string path;
     std::optional<jet::Database> database;
     std::vector<CreatedTable> tables;
@@ -91,6 +92,7 @@ struct MedcoWriter::State {
         case Phase::Created: return "the database is created but not opened";
         case Phase::Connected: return "the database is open without its table";
         case Phase::TableReady: return "the database is open";
+        case Phase::Finished: return "the database is finished but not in place";
         case Phase::Failed: return "the database failed";
         }
         return "";
@@ -261,9 +263,24 @@ void MedcoWriter::closeMedcoConnection() {
         s.phase = State::Phase::Idle;
         return;
     }
-    s.guarded([&] { s.database->close(); });
+    if (s.phase == State::Phase::Finished) return;
+    s.guarded([&] { s.placeLater ? s.database->finish() : s.database->close(); });
     s.insertTable = nullptr;
     s.tables.clear();
+    if (s.placeLater) {
+        s.phase = State::Phase::Finished;
+        return;
+    }
+    s.database.reset();
+    s.phase = State::Phase::Idle;
+}
+
+void MedcoWriter::placeLater() noexcept { state_->placeLater = true; }
+
+void MedcoWriter::placeMedcoDatabase() {
+    State& s = *state_;
+    s.require(s.phase == State::Phase::Finished, s.path, "placeMedcoDatabase");
+    s.guarded([&] { s.database->putInPlace(); });
     s.database.reset();
     s.phase = State::Phase::Idle;
 }

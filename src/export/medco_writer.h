@@ -19,6 +19,11 @@
 // then. After a stop, the run abandons the database (abandonMedcoDatabase):
 // work the user interrupted is not kept. The destructor abandons a database
 // that was not closed.
+//
+// A writer told to place later (placeLater()) stops short of the last step:
+// its close leaves the finished database beside its path (phase Finished),
+// and placeMedcoDatabase() then moves it over the earlier file. The run
+// uses this for a database written on another thread before its turn.
 #pragma once
 
 #include <memory>
@@ -58,6 +63,12 @@ public:
     // Drops the database being written: nothing new appears at its path and
     // an earlier file there stays as it was.
     void abandonMedcoDatabase() noexcept;
+
+    // From now on a close (also the one after an error of a record's data)
+    // leaves the finished database beside its path, for placeMedcoDatabase().
+    void placeLater() noexcept;
+    // Puts the database a close finished at its path.
+    void placeMedcoDatabase();
 
 private:
     // One row into the table named by the process's insert statement.

@@ -129,7 +129,8 @@ private:
 // --- State ---------------------------------------------------------------------
 
 struct Database::Impl {
-    enum class Phase { Open, Closed, Failed };
+    // Finished: written whole at the partial path, waiting to be put in place.
+    enum class Phase { Open, Finished, Closed, Failed };
 
     Impl(std::string path, const DatabaseOptions& options)
         : file(std::move(path), options.maxPages) {
@@ -142,6 +143,9 @@ struct Database::Impl {
         }
         if (phase == Phase::Failed) {
             fail(file.path(), "", "cannot " + action + ": the database failed earlier");
+        }
+        if (phase == Phase::Finished) {
+            fail(file.path(), "", "cannot " + action + ": the database is already finished");
         }
     }
 
@@ -677,6 +681,11 @@ Table& Database::createTable(std::string name, std::vector<ColumnSpec> columns) 
 }
 
 void Database::close() {
+    finish();
+    putInPlace();
+}
+
+void Database::finish() {
     Impl& db = *impl_;
     db.requireOpen("close the database");
     db.writing([&] {
@@ -688,8 +697,18 @@ void Database::close() {
         std::array<std::byte, format::kPageSize> header{};
         buildHeaderPage(header);
         db.file.write(format::kHeaderPage, header);
-        db.file.commit();
+        db.file.finish();
     });
+    db.phase = Impl::Phase::Finished;
+}
+
+void Database::putInPlace() {
+    Impl& db = *impl_;
+    if (db.phase != Impl::Phase::Finished) {
+        db.requireOpen("put the database in place");
+        fail(db.file.path(), "", "cannot put the database in place: it is not finished");
+    }
+    db.writing([&] { db.file.putInPlace(); });
     db.phase = Impl::Phase::Closed;
 }
 

@@ -90,7 +90,14 @@ public:
 
     // Writes everything that is still open and moves the file into place.
     // After close() (successful or not) the database accepts no more calls.
+    // The same as finish() and then putInPlace().
     void close();
+    // Writes everything that is still open and closes the file, complete,
+    // at "<path>.partial"; after it only putInPlace() is accepted. The
+    // Database destroyed before putInPlace() removes the file.
+    void finish();
+    // Moves the finished file into place.
+    void putInPlace();
 
     bool isOpen() const noexcept;
     const std::string& path() const noexcept;

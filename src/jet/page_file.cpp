@@ -88,8 +88,13 @@ void PageFile::writeAt(std::uint64_t offset, const std::byte* data, std::size_t 
 }
 
 void PageFile::commit() {
+    finish();
+    putInPlace();
+}
+
+void PageFile::finish() {
     if (file_ == native::kNoFile) {
-        failWith("internal error: database file committed twice");
+        failWith("internal error: database file finished twice");
     }
     flush();
     const std::uint64_t size = std::uint64_t{pageCount_} * format::kPageSize;
@@ -102,6 +107,12 @@ void PageFile::commit() {
         const int error = native::lastFileError();
         native::removeFile(partialPath_);
         failSystem(tr("cannot finish writing the database file"), error);
+    }
+}
+
+void PageFile::putInPlace() {
+    if (file_ != native::kNoFile || partialPath_.empty()) {
+        failWith("internal error: database file put in place before it was finished, or twice");
     }
     if (!native::moveIntoPlace(partialPath_, path_)) {
         const int error = native::lastFileError();

@@ -44,8 +44,12 @@ public:
     void write(std::uint32_t page, PageSpan bytes);
 
     // Flushes, closes and renames the partial file to path(); throws on any failure
-    // (the partial file is then removed).
+    // (the partial file is then removed). The same as finish() and putInPlace().
     void commit();
+    // Flushes and closes the partial file, complete, where it is.
+    void finish();
+    // Renames the finished partial file to path().
+    void putInPlace();
     // Closes and deletes the partial file; never throws.
     void abandon() noexcept;
 

@@ -67,6 +67,43 @@ TEST(JetPhases, UnclosedDatabaseLeavesTheOlderFileAsItWas) {
     EXPECT_FALSE(fileExists(path + ".partial"));
 }
 
+// A finished database waits beside its path, whole, for putInPlace(); one
+// destroyed meanwhile leaves the older file as it was and nothing beside it.
+TEST(JetPhases, FinishedDatabaseWaitsBesideItsPathUntilPutInPlace) {
+    const std::string older = "an older file";
+    const auto readAll = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const bool placed : {true, false}) {
+        SCOPED_TRACE(placed ? "put in place" : "destroyed before");
+        TempDir dir;
+        const std::string path = dir.file("f.mdb");
+        std::ofstream(path) << older;
+        {
+            auto db = Database::create(path);
+            Table& table = db.createTable("datalog", jettest::medcoColumns());
+            for (std::uint32_t i = 0; i < 1000; ++i) jettest::appendMedcoRow(table, i);
+            db.finish();
+            EXPECT_FALSE(db.isOpen());
+            EXPECT_EQ(readAll(path), older);
+            expectSound(path + ".partial");
+            expectError([&] { jettest::appendMedcoRow(table, 1000); }, path, "already finished");
+            expectError([&] { db.finish(); }, path, "already finished");
+            if (placed) {
+                db.putInPlace();
+                expectError([&] { db.putInPlace(); }, path, "already closed");
+            }
+        }
+        EXPECT_FALSE(fileExists(path + ".partial"));
+        if (placed) {
+            expectSound(path);
+        } else {
+            EXPECT_EQ(readAll(path), older);
+        }
+    }
+}
+
 TEST(JetPhases, AutonumbersAreReturnedInOrder) {
     TempDir dir;
     auto db = Database::create(dir.file("a.mdb"));

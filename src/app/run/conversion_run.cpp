@@ -2,6 +2,7 @@
 #include "app/run/conversion_run.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -81,16 +82,63 @@ void writeChart(const RecordingStore& store, const std::string& input, OutputFil
 
 std::string timeText(std::int64_t at) { return preview::formatDateTime(at); }
 
+// The .log in two steps: its lines into the partial file, then the file
+// put in place.
+class LogInTwoSteps final : public OutputInTwoSteps {
+public:
+    LogInTwoSteps(const RecordingStore& store, std::string path, DateTimeFormats formats)
+        : store_(store), path_(std::move(path)), formats_(std::move(formats)) {}
+    void write(StageRun& run) override {
+        file_.emplace(path_);
+        writeCerberusLog(store_, run, *file_, formats_);
+    }
+    void place() override {
+        if (file_) file_->commit();
+    }
+
+private:
+    const RecordingStore& store_;
+    std::string path_;
+    DateTimeFormats formats_;
+    std::optional<OutputFile> file_;
+};
+
+// The .mdb in two steps: the database finished beside its path, then put
+// in place.
+class MedcoInTwoSteps final : public OutputInTwoSteps {
+public:
+    MedcoInTwoSteps(const RecordingStore& store, std::string path) : store_(store), path_(std::move(path)) {
+        writer_.placeLater();
+    }
+    void write(StageRun& run) override {
+        writer_.createMedcoDatabase(path_);
+        writer_.openMedcoConnection(path_);
+        writer_.createMedcoTable("datalog");
+        writer_.writeMedcoRows(store_, run);
+        if (run.stopRequested()) {
+            writer_.abandonMedcoDatabase();
+            return;
+        }
+        writer_.closeMedcoConnection();
+    }
+    void place() override { writer_.placeMedcoDatabase(); }
+
+private:
+    const RecordingStore& store_;
+    std::string path_;
+    MedcoWriter writer_;
+};
+
 // Room the outputs of a record may take at most, with some to spare: the
 // .6110's 40 bytes, a .log line and an .mdb row with its share of the index.
 constexpr std::uint64_t kOutputBytesPerRecord = 512;
 constexpr std::uint64_t kSpareOutputBytes = std::uint64_t{64} << 20;
 
-// Whether an output at `path` is worth writing on a second thread while the
-// ones before it are written: only with a second core, and only when the
-// volume has room for all of the file's outputs at once, so that writing
-// two of them side by side never makes the disk full for one that would
-// have fitted when they were written in turn.
+// Whether the outputs beside `path` are worth writing on threads of their
+// own while the ones before them are written: only with a second core, and
+// only when the volume has room for all of the file's outputs at once, so
+// that outputs growing side by side never make the disk full for one that
+// would have fitted when they were written in turn.
 bool worthWritingAhead(const std::string& path, std::size_t records) {
     if (std::thread::hardware_concurrency() < 2) return false;
     return native::freeSpaceBeside(path) >= records * kOutputBytesPerRecord + kSpareOutputBytes;
@@ -219,22 +267,26 @@ void ConversionRun::convertFile(std::size_t item, const std::string& input, cons
         return std::nullopt;
     };
 
-    // The .log, the slowest to write, is written on a second thread while
-    // the outputs before it are written here (output_ahead.h); at its turn
-    // it is finished as if written then.
-    std::optional<OutputAhead> ahead;
-    std::size_t aheadIndex = planned.size();
-    for (std::size_t i = 1; i < planned.size(); ++i) {
-        if (planned[i].output == Output::cerberus) aheadIndex = i;
-    }
-    if (aheadIndex < planned.size() && !result.stopped() && !refusal(planned[aheadIndex].path) &&
-        worthWritingAhead(planned[aheadIndex].path, store_.recordCount())) {
+    // Every output after the first is written on a thread of its own while
+    // the ones before it are written here (output_ahead.h); at its turn it
+    // is finished as if written then. The chart is made at its turn.
+    std::vector<std::unique_ptr<OutputAhead>> ahead(planned.size());
+    const bool writeAhead = planned.size() > 1 && !result.stopped() &&
+                            worthWritingAhead(planned.front().path, store_.recordCount());
+    for (std::size_t i = 1; writeAhead && i < planned.size(); ++i) {
+        if (refusal(planned[i].path)) continue;
+        std::unique_ptr<OutputInTwoSteps> output;
+        if (planned[i].output == Output::medco) {
+            output = std::make_unique<MedcoInTwoSteps>(store_, planned[i].path);
+        } else if (planned[i].output == Output::cerberus) {
+            output = std::make_unique<LogInTwoSteps>(store_, planned[i].path, formats_);
+        } else {
+            continue;
+        }
         try {
-            ahead.emplace(planned[aheadIndex].path, [&store = store_, formats = formats_](OutputFile& out, StageRun& run) {
-                writeCerberusLog(store, run, out, formats);
-            });
+            ahead[i] = std::make_unique<OutputAhead>(std::move(output));
         } catch (const std::system_error&) {
-            // No thread to be had: the .log is written at its turn.
+            break;  // no thread to be had: the rest are written at their turn
         }
     }
 
@@ -242,18 +294,18 @@ void ConversionRun::convertFile(std::size_t item, const std::string& input, cons
         const std::string& path = planned[i].path;
         // An output written ahead but not to be finished goes at once.
         if (result.stopped()) {
-            if (i == aheadIndex) ahead.reset();
+            ahead[i].reset();
             result.leftAsTheyWere.push_back(path);
             continue;
         }
         if (const std::optional<RefusalReason> reason = refusal(path)) {
-            if (i == aheadIndex) ahead.reset();
+            ahead[i].reset();
             result.refused.push_back({path, *reason});
             continue;
         }
         bool finished = false;
         try {
-            finished = i == aheadIndex && ahead ? ahead->finish(context_) : writeOutput(planned[i].output, path, input);
+            finished = ahead[i] ? ahead[i]->finish(context_) : writeOutput(planned[i].output, path, input);
         } catch (const ConvertError& error) {
             // A fault of the recording leaves its output finished up to it.
             (error.inRecording() ? result.written : result.leftAsTheyWere).push_back(path);

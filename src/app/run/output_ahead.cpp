@@ -26,20 +26,19 @@ void OutputAhead::CountingRun::advanceProgress(Stage) {
     if (passed % kRecordsPerWakeUp == 0) owner_.publish(passed, false);
 }
 
-OutputAhead::OutputAhead(std::string path, Write write) : path_(std::move(path)) {
-    thread_ = std::thread([this, write = std::move(write)] { work(write); });
+OutputAhead::OutputAhead(std::unique_ptr<OutputInTwoSteps> output) : output_(std::move(output)) {
+    thread_ = std::thread([this] { work(); });
 }
 
 OutputAhead::~OutputAhead() {
     cancel();
-    // file_, when there is one, then removes the partial file.
+    // output_ then removes what it wrote.
 }
 
-void OutputAhead::work(const Write& write) {
+void OutputAhead::work() {
     try {
-        file_.emplace(path_);
         CountingRun run(*this);
-        write(*file_, run);
+        output_->write(run);
     } catch (...) {
         error_ = std::current_exception();
     }
@@ -84,12 +83,12 @@ bool OutputAhead::finish(StageRun& run) {
             std::rethrow_exception(error_);
         } catch (const ConvertError& error) {
             // The records before a fault of the recording are kept.
-            if (error.inRecording() && file_) file_->commit();
+            if (error.inRecording()) output_->place();
             throw;
         }
     }
     if (run.stopRequested()) return false;
-    file_->commit();
+    output_->place();
     return true;
 }
 

@@ -2,8 +2,8 @@
 // written on this one, and then finished at its own turn as if it had been
 // written there.
 //
-// The other thread writes the output's content into its partial file
-// (OutputFile) with a run of its own, which only counts the records passed.
+// The other thread writes the output's content beside its path (its partial
+// file) with a run of its own, which only counts the records passed.
 // At the output's turn, finish() passes the writer's points on the real run
 // record by record - the progress advanced, then one yield point and its stop
 // test, as the writers of such outputs do - waiting for the other thread
@@ -25,26 +25,33 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
-#include <functional>
+#include <memory>
 #include <mutex>
-#include <optional>
-#include <string>
 #include <thread>
 
-#include "base/output_file.h"
 #include "base/stage_run.h"
 
 namespace zet {
 
+// An output in two steps: its content, then putting it in place.
+class OutputInTwoSteps {
+public:
+    virtual ~OutputInTwoSteps() = default;
+    // Writes the content beside the output's path, advancing the run's
+    // progress once per record and then passing one yield point and its
+    // stop test; a stop ends it with nothing to keep.
+    virtual void write(StageRun& run) = 0;
+    // Puts the content in place: after write() finished, or after it raised
+    // a fault of the recording (then with what it kept). Called on the
+    // thread of the run, at the output's turn.
+    virtual void place() = 0;
+    // Destroying an output not placed removes what write() made.
+};
+
 class OutputAhead {
 public:
-    // Writes the content of the output at `path`: `write` fills the file,
-    // advancing the run's progress once per record and then passing one
-    // yield point and its stop test.
-    using Write = std::function<void(OutputFile& out, StageRun& run)>;
-
-    // Starts writing at once on a thread of its own.
-    OutputAhead(std::string path, Write write);
+    // Starts writing `output` at once on a thread of its own.
+    explicit OutputAhead(std::unique_ptr<OutputInTwoSteps> output);
     ~OutputAhead();
     OutputAhead(const OutputAhead&) = delete;
     OutputAhead& operator=(const OutputAhead&) = delete;
@@ -69,13 +76,12 @@ private:
         OutputAhead& owner_;
     };
 
-    void work(const Write& write);
+    void work();
     void publish(std::uint64_t passed, bool done);
     void cancel() noexcept;
 
-    std::string path_;
-    std::optional<OutputFile> file_;   // the thread's until it is joined
-    std::exception_ptr error_;        // likewise
+    std::unique_ptr<OutputInTwoSteps> output_;  // the thread's until it is joined
+    std::exception_ptr error_;                  // likewise
     std::atomic<int> cancelled_{0};
     std::atomic<std::uint64_t> passed_{0};  // records the thread has passed
 

@@ -8,11 +8,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "base/error.h"
+#include "base/output_file.h"
 #include "support/synthetic_recording.h"
 
 namespace zet {
@@ -62,6 +64,22 @@ struct Writer {
             }
         }
     }
+};
+
+// The writer's output in two steps, as the run writes a file ahead.
+class FileInTwoSteps final : public OutputInTwoSteps {
+public:
+    FileInTwoSteps(std::string path, Writer writer) : path_(std::move(path)), writer_(writer) {}
+    void write(StageRun& run) override {
+        file_.emplace(path_);
+        writer_(*file_, run);
+    }
+    void place() override { file_->commit(); }
+
+private:
+    std::string path_;
+    Writer writer_;
+    std::optional<OutputFile> file_;
 };
 
 // What became of an output: the calls the run saw, the outcome, the file.
@@ -122,7 +140,7 @@ protected:
         LoggingRun run(stopAtYield);
         std::string result;
         try {
-            OutputAhead output(path().string(), writer);
+            OutputAhead output(std::make_unique<FileInTwoSteps>(path().string(), writer));
             std::this_thread::sleep_for(delay);
             result = output.finish(run) ? "finished" : "stopped";
         } catch (const ConvertError& error) {
@@ -171,7 +189,7 @@ TEST_F(OutputAheadTest, LooksLikeTheOutputWrittenAtItsTurn) {
 TEST_F(OutputAheadTest, WithoutItsTurnItEndsAndLeavesNothing) {
     testing::writeFile(path().string(), std::vector<std::byte>(3, std::byte{'x'}));
     {
-        OutputAhead output(path().string(), Writer{std::size_t{1} << 40});
+        OutputAhead output(std::make_unique<FileInTwoSteps>(path().string(), Writer{std::size_t{1} << 40}));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(contentOf(path()), "xxx");
