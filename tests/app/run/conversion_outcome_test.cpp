@@ -290,6 +290,32 @@ TEST_F(ConversionOutcomeTest, AFaultInTheRecordingKeepsTheOutputUpToIt) {
     EXPECT_TRUE(leftovers().empty());
 }
 
+// A date only the .mdb cannot hold: the .6110 is written whole, the .mdb
+// with the rows before it (written ahead, it is put in place at its turn),
+// and the .log, after it, is not started.
+TEST_F(ConversionOutcomeTest, ADateOnlyTheDatabaseCannotHoldKeepsItsRowsBeforeIt) {
+    testing::RecordingBuilder builder;
+    builder.addChannel(4, u"Глубина");
+    for (int k = 0; k < 5; ++k) builder.addRecord(testing::stampOf(2024, 3, 1, 8, 0, k), {k});
+    builder.records[3].time = testing::stampOf(10000, 1, 1, 0, 0, 0);
+    const fs::path input = folder / "far.zet";
+    testing::writeFile(input.string(), builder.image());
+    run.host.paths.push_back(input.string());
+    for (const char* extension : {".6110", ".mdb", ".log"}) writeText(folder / ("far" + std::string(extension)), kEarlier);
+    try {
+        conversion.convertItem(0, run.host.outputs);
+        FAIL() << "no error";
+    } catch (const ConvertError& error) {
+        EXPECT_TRUE(error.inRecording());
+        EXPECT_EQ(error.path(), input.string());
+        EXPECT_EQ(error.position(), "record 3");
+    }
+    EXPECT_EQ(fs::file_size(folder / "far.6110"), 5 * 40u);
+    EXPECT_NE(contentOf(folder / "far.mdb"), kEarlier);
+    EXPECT_EQ(contentOf(folder / "far.log"), kEarlier);
+    EXPECT_TRUE(leftovers().empty());
+}
+
 TEST_F(ConversionOutcomeTest, ACutOffRecordingSaysSoInItsCell) {
     std::vector<std::byte> image = recordingImage(20);
     const std::size_t recordBytes = 12 + 4 * 2;
