@@ -12,7 +12,10 @@
 // and the file's other outputs go on. After a stop no further output of the
 // file is started. Errors are ConvertError naming the file and what was
 // kept; every stream and database opened for a file is closed on every path
-// out.
+// out. With a second core and room on the volume, the outputs after the
+// first are written ahead on threads of their own and finished at their
+// turn (output_ahead.h): the host sees the same progress, yields and stop
+// points, and the disk the same files, as when each is written at its turn.
 #pragma once
 
 #include <cstddef>
