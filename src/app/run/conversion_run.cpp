@@ -82,6 +82,21 @@ void writeChart(const RecordingStore& store, const std::string& input, OutputFil
 
 std::string timeText(std::int64_t at) { return preview::formatDateTime(at); }
 
+// The .mdb through `writer`, closed when finished (and put in place unless
+// the writer places later); false after a stop, with nothing kept.
+bool writeMedcoDatabase(MedcoWriter& writer, const std::string& path, const RecordingStore& store, StageRun& run) {
+    writer.createMedcoDatabase(path);
+    writer.openMedcoConnection(path);
+    writer.createMedcoTable("datalog");
+    writer.writeMedcoRows(store, run);
+    if (run.stopRequested()) {
+        writer.abandonMedcoDatabase();
+        return false;
+    }
+    writer.closeMedcoConnection();
+    return true;
+}
+
 // The .log in two steps: its lines into the partial file, then the file
 // put in place.
 class LogInTwoSteps final : public OutputInTwoSteps {
@@ -110,17 +125,7 @@ public:
     MedcoInTwoSteps(const RecordingStore& store, std::string path) : store_(store), path_(std::move(path)) {
         writer_.placeLater();
     }
-    void write(StageRun& run) override {
-        writer_.createMedcoDatabase(path_);
-        writer_.openMedcoConnection(path_);
-        writer_.createMedcoTable("datalog");
-        writer_.writeMedcoRows(store_, run);
-        if (run.stopRequested()) {
-            writer_.abandonMedcoDatabase();
-            return;
-        }
-        writer_.closeMedcoConnection();
-    }
+    void write(StageRun& run) override { (void)writeMedcoDatabase(writer_, path_, store_, run); }
     void place() override { writer_.placeMedcoDatabase(); }
 
 private:
@@ -177,16 +182,7 @@ bool ConversionRun::writeOutput(Output output, const std::string& path, const st
         return writeFileOutput(path, context_, [&](OutputFile& out) { writeOlderRecorderFile(store_, context_, out); });
     case Output::medco: {
         MedcoWriter writer;
-        writer.createMedcoDatabase(path);
-        writer.openMedcoConnection(path);
-        writer.createMedcoTable("datalog");
-        writer.writeMedcoRows(store_, context_);
-        if (context_.stopRequested()) {
-            writer.abandonMedcoDatabase();
-            return false;
-        }
-        writer.closeMedcoConnection();
-        return true;
+        return writeMedcoDatabase(writer, path, store_, context_);
     }
     case Output::cerberus:
         return writeFileOutput(path, context_,

@@ -72,6 +72,30 @@ protected:
         return path;
     }
 
+    // Whether output `extension` of recording `name` is at its turn: its
+    // partial file exists and no earlier output's does (later outputs are
+    // written ahead meanwhile).
+    bool writing(const std::string& name, const std::string& extension) const {
+        for (const char* each : {".6110", ".mdb", ".log"}) {
+            const bool partial = fs::exists(folder / (name + each + ".partial"));
+            if (each == extension) return partial;
+            if (partial) return false;
+        }
+        return false;
+    }
+
+    // Five records, the fourth (record 3) at `time`.
+    fs::path addRecordingTimedAt3(const std::string& name, TTimeStamp time) {
+        testing::RecordingBuilder builder;
+        builder.addChannel(4, u"Глубина");
+        for (int k = 0; k < 5; ++k) builder.addRecord(testing::stampOf(2024, 3, 1, 8, 0, k), {k});
+        builder.records[3].time = time;
+        const fs::path path = folder / name;
+        testing::writeFile(path.string(), builder.image());
+        run.host.paths.push_back(path.string());
+        return path;
+    }
+
     std::vector<fs::path> leftovers() const { return testing::partialFilesIn(folder); }
 
     fs::path folder;
@@ -111,18 +135,8 @@ TEST_F(ConversionOutcomeTest, StopKeepsEarlierOutputsOfTheStageInProgressAndAfte
             for (const std::string& extension : extensions) writeText(folder / ("a" + extension), kEarlier);
         }
         const std::string stopIn = c.stopIn;
-        // A stage is in progress while its partial file exists and no
-        // earlier stage's does (the .log's may be written ahead meanwhile).
-        const auto inProgress = [&](const std::string& stage) {
-            for (const std::string& extension : extensions) {
-                const bool partial = fs::exists(folder / ("a" + extension + ".partial"));
-                if (extension == stage) return partial;
-                if (partial) return false;
-            }
-            return false;
-        };
         run.host.onYield = [&](testing::TestHost& host) {
-            const bool inStage = stopIn == "reading" ? true : inProgress(stopIn);
+            const bool inStage = stopIn == "reading" ? true : writing("a", stopIn);
             if (inStage && host.context->runState == kRunning) host.context->runState = kStopRequested;
         };
         run.context.runState = kRunning;
@@ -158,7 +172,7 @@ TEST_F(ConversionOutcomeTest, StopKeepsEarlierOutputsOfTheStageInProgressAndAfte
 TEST_F(ConversionOutcomeTest, StopWhileWritingSaysWhatWasWrittenAndWhatWasLeft) {
     addRecording("a.zet");
     run.host.onYield = [&](testing::TestHost& host) {
-        if (fs::exists(folder / "a.mdb.partial")) host.context->runState = kStopRequested;
+        if (writing("a", ".mdb")) host.context->runState = kStopRequested;
     };
     const FileResult result = conversion.convertItem(0, run.host.outputs);
     EXPECT_EQ(result.stop, StopPoint::writing);
@@ -267,13 +281,7 @@ TEST_F(ConversionOutcomeTest, FailuresSayWhatWasKept) {
 }
 
 TEST_F(ConversionOutcomeTest, AFaultInTheRecordingKeepsTheOutputUpToIt) {
-    testing::RecordingBuilder builder;
-    builder.addChannel(4, u"Глубина");
-    for (int k = 0; k < 5; ++k) builder.addRecord(testing::stampOf(2024, 3, 1, 8, 0, k), {k});
-    builder.records[3].time = TTimeStamp{1000, 0};  // no valid date
-    const fs::path input = folder / "bad.zet";
-    testing::writeFile(input.string(), builder.image());
-    run.host.paths.push_back(input.string());
+    const fs::path input = addRecordingTimedAt3("bad.zet", TTimeStamp{1000, 0});  // no valid date
     writeText(folder / "bad.6110", kEarlier);
     writeText(folder / "bad.mdb", kEarlier);
     try {
@@ -294,13 +302,7 @@ TEST_F(ConversionOutcomeTest, AFaultInTheRecordingKeepsTheOutputUpToIt) {
 // with the rows before it (written ahead, it is put in place at its turn),
 // and the .log, after it, is not started.
 TEST_F(ConversionOutcomeTest, ADateOnlyTheDatabaseCannotHoldKeepsItsRowsBeforeIt) {
-    testing::RecordingBuilder builder;
-    builder.addChannel(4, u"Глубина");
-    for (int k = 0; k < 5; ++k) builder.addRecord(testing::stampOf(2024, 3, 1, 8, 0, k), {k});
-    builder.records[3].time = testing::stampOf(10000, 1, 1, 0, 0, 0);
-    const fs::path input = folder / "far.zet";
-    testing::writeFile(input.string(), builder.image());
-    run.host.paths.push_back(input.string());
+    const fs::path input = addRecordingTimedAt3("far.zet", testing::stampOf(10000, 1, 1, 0, 0, 0));
     for (const char* extension : {".6110", ".mdb", ".log"}) writeText(folder / ("far" + std::string(extension)), kEarlier);
     try {
         conversion.convertItem(0, run.host.outputs);
