@@ -2,7 +2,9 @@
 # Whole-process figures of zetconv on the 1,000,000-record, 64-channel
 # recording (268 MB), each next to `cat FILE | wc -c` of the same file timed
 # in the same run, and peak memory as a multiple of the file's size:
-#   - zetconv FILE (read and check only), as a multiple of cat's time;
+#   - zetconv FILE (read, check and the summary's chart), and the same
+#     with a range of its first record (the read and check alone), as
+#     multiples of cat's time;
 #   - zetconv --6110 --mdb --log FILE, likewise, and against another build
 #     (BEFORE_ZETCONV) timed in the same rounds when one is given;
 #   - each output alone (--6110, --mdb, --log) and the time it adds to the
@@ -33,6 +35,9 @@ ln "$work/after/big.zet" "$work/window/big.zet"
 file=$work/after/big.zet
 bytes=$(stat -c %s "$file")
 cat "$file" >/dev/null
+# The read alone: a range of the first record only, so that the summary's
+# chart, which zetconv FILE builds over every record, costs next to nothing.
+first=$("$zetconv" "$file" | grep -o '[0-9]\{4\}-[0-9-]* [0-9:]*\.[0-9]* \.\.' | head -n 1 | cut -d. -f1)
 
 timed() {  # timed LIST PROGRAM ARGS...: appends "seconds peak-KiB" to LIST
   local list=$1
@@ -49,6 +54,7 @@ median() {  # median LIST COLUMN
 for ((i = 0; i < runs; ++i)); do
   timed cat sh -c "cat '$file' | wc -c"
   timed read "$zetconv" "$file"
+  timed readonly "$zetconv" --from "$first" --to "$first" "$file"
   timed all "$zetconv" --6110 --mdb --log "$file"
   timed 6110 "$zetconv" --6110 "$file"
   timed mdb "$zetconv" --mdb "$file"
@@ -72,17 +78,18 @@ report() {  # report LABEL LIST
 }
 echo "recording: 1,000,000 records x 64 channels, $bytes bytes; $runs rounds, medians"
 printf "%-40s %6.2f s\n" "cat FILE | wc -c" "$c"
-report "zetconv FILE (read and check)" read
+report "zetconv FILE (read, check, chart)" read
+report "the same, its first record only" readonly
 report "zetconv --6110 --mdb --log FILE" all
 for output in 6110 mdb log; do
   report "zetconv --$output FILE" "$output"
-  awk -v label="  time the .$output adds to the read" -v s="$(median "$output" 1)" -v r="$(median read 1)" -v c="$c" \
+  awk -v label="  time the .$output adds to the read" -v s="$(median "$output" 1)" -v r="$(median readonly 1)" -v c="$c" \
     'BEGIN { printf "%-40s %6.2f s = %5.2f x cat\n", label, s - r, (s - r) / c }'
   awk -v label="  time it adds to the other two outputs" -v a="$(median all 1)" -v o="$(median "no$output" 1)" -v c="$c" \
     'BEGIN { printf "%-40s %6.2f s = %5.2f x cat\n", label, a - o, (a - o) / c }'
 done
-echo "(zetconv FILE also builds the chart for its summary line, so the time an output adds to the other"
-echo " two is the steadier measure of a writer's own time)"
+echo "(the read: zetconv --from T --to T FILE with T the first record's time, which reads and checks"
+echo " every record but charts one; zetconv FILE also charts them all for its summary line)"
 
 if [ -n "$before" ]; then
   report "  the same, build $before" before
@@ -107,7 +114,7 @@ goal() {  # goal LABEL VALUE TARGET
 echo
 goal "all outputs, x cat" "$(awk -v s="$(median all 1)" -v c="$c" 'BEGIN { print s / c }')" 3
 added_max=$(for output in 6110 mdb log; do
-  awk -v s="$(median "$output" 1)" -v r="$(median read 1)" -v c="$c" 'BEGIN { print (s - r) / c }'
+  awk -v s="$(median "$output" 1)" -v r="$(median readonly 1)" -v c="$c" 'BEGIN { print (s - r) / c }'
 done | sort -g | tail -n 1)
 goal "largest time one output adds to the read, x cat" "$added_max" 0.6
 added_max=$(for output in 6110 mdb log; do
