@@ -28,7 +28,7 @@ if [ -z "${ZET_ON_VIRTUAL_DISPLAY:-}" ]; then
 fi
 
 windows_path() { echo "Z:$(echo "$1" | tr / '\\')"; }
-converter="$(windows_path "$PWD/build-windows/src/win32/zet-converter.exe")"
+converter="$(windows_path "$PWD/build-windows/src/app/win32/zet-converter.exe")"
 zetconv="$(windows_path "$PWD/build-windows/src/cli/zetconv.exe")"
 folder="$ZET_DEMO_FOLDER/флешка/записи"
 mkdir -p "$folder"
