@@ -81,12 +81,16 @@ printf "%-40s %6.2f s\n" "cat FILE | wc -c" "$c"
 report "zetconv FILE (read, check, chart)" read
 report "the same, its first record only" readonly
 report "zetconv --6110 --mdb --log FILE" all
+added() {  # added LABEL SECONDS: prints the time, and appends its ratio to cat's to ADDED_LIST
+  awk -v label="$1" -v d="$2" -v c="$c" 'BEGIN { printf "%-40s %6.2f s = %5.2f x cat\n", label, d, d / c }'
+  awk -v d="$2" -v c="$c" 'BEGIN { print d / c }' >>"$work/$ADDED_LIST"
+}
 for output in 6110 mdb log; do
   report "zetconv --$output FILE" "$output"
-  awk -v label="  time the .$output adds to the read" -v s="$(median "$output" 1)" -v r="$(median readonly 1)" -v c="$c" \
-    'BEGIN { printf "%-40s %6.2f s = %5.2f x cat\n", label, s - r, (s - r) / c }'
-  awk -v label="  time it adds to the other two outputs" -v a="$(median all 1)" -v o="$(median "no$output" 1)" -v c="$c" \
-    'BEGIN { printf "%-40s %6.2f s = %5.2f x cat\n", label, a - o, (a - o) / c }'
+  ADDED_LIST=to-read added "  time the .$output adds to the read" \
+    "$(awk -v s="$(median "$output" 1)" -v r="$(median readonly 1)" 'BEGIN { print s - r }')"
+  ADDED_LIST=to-others added "  time it adds to the other two outputs" \
+    "$(awk -v a="$(median all 1)" -v o="$(median "no$output" 1)" 'BEGIN { print a - o }')"
 done
 echo "(the read: zetconv --from T --to T FILE with T the first record's time, which reads and checks"
 echo " every record but charts one; zetconv FILE also charts them all for its summary line)"
@@ -113,13 +117,7 @@ goal() {  # goal LABEL VALUE TARGET
 }
 echo
 goal "all outputs, x cat" "$(awk -v s="$(median all 1)" -v c="$c" 'BEGIN { print s / c }')" 3
-added_max=$(for output in 6110 mdb log; do
-  awk -v s="$(median "$output" 1)" -v r="$(median readonly 1)" -v c="$c" 'BEGIN { print (s - r) / c }'
-done | sort -g | tail -n 1)
-goal "largest time one output adds to the read, x cat" "$added_max" 0.6
-added_max=$(for output in 6110 mdb log; do
-  awk -v a="$(median all 1)" -v o="$(median "no$output" 1)" -v c="$c" 'BEGIN { print (a - o) / c }'
-done | sort -g | tail -n 1)
-goal "largest time one output adds to the others" "$added_max" 0.6
+goal "largest time one output adds to the read, x cat" "$(sort -g "$work/to-read" | tail -n 1)" 0.6
+goal "largest time one output adds to the others" "$(sort -g "$work/to-others" | tail -n 1)" 0.6
 goal "peak memory, all outputs, x the file" "$(awk -v m="$(median all 2)" -v b="$bytes" 'BEGIN { print m * 1024 / b }')" 1.25
 [ -z "${window_ratio:-}" ] || goal "window run / zetconv, all outputs" "$window_ratio" 1.15

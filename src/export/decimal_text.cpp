@@ -10,10 +10,6 @@
 namespace zet {
 
 namespace {
-// Below this the thousandths are an exact integer, and a product's distance
-// to its nearest integer is exact, so the rounding below can be decided.
-constexpr double kFastLimit = 0x1p52;
-
 // "00" "01" ... "99": two digits at a time.
 constexpr std::array<char, 200> kDigitPairs = [] {
     std::array<char, 200> pairs{};
@@ -23,7 +19,6 @@ constexpr std::array<char, 200> kDigitPairs = [] {
     }
     return pairs;
 }();
-
 
 // Writes `whole` (below 2^63) in decimal, then '.' and the three digits of
 // `fraction` (below 1000).
@@ -50,7 +45,7 @@ char* writeDigits(std::uint64_t whole, unsigned fraction, char* out) noexcept {
 
 char* writeThreeDecimals(double value, char* out) noexcept {
     const double product = value * 1000.0;
-    if (!(std::fabs(product) < kFastLimit))
+    if (!(std::fabs(product) < kScaledWholeLimit))
         return std::to_chars(out, out + kThreeDecimalsMaxChars, value, std::chars_format::fixed, 3).ptr;
     if (std::signbit(value)) *out++ = '-';
     const double magnitude = std::fabs(value);

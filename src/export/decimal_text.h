@@ -15,15 +15,19 @@
 
 namespace zet {
 
+// Below this a double's distance to its nearest integer is exact, so a
+// product's rounding to an integer can be decided on the binary value.
+inline constexpr double kScaledWholeLimit = 0x1p52;
+
 // The integer nearest to the exact product magnitude x scale (magnitude
-// >= 0, the product below 2^52), ties to even: the digits "%.Nf" prints
+// >= 0, the product below kScaledWholeLimit), ties to even: the digits "%.Nf" prints
 // when scale is 10^N. From 2^52 on a double holds only integers, so adding
 // 2^52 rounds the rounded product to the nearest one and taking it away is
 // exact; only a rounded product exactly halfway can be moved by the
 // product's rounding error, which fma gives exactly.
 inline double nearestScaledWhole(double magnitude, double scale) noexcept {
     const double product = magnitude * scale;
-    double whole = (product + 0x1p52) - 0x1p52;
+    double whole = (product + kScaledWholeLimit) - kScaledWholeLimit;
     const double offset = product - whole;  // exact, in [-0.5, 0.5]
     if (offset == 0.5 || offset == -0.5) {
         const double error = std::fma(magnitude, scale, -product);

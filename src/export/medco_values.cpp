@@ -14,11 +14,6 @@ namespace {
 constexpr double kMillisecondsPerDayDouble = 86400000.0;
 constexpr double kSecondsPerDay = 86400.0;
 
-// Below this, value x 100 has a fractional part that the double can hold,
-// so the rounding can be done on the binary value; above it the text path
-// is taken (a measurement never gets there).
-constexpr double kFastLimit = 0x1p52;
-
 }  // namespace
 
 MedcoDateTime medcoDateTime(TDateTime sampleTime) noexcept {
@@ -46,7 +41,9 @@ std::optional<double> medcoNumberThroughText(double value) noexcept {
 std::optional<double> medcoNumber(double value) noexcept {
     if (!std::isfinite(value)) return std::nullopt;
     const double product = value * 100.0;
-    if (!(std::fabs(product) < kFastLimit)) return medcoNumberThroughText(value);
+    // Beyond the binary rounding's limit the text path is taken (a
+    // measurement never gets there).
+    if (!(std::fabs(product) < kScaledWholeLimit)) return medcoNumberThroughText(value);
     // A whole value (every integer channel gives one) is its own text
     // "<digits>.00", which reads back as the value itself (-0.0 too).
     // |value| < 2^52 / 100 here, so the conversion is exact for a whole one.

@@ -28,7 +28,7 @@ PageFile::PageFile(std::string path, std::uint32_t maxPages)
     if (file_ == native::kNoFile) {
         failSystem(tr("cannot create the database file"), native::lastFileError());
     }
-    // An older file at the real path stays until commit() moves the finished
+    // An older file at the real path stays until putInPlace() moves the finished
     // database over it: a failed or abandoned write leaves it as it was.
     batch_ = std::make_unique<std::byte[]>(std::size_t{kBatchPages} * format::kPageSize);
 }
@@ -85,11 +85,6 @@ void PageFile::writeAt(std::uint64_t offset, const std::byte* data, std::size_t 
         size -= static_cast<std::size_t>(written);
         offset += static_cast<std::uint64_t>(written);
     }
-}
-
-void PageFile::commit() {
-    finish();
-    putInPlace();
 }
 
 void PageFile::finish() {

@@ -2,8 +2,8 @@
 //
 // Owns the open file, page numbering and the page limit. Pages are written
 // whole at page-aligned offsets; consecutive pages are batched into one
-// write. The data goes to "<path>.partial" and only commit() renames it to
-// the real path (replacing an older file there in one step), so a failed or
+// write. The data goes to "<path>.partial" and only putInPlace(), after
+// finish(), renames it to the real path (replacing an older file there in one step), so a failed or
 // abandoned write never leaves a file at the real path and leaves an older
 // one as it was; abandon() (and the destructor) delete the partial file.
 // What goes into the pages is the caller's business.
@@ -43,12 +43,11 @@ public:
     // Writes page `page` (already allocated). Every page is written once.
     void write(std::uint32_t page, PageSpan bytes);
 
-    // Flushes, closes and renames the partial file to path(); throws on any failure
-    // (the partial file is then removed). The same as finish() and putInPlace().
-    void commit();
-    // Flushes and closes the partial file, complete, where it is.
+    // Flushes and closes the partial file, complete, where it is; throws on
+    // any failure (the partial file is then removed).
     void finish();
-    // Renames the finished partial file to path().
+    // Renames the finished partial file to path(); throws on failure (the
+    // partial file is then removed).
     void putInPlace();
     // Closes and deletes the partial file; never throws.
     void abandon() noexcept;

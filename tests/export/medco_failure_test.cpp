@@ -18,6 +18,7 @@
 #include "export/medco_statements.h"
 #include "medco_fixture.h"
 #include "medco_readers.h"
+#include "support/error_of.h"
 #include "support/synthetic_recording.h"
 #include "support/test_host.h"
 
@@ -26,16 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs `action`, which must throw ConvertError; returns it.
-ConvertError errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const ConvertError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no ConvertError";
-    return ConvertError("", "", "");
-}
+using testing::errorOf;
 
 // Makes writes past `bytes` fail with EFBIG for one scope.
 class FileSizeLimit {

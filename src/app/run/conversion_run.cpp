@@ -39,23 +39,6 @@ ConversionRun::ConversionRun(RunContext& context, RecordingStore& store, DateTim
 
 namespace {
 
-// A .6110 or .log output: written through `write` into its partial file and
-// put in place when finished. A fault of the recording's own content ends
-// the writer with the records before it: that file is finished and kept.
-template <typename Write>
-bool writeFileOutput(const std::string& path, RunContext& context, Write&& write) {
-    OutputFile out(path);
-    try {
-        write(out);
-    } catch (const ConvertError& error) {
-        if (error.inRecording()) out.commit();
-        throw;
-    }
-    if (context.stopRequested()) return false;
-    out.commit();
-    return true;
-}
-
 // A failure's reason and what the failure kept. A fault of the recording
 // says where the recording went wrong; what it kept is the recording up to
 // there, as the message's record tells.
@@ -82,42 +65,6 @@ void writeChart(const RecordingStore& store, const std::string& input, OutputFil
 
 std::string timeText(std::int64_t at) { return preview::formatDateTime(at); }
 
-// The .mdb through `writer`, closed when finished (and put in place unless
-// the writer places later); false after a stop, with nothing kept.
-bool writeMedcoDatabase(MedcoWriter& writer, const std::string& path, const RecordingStore& store, StageRun& run) {
-    writer.createMedcoDatabase(path);
-    writer.openMedcoConnection(path);
-    writer.createMedcoTable("datalog");
-    writer.writeMedcoRows(store, run);
-    if (run.stopRequested()) {
-        writer.abandonMedcoDatabase();
-        return false;
-    }
-    writer.closeMedcoConnection();
-    return true;
-}
-
-// The .log in two steps: its lines into the partial file, then the file
-// put in place.
-class LogInTwoSteps final : public OutputInTwoSteps {
-public:
-    LogInTwoSteps(const RecordingStore& store, std::string path, DateTimeFormats formats)
-        : store_(store), path_(std::move(path)), formats_(std::move(formats)) {}
-    void write(StageRun& run) override {
-        file_.emplace(path_);
-        writeCerberusLog(store_, run, *file_, formats_);
-    }
-    void place() override {
-        if (file_) file_->commit();
-    }
-
-private:
-    const RecordingStore& store_;
-    std::string path_;
-    DateTimeFormats formats_;
-    std::optional<OutputFile> file_;
-};
-
 // The .mdb in two steps: the database finished beside its path, then put
 // in place.
 class MedcoInTwoSteps final : public OutputInTwoSteps {
@@ -125,7 +72,18 @@ public:
     MedcoInTwoSteps(const RecordingStore& store, std::string path) : store_(store), path_(std::move(path)) {
         writer_.placeLater();
     }
-    void write(StageRun& run) override { (void)writeMedcoDatabase(writer_, path_, store_, run); }
+    void write(StageRun& run) override {
+        writer_.createMedcoDatabase(path_);
+        writer_.openMedcoConnection(path_);
+        writer_.createMedcoTable("datalog");
+        writer_.writeMedcoRows(store_, run);
+        // A stop keeps no database.
+        if (run.stopRequested()) {
+            writer_.abandonMedcoDatabase();
+            return;
+        }
+        writer_.closeMedcoConnection();
+    }
     void place() override { writer_.placeMedcoDatabase(); }
 
 private:
@@ -176,21 +134,26 @@ void ConversionRun::keepRange(const TimeRange& range, const std::string& input) 
     store_.keepRecords(records->first, records->last);
 }
 
-bool ConversionRun::writeOutput(Output output, const std::string& path, const std::string& input) {
+std::unique_ptr<OutputInTwoSteps> ConversionRun::makeOutput(Output output, const std::string& path,
+                                                             const std::string& input) const {
+    // The store is read in place; the formats are copied, as the output may
+    // be written on another thread.
+    const RecordingStore& store = store_;
     switch (output) {
     case Output::olderRecorder:
-        return writeFileOutput(path, context_, [&](OutputFile& out) { writeOlderRecorderFile(store_, context_, out); });
-    case Output::medco: {
-        MedcoWriter writer;
-        return writeMedcoDatabase(writer, path, store_, context_);
-    }
+        return std::make_unique<FileInTwoSteps>(
+            path, [&store](OutputFile& out, StageRun& run) { writeOlderRecorderFile(store, run, out); });
+    case Output::medco:
+        return std::make_unique<MedcoInTwoSteps>(store, path);
     case Output::cerberus:
-        return writeFileOutput(path, context_,
-                               [&](OutputFile& out) { writeCerberusLog(store_, context_, out, formats_); });
+        return std::make_unique<FileInTwoSteps>(path, [&store, formats = formats_](OutputFile& out, StageRun& run) {
+            writeCerberusLog(store, run, out, formats);
+        });
     case Output::chart:
-        return writeFileOutput(path, context_, [&](OutputFile& out) { writeChart(store_, input, out); });
+        return std::make_unique<FileInTwoSteps>(
+            path, [&store, input](OutputFile& out, StageRun&) { writeChart(store, input, out); });
     }
-    return false;
+    return nullptr;
 }
 
 FileResult ConversionRun::convertItem(std::size_t item, const OutputChoices& outputs) {
@@ -270,17 +233,9 @@ void ConversionRun::convertFile(std::size_t item, const std::string& input, cons
     const bool writeAhead = planned.size() > 1 && !result.stopped() &&
                             worthWritingAhead(planned.front().path, store_.recordCount());
     for (std::size_t i = 1; writeAhead && i < planned.size(); ++i) {
-        if (refusal(planned[i].path)) continue;
-        std::unique_ptr<OutputInTwoSteps> output;
-        if (planned[i].output == Output::medco) {
-            output = std::make_unique<MedcoInTwoSteps>(store_, planned[i].path);
-        } else if (planned[i].output == Output::cerberus) {
-            output = std::make_unique<LogInTwoSteps>(store_, planned[i].path, formats_);
-        } else {
-            continue;
-        }
+        if (planned[i].output == Output::chart || refusal(planned[i].path)) continue;
         try {
-            ahead[i] = std::make_unique<OutputAhead>(std::move(output));
+            ahead[i] = std::make_unique<OutputAhead>(makeOutput(planned[i].output, planned[i].path, input));
         } catch (const std::system_error&) {
             break;  // no thread to be had: the rest are written at their turn
         }
@@ -301,7 +256,8 @@ void ConversionRun::convertFile(std::size_t item, const std::string& input, cons
         }
         bool finished = false;
         try {
-            finished = ahead[i] ? ahead[i]->finish(context_) : writeOutput(planned[i].output, path, input);
+            finished = ahead[i] ? ahead[i]->finish(context_)
+                                : writeAtItsTurn(*makeOutput(planned[i].output, path, input), context_);
         } catch (const ConvertError& error) {
             // A fault of the recording leaves its output finished up to it.
             (error.inRecording() ? result.written : result.leftAsTheyWere).push_back(path);

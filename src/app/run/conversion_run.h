@@ -19,9 +19,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "app/run/file_result.h"
+#include "app/run/output_in_two_steps.h"
 #include "app/run/run_context.h"
 #include "export/date_time_format.h"
 #include "recording/recording_reader.h"
@@ -59,10 +61,10 @@ public:
 private:
     void convertFile(std::size_t item, const std::string& input, const OutputChoices& outputs,
                      FileResult& result);
-    // Writes one output at `path`: true when it is finished and in place,
-    // false when a stop ended it (nothing of it kept).
+    // One output at `path`, to be written at its turn or ahead.
     enum class Output { olderRecorder, medco, cerberus, chart };
-    bool writeOutput(Output output, const std::string& path, const std::string& input);
+    std::unique_ptr<OutputInTwoSteps> makeOutput(Output output, const std::string& path,
+                                                 const std::string& input) const;
     // Cuts the loaded store to the records of `range`; ConvertError naming
     // `input` for an end outside the recording or a range with no record.
     void keepRange(const TimeRange& range, const std::string& input);

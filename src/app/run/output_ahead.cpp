@@ -1,10 +1,7 @@
 // The output written ahead; see output_ahead.h.
 #include "app/run/output_ahead.h"
 
-#include <algorithm>
 #include <utility>
-
-#include "base/error.h"
 
 namespace zet {
 
@@ -21,9 +18,8 @@ OutputAhead::CountingRun::CountingRun(OutputAhead& owner) noexcept : StageRun(&o
 }
 
 void OutputAhead::CountingRun::advanceProgress(Stage) {
-    const std::uint64_t passed = owner_.passed_.load(std::memory_order_relaxed) + 1;
-    owner_.passed_.store(passed, std::memory_order_relaxed);
-    if (passed % kRecordsPerWakeUp == 0) owner_.publish(passed, false);
+    owner_.passed_.store(++passed_, std::memory_order_relaxed);
+    if (passed_ % kRecordsPerWakeUp == 0) owner_.wakeFinish(false);
 }
 
 OutputAhead::OutputAhead(std::unique_ptr<OutputInTwoSteps> output) : output_(std::move(output)) {
@@ -42,14 +38,14 @@ void OutputAhead::work() {
     } catch (...) {
         error_ = std::current_exception();
     }
-    publish(passed_.load(std::memory_order_relaxed), true);
+    wakeFinish(true);
 }
 
-void OutputAhead::publish(std::uint64_t passed, bool done) {
+void OutputAhead::wakeFinish(bool done) {
     {
+        // Under the lock, so a finish() about to wait cannot miss it.
         const std::lock_guard lock(mutex_);
-        published_ = passed;
-        done_ = done;
+        done_ = done_ || done;
     }
     progressed_.notify_one();
 }
@@ -65,9 +61,9 @@ bool OutputAhead::finish(StageRun& run) {
         std::uint64_t available = passed_.load(std::memory_order_relaxed);
         if (available == passed) {
             std::unique_lock lock(mutex_);
-            progressed_.wait(lock, [&] { return done_ || published_ > passed; });
-            available = std::max(published_, passed_.load(std::memory_order_relaxed));
-            if (done_ && available == passed) break;
+            progressed_.wait(lock, [&] { return done_ || passed_.load(std::memory_order_relaxed) > passed; });
+            available = passed_.load(std::memory_order_relaxed);
+            if (available == passed) break;  // ended, every record passed
         }
         for (; passed < available; ++passed) {
             run.advanceProgress(Stage::writing);
@@ -78,18 +74,7 @@ bool OutputAhead::finish(StageRun& run) {
         }
     }
     thread_.join();
-    if (error_) {
-        try {
-            std::rethrow_exception(error_);
-        } catch (const ConvertError& error) {
-            // The records before a fault of the recording are kept.
-            if (error.inRecording()) output_->place();
-            throw;
-        }
-    }
-    if (run.stopRequested()) return false;
-    output_->place();
-    return true;
+    return settleOutput(*output_, error_, run);
 }
 
 }  // namespace zet

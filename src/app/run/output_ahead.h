@@ -9,11 +9,9 @@
 // test, as the writers of such outputs do - waiting for the other thread
 // where it is behind. So the host sees the same progress, the same yields
 // and its stop at the same record as when the output is written at its turn;
-// only the waiting is shorter. What then becomes of the file is what the
-// writer at its turn would have made of it: put in place when finished;
-// after a stop left out (the earlier file stays); after an error put in
-// place only when the error is the recording's own, and the error is raised
-// once the records before it are passed, whichever thread met it.
+// only the waiting is shorter. The output is then settled as one written at
+// its turn (settleOutput); an error is raised once the records before it
+// are passed, whichever thread met it.
 //
 // Destroying an OutputAhead before its turn (an output before it failed, or
 // the run was stopped) ends the other thread at its next record and removes
@@ -29,24 +27,10 @@
 #include <mutex>
 #include <thread>
 
+#include "app/run/output_in_two_steps.h"
 #include "base/stage_run.h"
 
 namespace zet {
-
-// An output in two steps: its content, then putting it in place.
-class OutputInTwoSteps {
-public:
-    virtual ~OutputInTwoSteps() = default;
-    // Writes the content beside the output's path, advancing the run's
-    // progress once per record and then passing one yield point and its
-    // stop test; a stop ends it with nothing to keep.
-    virtual void write(StageRun& run) = 0;
-    // Puts the content in place: after write() finished, or after it raised
-    // a fault of the recording (then with what it kept). Called on the
-    // thread of the run, at the output's turn.
-    virtual void place() = 0;
-    // Destroying an output not placed removes what write() made.
-};
 
 class OutputAhead {
 public:
@@ -74,10 +58,12 @@ private:
     private:
         std::uint32_t yieldToHost() override { return UINT32_MAX; }
         OutputAhead& owner_;
+        std::uint64_t passed_ = 0;
     };
 
     void work();
-    void publish(std::uint64_t passed, bool done);
+    // Wakes a finish() waiting for records; `done`: the writing has ended.
+    void wakeFinish(bool done);
     void cancel() noexcept;
 
     std::unique_ptr<OutputInTwoSteps> output_;  // the thread's until it is joined
@@ -85,10 +71,9 @@ private:
     std::atomic<int> cancelled_{0};
     std::atomic<std::uint64_t> passed_{0};  // records the thread has passed
 
-    std::mutex mutex_;                 // guards the two below
+    std::mutex mutex_;  // guards done_
     std::condition_variable progressed_;
-    std::uint64_t published_ = 0;      // records passed, as last told
-    bool done_ = false;                // the thread's writing has ended
+    bool done_ = false;  // the thread's writing has ended
 
     std::thread thread_;
 };

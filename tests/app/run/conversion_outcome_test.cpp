@@ -10,6 +10,7 @@
 
 #include "app/run/conversion_run.h"
 #include "base/error.h"
+#include "support/error_of.h"
 #include "support/synthetic_recording.h"
 #include "support/test_host.h"
 
@@ -284,14 +285,10 @@ TEST_F(ConversionOutcomeTest, AFaultInTheRecordingKeepsTheOutputUpToIt) {
     const fs::path input = addRecordingTimedAt3("bad.zet", TTimeStamp{1000, 0});  // no valid date
     writeText(folder / "bad.6110", kEarlier);
     writeText(folder / "bad.mdb", kEarlier);
-    try {
-        conversion.convertItem(0, run.host.outputs);
-        FAIL() << "no error";
-    } catch (const ConvertError& error) {
-        EXPECT_TRUE(error.inRecording());
-        EXPECT_EQ(error.path(), input.string());
-        EXPECT_EQ(error.reason(), "'0.1000' is not a valid timestamp");
-    }
+    const ConvertError error = testing::errorOf([&] { conversion.convertItem(0, run.host.outputs); });
+    EXPECT_TRUE(error.inRecording());
+    EXPECT_EQ(error.path(), input.string());
+    EXPECT_EQ(error.reason(), "'0.1000' is not a valid timestamp");
     EXPECT_EQ(fs::file_size(folder / "bad.6110"), 3 * 40u);  // the records before the fault
     EXPECT_EQ(contentOf(folder / "bad.mdb"), kEarlier);       // not started
     EXPECT_FALSE(fs::exists(folder / "bad.log"));
@@ -304,14 +301,10 @@ TEST_F(ConversionOutcomeTest, AFaultInTheRecordingKeepsTheOutputUpToIt) {
 TEST_F(ConversionOutcomeTest, ADateOnlyTheDatabaseCannotHoldKeepsItsRowsBeforeIt) {
     const fs::path input = addRecordingTimedAt3("far.zet", testing::stampOf(10000, 1, 1, 0, 0, 0));
     for (const char* extension : {".6110", ".mdb", ".log"}) writeText(folder / ("far" + std::string(extension)), kEarlier);
-    try {
-        conversion.convertItem(0, run.host.outputs);
-        FAIL() << "no error";
-    } catch (const ConvertError& error) {
-        EXPECT_TRUE(error.inRecording());
-        EXPECT_EQ(error.path(), input.string());
-        EXPECT_EQ(error.position(), "record 3");
-    }
+    const ConvertError error = testing::errorOf([&] { conversion.convertItem(0, run.host.outputs); });
+    EXPECT_TRUE(error.inRecording());
+    EXPECT_EQ(error.path(), input.string());
+    EXPECT_EQ(error.position(), "record 3");
     EXPECT_EQ(fs::file_size(folder / "far.6110"), 5 * 40u);
     EXPECT_NE(contentOf(folder / "far.mdb"), kEarlier);
     EXPECT_EQ(contentOf(folder / "far.log"), kEarlier);

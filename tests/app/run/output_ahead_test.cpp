@@ -66,22 +66,6 @@ struct Writer {
     }
 };
 
-// The writer's output in two steps, as the run writes a file ahead.
-class FileInTwoSteps final : public OutputInTwoSteps {
-public:
-    FileInTwoSteps(std::string path, Writer writer) : path_(std::move(path)), writer_(writer) {}
-    void write(StageRun& run) override {
-        file_.emplace(path_);
-        writer_(*file_, run);
-    }
-    void place() override { file_->commit(); }
-
-private:
-    std::string path_;
-    Writer writer_;
-    std::optional<OutputFile> file_;
-};
-
 // What became of an output: the calls the run saw, the outcome, the file.
 struct Outcome {
     std::string calls;
