@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "base/error.h"
@@ -79,7 +80,8 @@ FileImage FileImage::copyOf(std::span<const std::byte> bytes) {
     return image;
 }
 
-FileImage FileImage::readWhole(const std::string& path, const ReadPause& pause, std::size_t blockBytes) {
+FileImage FileImage::readWhole(const std::string& path, const ReadPause& pause, std::size_t blockBytes,
+                               ReadWatcher* watcher) {
     OpenFile file{openInput(path)};
     blockBytes = std::max<std::size_t>(blockBytes, 1);
     const auto stopped = [&pause] { return pause && pause(); };
@@ -92,13 +94,26 @@ FileImage FileImage::readWhole(const std::string& path, const ReadPause& pause, 
         const auto total = static_cast<std::size_t>(size);
         image.data_ = std::make_unique_for_overwrite<std::byte[]>(total);
         adviseHugePages(image.data_.get(), total);
-        const PagesAhead ahead(image.data_.get(), total);
+        // Pages made present on the second core, unless a watcher's
+        // readers are to have it.
+        std::optional<PagesAhead> ahead;
+        if (watcher == nullptr) ahead.emplace(image.data_.get(), total);
+        // Destroyed before the buffer: a read that ends without an image
+        // tells the watcher while the buffer still stands.
+        struct Abandon {
+            ReadWatcher* watcher;
+            ~Abandon() {
+                if (watcher != nullptr) watcher->abandoned();
+            }
+        } abandon{watcher};
         for (std::size_t done = 0; done < total;) {
             if (done > 0 && stopped()) return {};
             const std::size_t end = done + std::min(blockBytes, total - done);
             readRange(path, file.handle, image.data_.get(), done, end);
             done = end;
+            if (watcher != nullptr) watcher->reached(image.data_.get(), done, total);
         }
+        abandon.watcher = nullptr;
         image.size_ = total;
         return image;
     }

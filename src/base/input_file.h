@@ -35,14 +35,31 @@ inline constexpr std::size_t kReadBlockBytes = std::size_t{4} << 20;
 // and answers whether the read is to stop.
 using ReadPause = std::function<bool()>;
 
+// Told how the read of a regular file into its one buffer goes, on the
+// reading thread, so that others may start on the bytes already in.
+class ReadWatcher {
+public:
+    // The first `read` of the file's `total` bytes are in, at `data`;
+    // called after every block, the last with `read` == `total`. The
+    // buffer stays where it is for as long as the image made of it lives.
+    virtual void reached(const std::byte* data, std::size_t read, std::size_t total) noexcept = 0;
+    // The read ends without an image (it failed or was stopped) and its
+    // buffer is freed once this returns: nobody may read it any more.
+    virtual void abandoned() noexcept = 0;
+
+protected:
+    ~ReadWatcher() = default;
+};
+
 class FileImage {
 public:
     // The whole file at `path`, read in blocks of at most `blockBytes`
     // (more than 0) with `pause` (when given) called between them. When a
     // pause answers that the read is to stop, the read ends there and the
-    // image is empty: the caller, who asked for the stop, knows it.
+    // image is empty: the caller, who asked for the stop, knows it. A
+    // `watcher`, when given, is told of each block of a regular file.
     static FileImage readWhole(const std::string& path, const ReadPause& pause = {},
-                               std::size_t blockBytes = kReadBlockBytes);
+                               std::size_t blockBytes = kReadBlockBytes, ReadWatcher* watcher = nullptr);
     // An image holding its own copy of `bytes` (for images built in memory).
     static FileImage copyOf(std::span<const std::byte> bytes);
 

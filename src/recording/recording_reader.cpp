@@ -160,6 +160,19 @@ bool loadRecording(FileImage image, RecordingStore& store, StageRun& run, const 
     return true;
 }
 
+void prepareRecording(std::span<const std::byte> image, const RecordingLayout& layout, RecordingStore& store) {
+    store.clear();
+    store.recordingKind = layout.kind;
+    (void)fileChannels(image, layout, image.data() + layout.recordsOffset, layout.recordsPresent, store);
+    store.sampleTimes.assign(layout.recordsPresent, TTimeStamp{});
+}
+
+void fillRecordTimes(std::span<const std::byte> image, const RecordingLayout& layout, std::size_t first,
+                     std::size_t last, RecordingStore& store) {
+    const std::byte* record = image.data() + layout.recordsOffset + first * layout.recordSize;
+    for (std::size_t k = first; k < last; ++k, record += layout.recordSize) store.sampleTimes[k] = recordTime(record);
+}
+
 RecordingBlocks::RecordingBlocks(const std::string& path) : file_(path) {
     std::array<std::byte, kHeaderBytes> header{};
     const std::size_t headerBytes = static_cast<std::size_t>(std::min<std::uint64_t>(file_.size(), kHeaderBytes));

@@ -53,6 +53,18 @@ bool loadRecording(FileImage image, RecordingStore& store, StageRun& run, const 
 bool loadRecording(std::span<const std::byte> image, RecordingStore& store, StageRun& run,
                    const std::string& path);
 
+// The store of a recording whose image is still being read, for a writer
+// that follows the read: the image's bytes up to its records (header and
+// descriptors, already checked into `layout`, with records present) must be
+// in. The store is filled as loadRecording fills it, but every record's time
+// is left at 0 until fillRecordTimes gives it; the store does not keep the
+// image, which must outlive it.
+void prepareRecording(std::span<const std::byte> image, const RecordingLayout& layout, RecordingStore& store);
+// Gives records [first, last) of a prepared store their times, from the
+// image, whose bytes up to the end of record `last - 1` must be in.
+void fillRecordTimes(std::span<const std::byte> image, const RecordingLayout& layout, std::size_t first,
+                     std::size_t last, RecordingStore& store);
+
 // A recording read a run of records at a time, for a reader that never
 // holds the whole file: the header and descriptors are read and checked when
 // it is opened (failing as a load does), the records when asked for. The

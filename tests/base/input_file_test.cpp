@@ -3,6 +3,7 @@
 // alone and within a conversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +103,57 @@ TEST_F(CyrillicFolderTest, AFileChangedWhileReadIsAnErrorOrKeepsItsBytesAtTheOpe
             EXPECT_EQ(std::string(error.what()), changedMessage(path)) << c.name;
             EXPECT_EQ(error.path(), path) << c.name;
         }
+    }
+}
+
+// Writes down what a read tells it: "r<bytes read>" after each block, with
+// a check that those bytes are in, and "x" for a read ended without an image.
+class LoggingWatcher final : public ReadWatcher {
+public:
+    explicit LoggingWatcher(const std::vector<std::byte>& file) : file_(file) {}
+    void reached(const std::byte* data, std::size_t read, std::size_t total) noexcept override {
+        log += "r" + std::to_string(read) + " ";
+        if (total != file_.size() || !std::equal(data, data + read, file_.begin())) log += "(wrong bytes) ";
+        if (buffer != nullptr && buffer != data) log += "(buffer moved) ";
+        buffer = data;
+    }
+    void abandoned() noexcept override { log += "x"; }
+    std::string log;
+    const std::byte* buffer = nullptr;
+
+private:
+    const std::vector<std::byte>& file_;
+};
+
+TEST_F(CyrillicFolderTest, AWatcherIsToldOfEveryBlockAndOfAReadEndedWithoutAnImage) {
+    const std::string path = folder + "/запись.zet";
+    const std::vector<std::byte> bytes = pattern(17);
+    struct Case {
+        const char* name;
+        std::size_t stopAt;  // the pause that stops the read; 0: none
+        bool cut;            // the file cut to 6 bytes at the first pause
+        const char* log;
+    } cases[] = {
+        {"read whole", 0, false, "r4 r8 r12 r16 r17 "},
+        {"stopped", 2, false, "r4 r8 x"},
+        {"cut", 0, true, "r4 x"},
+    };
+    for (const Case& c : cases) {
+        testing::writeFile(path, bytes);
+        LoggingWatcher watcher(bytes);
+        std::size_t pauses = 0;
+        const auto pause = [&] {
+            ++pauses;
+            if (c.cut && pauses == 1) std::filesystem::resize_file(fsPath(path), 6);
+            return pauses == c.stopAt;
+        };
+        try {
+            const FileImage image = FileImage::readWhole(path, pause, 4, &watcher);
+            EXPECT_EQ(watcher.buffer, image.bytes().empty() ? watcher.buffer : image.bytes().data()) << c.name;
+        } catch (const ConvertError& error) {
+            EXPECT_TRUE(c.cut) << c.name << ": " << error.what();
+        }
+        EXPECT_EQ(watcher.log, c.log) << c.name;
     }
 }
 

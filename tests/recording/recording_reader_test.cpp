@@ -274,5 +274,38 @@ TEST(LoadRecording, CutOffRecordingKeepsItsCompleteRecords) {
     for (const auto& [channel, values] : store.channelData) EXPECT_EQ(values.size(), 2u) << channel;
 }
 
+// A store prepared over an image still being read, its times given as the
+// records come in, ends as the store a load of the whole image fills.
+TEST(PrepareRecording, EndsAsTheLoadedStore) {
+    RecordingBuilder builder = threeChannels();
+    builder.kind = 9;
+    builder.addChannel(4, u"глубина ");  // the same channel and name again: the later slot counts
+    builder.addRecord(stampOf(2024, 3, 2, 0, 0, 0), {7, 8, 9, 10});
+    std::vector<std::byte> image = builder.image();
+    image.resize(image.size() - 3);  // the last record cut off
+    TestRun run;
+    RecordingStore loaded;
+    ASSERT_TRUE(load(image, loaded, run));
+
+    const RecordingLayout layout = inspectRecording(image, "x");
+    RecordingStore prepared;
+    prepareRecording(image, layout, prepared);
+    ASSERT_EQ(prepared.recordCount(), loaded.recordCount());
+    for (std::size_t k = 0; k < prepared.recordCount(); ++k) {
+        EXPECT_EQ(prepared.sampleTimes[k], TTimeStamp{}) << "record " << k << " timed before it came in";
+        fillRecordTimes(image, layout, k, k + 1, prepared);
+    }
+    EXPECT_EQ(prepared.recordingKind, loaded.recordingKind);
+    EXPECT_EQ(prepared.channelNames, loaded.channelNames);
+    EXPECT_EQ(prepared.sampleTimes, loaded.sampleTimes);
+    ASSERT_EQ(prepared.channelData.size(), loaded.channelData.size());
+    for (const auto& [channel, values] : loaded.channelData) {
+        const ChannelValues* same = prepared.findChannel(channel);
+        ASSERT_NE(same, nullptr) << channel;
+        ASSERT_EQ(same->size(), values.size()) << channel;
+        for (std::size_t k = 0; k < values.size(); ++k) EXPECT_EQ((*same)[k], values[k]) << channel << " " << k;
+    }
+}
+
 }  // namespace
 }  // namespace zet

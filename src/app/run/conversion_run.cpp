@@ -13,6 +13,7 @@
 #include "app/preview/chart_model.h"
 #include "app/preview/chart_painter.h"
 #include "app/run/output_ahead.h"
+#include "app/run/outputs_during_read.h"
 #include "app/run/recording_folders.h"
 #include "base/error.h"
 #include "base/input_file.h"
@@ -135,10 +136,10 @@ void ConversionRun::keepRange(const TimeRange& range, const std::string& input) 
 }
 
 std::unique_ptr<OutputInTwoSteps> ConversionRun::makeOutput(Output output, const std::string& path,
-                                                             const std::string& input) const {
+                                                             const std::string& input,
+                                                             const RecordingStore& store) const {
     // The store is read in place; the formats are copied, as the output may
     // be written on another thread.
-    const RecordingStore& store = store_;
     switch (output) {
     case Output::olderRecorder:
         return std::make_unique<FileInTwoSteps>(
@@ -179,26 +180,6 @@ FileResult ConversionRun::convertItem(std::size_t item, const OutputChoices& out
 
 void ConversionRun::convertFile(std::size_t item, const std::string& input, const OutputChoices& outputs,
                                 FileResult& result) {
-    {
-        // A block may take long on slow media: each pause between blocks reaches the host.
-        FileImage image = FileImage::readWhole(input, [this] {
-            context_.resetYields();
-            context_.yield();
-            return context_.stopRequested();
-        });
-        // A stop during the file's read is a stop while reading; the store
-        // keeps the recording read before.
-        if (!context_.stopRequested()) {
-            context_.currentItem = item;
-            lastLayout_ = {};
-            lastLayout_ = inspectRecording(image.bytes(), input);
-            // The store keeps the image: the writers read the values from it.
-            loadRecording(std::move(image), store_, context_, input);
-            result.recordCount = lastLayout_.recordCount;
-            result.recordsPresent = lastLayout_.recordsPresent;
-        }
-    }
-
     struct Planned {
         Output output;
         std::string path;
@@ -209,10 +190,57 @@ void ConversionRun::convertFile(std::size_t item, const std::string& input, cons
     if (outputs.medco) planned.push_back({Output::medco, ChangeFileExt(base, ".mdb")});
     if (outputs.cerberus) planned.push_back({Output::cerberus, ChangeFileExt(base, ".log")});
     if (outputs.chart) planned.push_back({Output::chart, ChangeFileExt(base, ".svg")});
+    const TimeRange range = context_.host().itemRange(item);
+    const auto refusal = [&](const std::string& path) -> std::optional<RefusalReason> {
+        if (native::sameFile(path, input)) return RefusalReason::isTheRecording;
+        if (native::isReadOnly(path)) return RefusalReason::readOnly;
+        return std::nullopt;
+    };
+
+    // The image outlives every output written from it.
+    FileImage image;
+    // The .mdb and the .log of a whole recording are written while it is
+    // read, each on a thread of its own (outputs_during_read.h). These are
+    // the outputs that pass one yield point per record, as an output
+    // finished ahead does; a range cuts the store after the read.
+    const auto duringTheRead = [&](std::size_t i) {
+        return planned[i].output == Output::medco || planned[i].output == Output::cerberus;
+    };
+    OutputsDuringRead duringRead(
+        planned.size(),
+        [&](std::size_t i, const RecordingStore& store) -> std::unique_ptr<OutputInTwoSteps> {
+            if (!duringTheRead(i) || refusal(planned[i].path)) return nullptr;
+            return makeOutput(planned[i].output, planned[i].path, input, store);
+        },
+        [&](std::size_t records) { return worthWritingAhead(planned.front().path, records); });
+    const bool anyDuringTheRead = range.whole() && std::ranges::any_of(planned, [&](const Planned& p) {
+        return p.output == Output::medco || p.output == Output::cerberus;
+    });
+
+    // A block may take long on slow media: each pause between blocks reaches the host.
+    image = FileImage::readWhole(
+        input,
+        [this] {
+            context_.resetYields();
+            context_.yield();
+            return context_.stopRequested();
+        },
+        kReadBlockBytes, anyDuringTheRead ? &duringRead : nullptr);
+    // A stop during the file's read is a stop while reading; the store
+    // keeps the recording read before.
+    if (!context_.stopRequested()) {
+        context_.currentItem = item;
+        lastLayout_ = {};
+        lastLayout_ = inspectRecording(image.bytes(), input);
+        // The store keeps the image: the writers read the values from it.
+        loadRecording(std::move(image), store_, context_, input);
+        result.recordCount = lastLayout_.recordCount;
+        result.recordsPresent = lastLayout_.recordsPresent;
+    }
 
     if (context_.stopRequested()) {
         result.stop = StopPoint::reading;
-    } else if (const TimeRange range = context_.host().itemRange(item); !range.whole()) {
+    } else if (!range.whole()) {
         // A range: the reading has read the whole file and advanced the
         // progress once per record read, reaching 100 / (1 + boxes). The
         // writers walk only the records kept, with the step of a recording
@@ -220,22 +248,19 @@ void ConversionRun::convertFile(std::size_t item, const std::string& input, cons
         keepRange(range, input);
         context_.restrictProgress(static_cast<std::uint32_t>(store_.recordCount()));
     }
-    const auto refusal = [&](const std::string& path) -> std::optional<RefusalReason> {
-        if (native::sameFile(path, input)) return RefusalReason::isTheRecording;
-        if (native::isReadOnly(path)) return RefusalReason::readOnly;
-        return std::nullopt;
-    };
 
-    // Every output after the first is written on a thread of its own while
-    // the ones before it are written here (output_ahead.h); at its turn it
-    // is finished as if written then. The chart is made at its turn.
+    // Every output after the first not yet under way is written on a thread
+    // of its own while the ones before it are written here
+    // (output_ahead.h); at its turn it is finished as if written then. The
+    // chart is made at its turn.
     std::vector<std::unique_ptr<OutputAhead>> ahead(planned.size());
+    for (std::size_t i = 0; i < planned.size() && !result.stopped(); ++i) ahead[i] = duringRead.take(i);
     const bool writeAhead = planned.size() > 1 && !result.stopped() &&
                             worthWritingAhead(planned.front().path, store_.recordCount());
     for (std::size_t i = 1; writeAhead && i < planned.size(); ++i) {
-        if (planned[i].output == Output::chart || refusal(planned[i].path)) continue;
+        if (ahead[i] || planned[i].output == Output::chart || refusal(planned[i].path)) continue;
         try {
-            ahead[i] = std::make_unique<OutputAhead>(makeOutput(planned[i].output, planned[i].path, input));
+            ahead[i] = std::make_unique<OutputAhead>(makeOutput(planned[i].output, planned[i].path, input, store_));
         } catch (const std::system_error&) {
             break;  // no thread to be had: the rest are written at their turn
         }
@@ -257,7 +282,7 @@ void ConversionRun::convertFile(std::size_t item, const std::string& input, cons
         bool finished = false;
         try {
             finished = ahead[i] ? ahead[i]->finish(context_)
-                                : writeAtItsTurn(*makeOutput(planned[i].output, path, input), context_);
+                                : writeAtItsTurn(*makeOutput(planned[i].output, path, input, store_), context_);
         } catch (const ConvertError& error) {
             // A fault of the recording leaves its output finished up to it.
             (error.inRecording() ? result.written : result.leftAsTheyWere).push_back(path);

@@ -63,8 +63,9 @@ private:
                      FileResult& result);
     // One output at `path`, to be written at its turn or ahead.
     enum class Output { olderRecorder, medco, cerberus, chart };
-    std::unique_ptr<OutputInTwoSteps> makeOutput(Output output, const std::string& path,
-                                                 const std::string& input) const;
+    // Written from `store`.
+    std::unique_ptr<OutputInTwoSteps> makeOutput(Output output, const std::string& path, const std::string& input,
+                                                 const RecordingStore& store) const;
     // Cuts the loaded store to the records of `range`; ConvertError naming
     // `input` for an end outside the recording or a range with no record.
     void keepRange(const TimeRange& range, const std::string& input);

@@ -1,6 +1,7 @@
 // The output written ahead; see output_ahead.h.
 #include "app/run/output_ahead.h"
 
+#include <stdexcept>
 #include <utility>
 
 namespace zet {
@@ -20,9 +21,15 @@ OutputAhead::CountingRun::CountingRun(OutputAhead& owner) noexcept : StageRun(&o
 void OutputAhead::CountingRun::advanceProgress(Stage) {
     owner_.passed_.store(++passed_, std::memory_order_relaxed);
     if (passed_ % kRecordsPerWakeUp == 0) owner_.wakeFinish(false);
+    // The writer tests for a stop right after.
+    if (owner_.gate_ && !owner_.gate_(passed_)) {
+        owner_.gateClosed_ = true;
+        runState = kStopRequested;
+    }
 }
 
-OutputAhead::OutputAhead(std::unique_ptr<OutputInTwoSteps> output) : output_(std::move(output)) {
+OutputAhead::OutputAhead(std::unique_ptr<OutputInTwoSteps> output, RecordGate gate)
+    : output_(std::move(output)), gate_(std::move(gate)) {
     thread_ = std::thread([this] { work(); });
 }
 
@@ -34,7 +41,11 @@ OutputAhead::~OutputAhead() {
 void OutputAhead::work() {
     try {
         CountingRun run(*this);
-        output_->write(run);
+        if (gate_ && !gate_(0)) {
+            gateClosed_ = true;
+        } else {
+            output_->write(run);
+        }
     } catch (...) {
         error_ = std::current_exception();
     }
@@ -74,6 +85,8 @@ bool OutputAhead::finish(StageRun& run) {
         }
     }
     thread_.join();
+    // Its records never all came: there is nothing to finish.
+    if (gateClosed_) throw std::logic_error("an output was finished after its records stopped arriving");
     return settleOutput(*output_, error_, run);
 }
 

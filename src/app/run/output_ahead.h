@@ -17,12 +17,19 @@
 // the run was stopped) ends the other thread at its next record and removes
 // the partial file: nothing of the output appears, as when it was never
 // started. The store must not change while the thread runs.
+//
+// A gate, when given, lets the writer follow records that are still
+// arriving (a recording being read): the thread asks it before the writer
+// starts and after each record passed, and the writer reads no record
+// before the gate has let it through. A gate that answers false ends the
+// writing as a stop does.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -32,10 +39,16 @@
 
 namespace zet {
 
+// Called on the writing thread with the index of the record the writer
+// goes on to (0 first); waits until that record may be read and answers
+// whether the writing is to go on.
+using RecordGate = std::function<bool(std::uint64_t record)>;
+
 class OutputAhead {
 public:
-    // Starts writing `output` at once on a thread of its own.
-    explicit OutputAhead(std::unique_ptr<OutputInTwoSteps> output);
+    // Starts writing `output` at once on a thread of its own, through
+    // `gate` when given.
+    explicit OutputAhead(std::unique_ptr<OutputInTwoSteps> output, RecordGate gate = {});
     ~OutputAhead();
     OutputAhead(const OutputAhead&) = delete;
     OutputAhead& operator=(const OutputAhead&) = delete;
@@ -43,7 +56,7 @@ public:
     // At the output's turn: passes its records' points on `run`, then puts
     // the file in place. True when finished, false when `run` was stopped
     // (nothing kept); raises the writer's error, after the points of the
-    // records before it.
+    // records before it. Not for an output whose gate answered false.
     bool finish(StageRun& run);
 
 private:
@@ -67,6 +80,8 @@ private:
     void cancel() noexcept;
 
     std::unique_ptr<OutputInTwoSteps> output_;  // the thread's until it is joined
+    RecordGate gate_;                           // likewise
+    bool gateClosed_ = false;                   // likewise: the gate answered false
     std::exception_ptr error_;                  // likewise
     std::atomic<int> cancelled_{0};
     std::atomic<std::uint64_t> passed_{0};  // records the thread has passed

@@ -73,10 +73,12 @@ protected:
         return path;
     }
 
-    // Whether output `extension` of recording `name` is at its turn: its
-    // partial file exists and no earlier output's does (later outputs are
-    // written ahead meanwhile).
+    // Whether output `extension` of recording `name` (the first item) is at
+    // its turn: the writers' progress is shown, its partial file exists and
+    // no earlier output's does (later outputs are written ahead meanwhile,
+    // some from the read on).
     bool writing(const std::string& name, const std::string& extension) const {
+        if (!run.host.lastText(0).starts_with(kWritingPrefix)) return false;
         for (const char* each : {".6110", ".mdb", ".log"}) {
             const bool partial = fs::exists(folder / (name + each + ".partial"));
             if (each == extension) return partial;
