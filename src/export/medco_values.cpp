@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "export/decimal_text.h"
 
 namespace zet {
 
@@ -36,23 +35,6 @@ std::optional<double> medcoNumberThroughText(double value) noexcept {
     double back = 0.0;
     std::from_chars(text, written.ptr, back);
     return back;
-}
-
-std::optional<double> medcoNumber(double value) noexcept {
-    if (!std::isfinite(value)) return std::nullopt;
-    const double product = value * 100.0;
-    // Beyond the binary rounding's limit the text path is taken (a
-    // measurement never gets there).
-    if (!(std::fabs(product) < kScaledWholeLimit)) return medcoNumberThroughText(value);
-    // A whole value (every integer channel gives one) is its own text
-    // "<digits>.00", which reads back as the value itself (-0.0 too).
-    // |value| < 2^52 / 100 here, so the conversion is exact for a whole one.
-    if (static_cast<double>(static_cast<std::int64_t>(value)) == value) return value;
-    // "%.2f" prints the integer nearest to the exact value x 100 over 100.
-    const double cents = std::copysign(nearestScaledWhole(std::fabs(value), 100.0), value);
-    // cents is exact, so the correctly rounded quotient is the double
-    // nearest to the decimal text "cents/100": what reading it back gives.
-    return cents / 100.0;
 }
 
 }  // namespace zet

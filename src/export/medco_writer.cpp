@@ -234,18 +234,22 @@ void MedcoWriter::insertMedcoRow(std::string_view tableName, TDateTime sampleTim
     (void)insertStatement(tableName);  // composed at the process's first row
     jet::Table& table = s.tableOfInsert();
     const MedcoDateTime stored = medcoDateTime(sampleTime);
+    // Each value is made in its column of the row: a row is set a million
+    // times, and values copied through memory right after they are made
+    // cost more than making them.
     const auto number = [](double value) {
-        const std::optional<double> read = medcoNumber(value);
-        return read ? jet::Value(*read) : jet::Value::null();
+        return std::isfinite(value) ? jet::Value(medcoFiniteNumber(value)) : jet::Value::null();
     };
+    jet::Value* row = s.row.data();
+    row[kMedcoIdColumn] = jet::Value::null();  // the autonumber
     // The parameters in the order of kMedcoInsertBindings.
-    const std::array<jet::Value, kMedcoInsertBindings.size()> parameters{
-        jet::Value::dateTime(stored.date), jet::Value::dateTime(stored.time),
-        number(depth), number(tubePressure), number(wellHeadPressure), number(weight)};
-    s.row[kMedcoIdColumn] = jet::Value::null();  // the autonumber
-    for (std::size_t p = 0; p < parameters.size(); ++p) {
-        s.row[kMedcoInsertBindings[p].column] = parameters[p];
-    }
+    static_assert(kMedcoInsertBindings.size() == 6);
+    row[kMedcoInsertBindings[0].column] = jet::Value::dateTime(stored.date);
+    row[kMedcoInsertBindings[1].column] = jet::Value::dateTime(stored.time);
+    row[kMedcoInsertBindings[2].column] = number(depth);
+    row[kMedcoInsertBindings[3].column] = number(tubePressure);
+    row[kMedcoInsertBindings[4].column] = number(wellHeadPressure);
+    row[kMedcoInsertBindings[5].column] = number(weight);
     table.appendRow(s.row);
 }
 

@@ -133,8 +133,8 @@ TEST(OutputsDuringRead, WriteWhatTheLoadedRecordingHoldsWhateverTheBlocks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.block);
         Outputs outputs;
+        Read read(image);  // its buffer outlives the writers
         OutputsDuringRead during = outputs.make();
-        Read read(image);
         read.upTo(during, image.size(), c.block, c.pause);
         for (std::size_t entry = 0; entry < 2; ++entry) {
             std::unique_ptr<OutputAhead> output = during.take(entry);
@@ -151,8 +151,8 @@ TEST(OutputsDuringRead, AReadEndingWithoutAnImageEndsTheWritingAtOnce) {
     const std::vector<std::byte> image = recordingOf(300);
     Outputs outputs;
     {
+        Read read(image);  // its buffer outlives the writers
         OutputsDuringRead during = outputs.make();
-        Read read(image);
         read.upTo(during, image.size() / 2, 64);
         // The writers wait for the rest; abandoning must not wait for them.
         during.abandoned();
@@ -167,8 +167,8 @@ TEST(OutputsDuringRead, DestroyedBeforeTheirTurnTheOutputsAreNotPlaced) {
     const std::vector<std::byte> image = recordingOf(300);
     Outputs outputs;
     {
+        Read read(image);  // its buffer outlives the writers
         OutputsDuringRead during = outputs.make();
-        Read read(image);
         read.upTo(during, image.size() / 3, 64);
     }
     EXPECT_FALSE(outputs.placed[0]);
@@ -196,8 +196,8 @@ TEST(OutputsDuringRead, NothingStartsWhereTheReadOrTheCallerDeclines) {
         Outputs outputs;
         outputs.worthIt = c.worthIt;
         outputs.wanted = c.wanted;
-        OutputsDuringRead during = outputs.make();
         Read read(c.image);
+        OutputsDuringRead during = outputs.make();
         read.upTo(during, c.image.size(), 5);
         for (std::size_t entry = 0; entry < 2; ++entry) EXPECT_EQ(bool(during.take(entry)), c.started[entry]) << entry;
     }
