@@ -73,8 +73,12 @@ std::uint32_t recordStateMask(const OlderRecorderSources& sources, std::size_t r
 bool writeRecordValues(const OlderRecorderSources& sources, std::size_t recordIndex, std::uint32_t stateMask,
                        StageRun& run, std::span<std::byte, olderrecord::kRecordBytes> record);
 
-// Writes one record per sample time to `out` and advances the progress once
-// per record. Returns when every record is written, or after the record
+// The yield points of a record: one after each of its value fields.
+inline constexpr std::uint32_t kOlderRecorderYieldsPerRecord = olderRecorderLayout.size();
+
+// Writes one record per sample time to `out`: for each, its fields, each
+// followed by a yield point, up to the first that sees a stop, then its
+// progress. Returns when every record is written, or after the record
 // during which a stop was seen (that record is not written). An invalid
 // sample time throws ConvertError before its record; earlier records stay.
 void writeOlderRecorderFile(const RecordingStore& store, StageRun& run, OutputFile& out);

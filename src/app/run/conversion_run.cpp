@@ -143,7 +143,8 @@ std::unique_ptr<OutputInTwoSteps> ConversionRun::makeOutput(Output output, const
     switch (output) {
     case Output::olderRecorder:
         return std::make_unique<FileInTwoSteps>(
-            path, [&store](OutputFile& out, StageRun& run) { writeOlderRecorderFile(store, run, out); });
+            path, [&store](OutputFile& out, StageRun& run) { writeOlderRecorderFile(store, run, out); },
+            RecordPoints{kOlderRecorderYieldsPerRecord, 0});
     case Output::medco:
         return std::make_unique<MedcoInTwoSteps>(store, path);
     case Output::cerberus:
@@ -199,13 +200,10 @@ void ConversionRun::convertFile(std::size_t item, const std::string& input, cons
 
     // The image outlives every output written from it.
     FileImage image;
-    // The .mdb and the .log of a whole recording are written while it is
-    // read, each on a thread of its own (outputs_during_read.h). These are
-    // the outputs that pass one yield point per record, as an output
-    // finished ahead does; a range cuts the store after the read.
-    const auto duringTheRead = [&](std::size_t i) {
-        return planned[i].output == Output::medco || planned[i].output == Output::cerberus;
-    };
+    // The outputs of a whole recording are written while it is read, each
+    // on a thread of its own (outputs_during_read.h); a range cuts the
+    // store after the read. The chart is made at its turn.
+    const auto duringTheRead = [&](std::size_t i) { return planned[i].output != Output::chart; };
     OutputsDuringRead duringRead(
         planned.size(),
         [&](std::size_t i, const RecordingStore& store) -> std::unique_ptr<OutputInTwoSteps> {
@@ -213,9 +211,7 @@ void ConversionRun::convertFile(std::size_t item, const std::string& input, cons
             return makeOutput(planned[i].output, planned[i].path, input, store);
         },
         [&](std::size_t records) { return worthWritingAhead(planned.front().path, records); });
-    const bool anyDuringTheRead = range.whole() && std::ranges::any_of(planned, [&](const Planned& p) {
-        return p.output == Output::medco || p.output == Output::cerberus;
-    });
+    const bool anyDuringTheRead = range.whole() && outputs.count() > 0;
 
     // A block may take long on slow media: each pause between blocks reaches the host.
     image = FileImage::readWhole(

@@ -67,6 +67,7 @@ void OutputAhead::cancel() noexcept {
 }
 
 bool OutputAhead::finish(StageRun& run) {
+    const RecordPoints points = output_->recordPoints();
     std::uint64_t passed = 0;  // on `run`
     for (;;) {
         std::uint64_t available = passed_.load(std::memory_order_relaxed);
@@ -77,8 +78,9 @@ bool OutputAhead::finish(StageRun& run) {
             if (available == passed) break;  // ended, every record passed
         }
         for (; passed < available; ++passed) {
+            const std::uint32_t before = run.yieldPoints(points.yieldsBefore);
             run.advanceProgress(Stage::writing);
-            if (run.yieldPoints(1) == 0) {
+            if (before < points.yieldsBefore || run.yieldPoints(points.yieldsAfter) < points.yieldsAfter) {
                 cancel();
                 return false;
             }

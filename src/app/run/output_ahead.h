@@ -5,8 +5,8 @@
 // The other thread writes the output's content beside its path (its partial
 // file) with a run of its own, which only counts the records passed.
 // At the output's turn, finish() passes the writer's points on the real run
-// record by record - the progress advanced, then one yield point and its stop
-// test, as the writers of such outputs do - waiting for the other thread
+// record by record, as the writer passes them (its recordPoints()), waiting
+// for the other thread
 // where it is behind. So the host sees the same progress, the same yields
 // and its stop at the same record as when the output is written at its turn;
 // only the waiting is shorter. The output is then settled as one written at

@@ -4,6 +4,7 @@
 // settle the output by the same rule (settleOutput).
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -14,18 +15,28 @@
 
 namespace zet {
 
+// The points a writer passes for each record, which a run replaying them
+// (output_ahead.h) passes alike: `yieldsBefore` yield points, each with
+// its stop test, up to the first that sees a stop; then the record's
+// progress, whatever they saw; then, unless stopped, `yieldsAfter` more.
+struct RecordPoints {
+    std::uint32_t yieldsBefore = 0;
+    std::uint32_t yieldsAfter = 1;
+};
+
 class OutputInTwoSteps {
 public:
     virtual ~OutputInTwoSteps() = default;
-    // Writes the content beside the output's path, advancing the run's
-    // progress once per record and then passing one yield point and its
-    // stop test; a stop ends it with nothing to keep.
+    // Writes the content beside the output's path, passing recordPoints()
+    // for each record; a stop ends it with nothing to keep.
     virtual void write(StageRun& run) = 0;
     // Puts the content in place: after write() finished, or after it raised
     // a fault of the recording (then with what it kept). Called on the
     // thread of the run, at the output's turn.
     virtual void place() = 0;
     // Destroying an output not placed removes what write() made.
+    // How write() passes the points of a record.
+    virtual RecordPoints recordPoints() const noexcept { return {}; }
 };
 
 // An output that is one file: `write` fills its partial file (OutputFile),
@@ -33,13 +44,16 @@ public:
 class FileInTwoSteps final : public OutputInTwoSteps {
 public:
     using Write = std::function<void(OutputFile& out, StageRun& run)>;
-    FileInTwoSteps(std::string path, Write write) : path_(std::move(path)), write_(std::move(write)) {}
+    FileInTwoSteps(std::string path, Write write, RecordPoints points = {})
+        : path_(std::move(path)), write_(std::move(write)), points_(points) {}
     void write(StageRun& run) override;
     void place() override;
+    RecordPoints recordPoints() const noexcept override { return points_; }
 
 private:
     std::string path_;
     Write write_;
+    RecordPoints points_;
     std::optional<OutputFile> file_;
 };
 

@@ -9,18 +9,13 @@
 namespace zet {
 
 OutputsDuringRead::OutputsDuringRead(std::size_t entries, MakeOutput make, WorthIt worthIt)
-    : make_(std::move(make)), worthIt_(std::move(worthIt)), entries_(entries) {}
+    : make_(std::move(make)), worthIt_(std::move(worthIt)), outputs_(entries) {}
 
 OutputsDuringRead::~OutputsDuringRead() { abandoned(); }
 
 void OutputsDuringRead::reached(const std::byte* data, std::size_t read, std::size_t total) noexcept {
-    read_.store(read, std::memory_order_release);
-    {
-        // Taken after the count changed, so a writer about to wait sees it.
-        const std::lock_guard lock(mutex_);
-    }
-    arrived_.notify_all();
     if (phase_ == Phase::waiting) phase_ = start(data, read, total);
+    else if (phase_ == Phase::started) publish(read);
 }
 
 OutputsDuringRead::Phase OutputsDuringRead::start(const std::byte* data, std::size_t read, std::size_t total) {
@@ -35,19 +30,17 @@ OutputsDuringRead::Phase OutputsDuringRead::start(const std::byte* data, std::si
         if (!worthIt_(layout.recordsPresent)) return Phase::declined;
         image_ = image;
         layout_ = layout;
+        prepareRecording(image_, layout_, store_);
     } catch (...) {
         return Phase::declined;
     }
-    for (std::size_t e = 0; e < entries_.size(); ++e) {
+    publish(read);
+    for (std::size_t e = 0; e < outputs_.size(); ++e) {
         try {
-            auto entry = std::make_unique<Entry>();
-            prepareRecording(image_, layout_, entry->store);
-            std::unique_ptr<OutputInTwoSteps> output = make_(e, entry->store);
+            std::unique_ptr<OutputInTwoSteps> output = make_(e, store_);
             if (!output) continue;
-            Entry& gated = *entry;
-            entry->output = std::make_unique<OutputAhead>(
-                std::move(output), [this, &gated](std::uint64_t record) { return admit(gated, record); });
-            entries_[e] = std::move(entry);
+            outputs_[e] = std::make_unique<OutputAhead>(std::move(output),
+                                                        [this](std::uint64_t record) { return admit(record); });
         } catch (...) {
             // Not written during the read, this output is written as if
             // this never was, and meets the same failure then.
@@ -56,22 +49,26 @@ OutputsDuringRead::Phase OutputsDuringRead::start(const std::byte* data, std::si
     return Phase::started;
 }
 
-bool OutputsDuringRead::admit(Entry& entry, std::uint64_t record) {
-    if (record >= layout_.recordsPresent || record < entry.timesGiven) return true;
-    const std::size_t needed = layout_.recordsOffset + (record + 1) * std::size_t{layout_.recordSize};
-    std::size_t read = read_.load(std::memory_order_acquire);
-    if (read < needed) {
-        std::unique_lock lock(mutex_);
-        arrived_.wait(lock, [&] { return abandoned_ || read_.load(std::memory_order_acquire) >= needed; });
-        read = read_.load(std::memory_order_acquire);
-        if (read < needed) return false;
-    }
-    // Every record in by now gets its time.
+void OutputsDuringRead::publish(std::size_t read) {
+    const std::size_t given = recordsIn_.load(std::memory_order_relaxed);
     const std::size_t in = std::min<std::size_t>(layout_.recordsPresent,
                                                  (read - layout_.recordsOffset) / layout_.recordSize);
-    fillRecordTimes(image_, layout_, entry.timesGiven, in, entry.store);
-    entry.timesGiven = in;
-    return true;
+    if (in == given) return;
+    // The writers see no record before its time is given.
+    fillRecordTimes(image_, layout_, given, in, store_);
+    recordsIn_.store(in, std::memory_order_release);
+    {
+        // Taken after the count changed, so a writer about to wait sees it.
+        const std::lock_guard lock(mutex_);
+    }
+    arrived_.notify_all();
+}
+
+bool OutputsDuringRead::admit(std::uint64_t record) {
+    if (record >= layout_.recordsPresent || record < recordsIn_.load(std::memory_order_acquire)) return true;
+    std::unique_lock lock(mutex_);
+    arrived_.wait(lock, [&] { return abandoned_ || record < recordsIn_.load(std::memory_order_acquire); });
+    return record < recordsIn_.load(std::memory_order_acquire);
 }
 
 void OutputsDuringRead::abandoned() noexcept {
@@ -80,14 +77,12 @@ void OutputsDuringRead::abandoned() noexcept {
         abandoned_ = true;
     }
     arrived_.notify_all();
-    for (std::unique_ptr<Entry>& entry : entries_) {
-        if (entry) entry->output.reset();
-    }
+    for (std::unique_ptr<OutputAhead>& output : outputs_) output.reset();
 }
 
 std::unique_ptr<OutputAhead> OutputsDuringRead::take(std::size_t entry) noexcept {
-    if (entry >= entries_.size() || !entries_[entry]) return nullptr;
-    return std::move(entries_[entry]->output);
+    if (entry >= outputs_.size()) return nullptr;
+    return std::move(outputs_[entry]);
 }
 
 }  // namespace zet

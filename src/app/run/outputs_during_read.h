@@ -1,14 +1,15 @@
 // Outputs written while their recording is still being read.
 //
-// Once the read has brought in the header and the descriptors, each output
-// gets a store of its own over the image being filled (prepareRecording)
-// and is written ahead (OutputAhead) through a gate: its writer goes on to
-// a record only once the read has brought the record in, and the record is
-// given its time then. So the writing overlaps the read, on the second
-// core, and at its turn the output is finished as any output written ahead,
-// with the same progress, yields and stop point as at its turn. The stores
-// hold what loadRecording makes of the whole image (the same channels over
-// the same bytes, the same times), so the outputs are the same too.
+// Once the read has brought in the header and the descriptors, a store is
+// prepared over the image being filled (prepareRecording), and each output
+// is written ahead from it (OutputAhead) through a gate: its writer goes on
+// to a record only once the read has brought the record in. The reading
+// thread gives each record its time as it comes in, before the writers may
+// see it. So the writing overlaps the read, on the second core, and at its
+// turn each output is finished as any output written ahead, with the same
+// progress, yields and stop point as at its turn. The store holds what
+// loadRecording makes of the whole image (the same channels over the same
+// bytes, the same times), so the outputs are the same too.
 //
 // A read that ends without an image (it failed or was stopped) ends the
 // writing before its buffer goes, and the outputs disappear; so does
@@ -56,26 +57,24 @@ public:
     std::unique_ptr<OutputAhead> take(std::size_t entry) noexcept;
 
 private:
-    struct Entry {
-        RecordingStore store;         // the writer's, over the image
-        std::size_t timesGiven = 0;   // records of the store given their time
-        std::unique_ptr<OutputAhead> output;
-    };
     enum class Phase { waiting, started, declined };
 
     Phase start(const std::byte* data, std::size_t read, std::size_t total);
-    // The gate of `entry`'s writer: waits for `record`.
-    bool admit(Entry& entry, std::uint64_t record);
+    // Gives the records now in their times and lets the writers see them.
+    void publish(std::size_t read);
+    // The gate of every writer: waits for `record`.
+    bool admit(std::uint64_t record);
 
     MakeOutput make_;
     WorthIt worthIt_;
-    std::vector<std::unique_ptr<Entry>> entries_;
+    std::vector<std::unique_ptr<OutputAhead>> outputs_;
     Phase phase_ = Phase::waiting;
     std::span<const std::byte> image_;  // the buffer being filled, once started
     RecordingLayout layout_;
+    RecordingStore store_;  // the writers', over the image
 
-    std::atomic<std::size_t> read_{0};  // bytes of the image in
-    std::mutex mutex_;                  // guards abandoned_; orders the wake-ups
+    std::atomic<std::size_t> recordsIn_{0};  // records read and given their time
+    std::mutex mutex_;                       // guards abandoned_; orders the wake-ups
     std::condition_variable arrived_;
     bool abandoned_ = false;
 };

@@ -45,9 +45,13 @@ struct Writer {
     std::size_t records = 0;
     std::optional<std::size_t> failAt = std::nullopt;  // the record whose line cannot be made
     bool recordingFault = false;
+    std::uint32_t fields = 0;  // yield points before a record's progress
 
-    // Like the .log's writer: a line per record, then its progress, one
-    // yield point and the stop test; a stop or an error leaves the file empty.
+    // Without fields, like the .log's writer: a line per record, then its
+    // progress, one yield point and the stop test. With fields, like the
+    // .6110's: a yield point and stop test after each field up to the first
+    // stop (the record is kept when it came after the last field), then the
+    // progress and the stop test. A stop or an error leaves the file empty.
     void operator()(OutputFile& out, StageRun& run) const {
         for (std::size_t i = 0; i < records; ++i) {
             if (failAt && i == *failAt) {
@@ -55,15 +59,22 @@ struct Writer {
                 if (recordingFault) failInRecording("record " + std::to_string(i), "no time for it");
                 fail(out.path(), "", "cannot write: the medium went away");
             }
-            out.write("line " + std::to_string(i) + "\n");
+            std::uint32_t filled = 0;
+            while (filled < fields) {
+                ++filled;
+                run.yield();
+                if (run.stopRequested()) break;
+            }
+            if (filled == fields) out.write("line " + std::to_string(i) + "\n");
             run.advanceProgress(Stage::writing);
-            run.yield();
+            if (fields == 0) run.yield();
             if (run.stopRequested()) {
                 out.discard();
                 return;
             }
         }
     }
+    RecordPoints points() const { return fields > 0 ? RecordPoints{fields, 0} : RecordPoints{}; }
 };
 
 // What became of an output: the calls the run saw, the outcome, the file.
@@ -124,7 +135,7 @@ protected:
         LoggingRun run(stopAtYield);
         std::string result;
         try {
-            OutputAhead output(std::make_unique<FileInTwoSteps>(path().string(), writer));
+            OutputAhead output(std::make_unique<FileInTwoSteps>(path().string(), writer, writer.points()));
             std::this_thread::sleep_for(delay);
             result = output.finish(run) ? "finished" : "stopped";
         } catch (const ConvertError& error) {
@@ -152,6 +163,12 @@ TEST_F(OutputAheadTest, LooksLikeTheOutputWrittenAtItsTurn) {
         {"an error of the medium at the first record", {20000, 0}},
         {"a fault of the recording", {20000, 9000, true}},
         {"stopped before a fault", {20000, 9000, true}, 8000},
+        {"fields, finished", {3000, std::nullopt, false, 16}},
+        {"fields, stopped at the first", {3000, std::nullopt, false, 16}, 1},
+        {"fields, stopped inside a record", {3000, std::nullopt, false, 16}, 16 * 700 + 9},
+        {"fields, stopped at a record's last", {3000, std::nullopt, false, 16}, 16 * 700},
+        {"fields, an error of the medium", {3000, 1500, false, 16}},
+        {"fields, a fault of the recording", {3000, 900, true, 16}},
     };
     for (const Case& c : cases) {
         const Outcome expected = atItsTurn(c.writer, c.stopAtYield);
