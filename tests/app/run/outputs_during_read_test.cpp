@@ -147,32 +147,27 @@ TEST(OutputsDuringRead, WriteWhatTheLoadedRecordingHoldsWhateverTheBlocks) {
     }
 }
 
-TEST(OutputsDuringRead, AReadEndingWithoutAnImageEndsTheWritingAtOnce) {
+// Halfway through the read, with the writers waiting for the rest: a read
+// that ends without an image ends them at once, and so does destroying the
+// outputs before their turn; nothing is placed either way.
+TEST(OutputsDuringRead, OutputsEndedBeforeTheirTurnAreNotPlaced) {
     const std::vector<std::byte> image = recordingOf(300);
-    Outputs outputs;
-    {
-        Read read(image);  // its buffer outlives the writers
-        OutputsDuringRead during = outputs.make();
-        read.upTo(during, image.size() / 2, 64);
-        // The writers wait for the rest; abandoning must not wait for them.
-        during.abandoned();
-        EXPECT_FALSE(during.take(0));
-        EXPECT_FALSE(during.take(1));
+    for (const bool readAbandoned : {true, false}) {
+        SCOPED_TRACE(readAbandoned ? "the read ended without an image" : "destroyed before their turn");
+        Outputs outputs;
+        {
+            Read read(image);  // its buffer outlives the writers
+            OutputsDuringRead during = outputs.make();
+            read.upTo(during, image.size() / 2, 64);
+            if (readAbandoned) {
+                during.abandoned();
+                EXPECT_FALSE(during.take(0));
+                EXPECT_FALSE(during.take(1));
+            }
+        }
+        EXPECT_FALSE(outputs.placed[0]);
+        EXPECT_FALSE(outputs.placed[1]);
     }
-    EXPECT_FALSE(outputs.placed[0]);
-    EXPECT_FALSE(outputs.placed[1]);
-}
-
-TEST(OutputsDuringRead, DestroyedBeforeTheirTurnTheOutputsAreNotPlaced) {
-    const std::vector<std::byte> image = recordingOf(300);
-    Outputs outputs;
-    {
-        Read read(image);  // its buffer outlives the writers
-        OutputsDuringRead during = outputs.make();
-        read.upTo(during, image.size() / 3, 64);
-    }
-    EXPECT_FALSE(outputs.placed[0]);
-    EXPECT_FALSE(outputs.placed[1]);
 }
 
 TEST(OutputsDuringRead, NothingStartsWhereTheReadOrTheCallerDeclines) {
