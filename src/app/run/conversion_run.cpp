@@ -203,11 +203,10 @@ void ConversionRun::convertFile(std::size_t item, const std::string& input, cons
     // The outputs of a whole recording are written while it is read, each
     // on a thread of its own (outputs_during_read.h); a range cuts the
     // store after the read. The chart is made at its turn.
-    const auto duringTheRead = [&](std::size_t i) { return planned[i].output != Output::chart; };
     OutputsDuringRead duringRead(
         planned.size(),
         [&](std::size_t i, const RecordingStore& store) -> std::unique_ptr<OutputInTwoSteps> {
-            if (!duringTheRead(i) || refusal(planned[i].path)) return nullptr;
+            if (planned[i].output == Output::chart || refusal(planned[i].path)) return nullptr;
             return makeOutput(planned[i].output, planned[i].path, input, store);
         },
         [&](std::size_t records) { return worthWritingAhead(planned.front().path, records); });
