@@ -56,10 +56,12 @@ public:
     // the host counts them as made. 0 (the default): every call is made.
     virtual std::uint32_t yieldsToSkip() { return 0; }
     // The records of item `item` to convert (default: the whole file).
+    // Asked once per item, before its recording is read.
     virtual TimeRange itemRange(std::size_t /*item*/) const { return {}; }
     // The folder the outputs of item `item` go into; empty (the default):
-    // beside the recording. Asked once per item, before its outputs are
-    // written (a window may ask the operator for one here).
+    // beside the recording. Asked once per item, before its recording is
+    // read, as its outputs may be written during the read (a window may ask
+    // the operator for one here).
     virtual std::string itemOutputFolder(std::size_t /*item*/) { return {}; }
     // The output choices as the user has them now.
     virtual OutputChoices currentOutputChoices() const = 0;
