@@ -249,7 +249,9 @@ struct Table::State {
 
     // Appending a row (appendRow()).
     std::int32_t nextAutoNumber(std::span<const Value> values);
-    std::size_t encodeRow(std::span<const Value> row);
+    // Encodes `row` into rowBuffer, with `*replacement` for column
+    // `replaced` when that is a column.
+    std::size_t encodeRow(std::span<const Value> row, std::size_t replaced, const Value* replacement);
     void buildKey(const Value* row);
     std::uint16_t placeRow(std::size_t size);
     void rememberKey(std::uint16_t slot);
@@ -452,7 +454,7 @@ void Table::State::placeMapRows() {
 
 // --- Appending a row: number, encode, key, place -------------------------------
 
-// The row's values with the next autonumber filled in, in `scratch`.
+// The autonumber of the row with `values`, checked.
 std::int32_t Table::State::nextAutoNumber(std::span<const Value> values) {
     const auto column = static_cast<std::size_t>(autoColumn);
     if (!values[column].isNull()) {
@@ -462,15 +464,12 @@ std::int32_t Table::State::nextAutoNumber(std::span<const Value> values) {
     if (lastAutoNumber == std::numeric_limits<std::int32_t>::max()) {
         failRow("the autonumber of column \"" + columnNames[column] + "\" is exhausted");
     }
-    const std::int32_t id = lastAutoNumber + 1;
-    std::copy(values.begin(), values.end(), scratch.begin());
-    scratch[column] = Value::longInteger(id);
-    return id;
+    return lastAutoNumber + 1;
 }
 
-std::size_t Table::State::encodeRow(std::span<const Value> row) {
+std::size_t Table::State::encodeRow(std::span<const Value> row, std::size_t replaced, const Value* replacement) {
     RowEncoder::Problem problem;
-    const std::size_t size = encoder->encode(row, rowBuffer.data(), problem);
+    const std::size_t size = encoder->encode(row, replaced, replacement, rowBuffer.data(), problem);
     if (size == 0) {
         failRow("column \"" + columnNames[problem.column] + "\" (" +
                 typeName(columnTypes[problem.column]) + "): " + problem.reason);
@@ -625,9 +624,19 @@ std::int32_t Table::appendRow(std::span<const Value> values) {
     }
     const bool numbered = s.autoColumn >= 0;
     const std::int32_t id = numbered ? s.nextAutoNumber(values) : 0;
-    const Value* row = numbered ? s.scratch.data() : values.data();
-    const std::size_t size = s.encodeRow(std::span<const Value>(row, values.size()));
+    const Value autoNumber = Value::longInteger(id);
+    // The values are encoded where they are, the autonumber put in as they
+    // are read (no copy of the row: it is appended a million times).
+    const std::size_t size = s.encodeRow(values, numbered ? static_cast<std::size_t>(s.autoColumn) : values.size(),
+                                         &autoNumber);
     if (s.hasGeneralKey()) {
+        // A key over the autonumber too takes it from a copy of the row.
+        const Value* row = values.data();
+        if (numbered) {
+            std::copy(values.begin(), values.end(), s.scratch.begin());
+            s.scratch[static_cast<std::size_t>(s.autoColumn)] = autoNumber;
+            row = s.scratch.data();
+        }
         s.buildKey(row);
     }
     const std::uint16_t slot = s.placeRow(size);

@@ -154,8 +154,8 @@ RowEncoder::RowEncoder(const TableDef& table)
 
 // In row order: column count, fixed area, variable data (the values, column
 // by column), then the trailer: end offset, offsets, variable count, mask.
-std::size_t RowEncoder::encode(std::span<const Value> values, std::byte* out,
-                               Problem& problem) const {
+std::size_t RowEncoder::encode(std::span<const Value> values, std::size_t replaced, const Value* replacement,
+                               std::byte* out, Problem& problem) const {
     const std::size_t count = columns_.size();
     // Fixed part: count, fixed area (zeroed: null values keep their room).
     store16(out, static_cast<std::uint16_t>(count));
@@ -170,7 +170,7 @@ std::size_t RowEncoder::encode(std::span<const Value> values, std::byte* out,
 
     for (std::size_t i = 0; i < count; ++i) {
         const Column& column = columns_[i];
-        const Value& value = values[i];
+        const Value& value = i == replaced ? *replacement : values[i];
         if (!column.fixed) {
             varOffsets[varSlot++] = static_cast<std::uint16_t>(end);
         }

@@ -37,7 +37,14 @@ public:
     // has room for format::kMaxRowSize bytes. Returns the row length, or 0
     // with `problem` filled in when a value does not suit its column or the
     // row is too long.
-    std::size_t encode(std::span<const Value> values, std::byte* out, Problem& problem) const;
+    std::size_t encode(std::span<const Value> values, std::byte* out, Problem& problem) const {
+        return encode(values, values.size(), nullptr, out, problem);
+    }
+    // The same with `*replacement` in place of the value of column
+    // `replaced` (an autonumber assigned as the row is added), so that the
+    // caller's values need not be copied.
+    std::size_t encode(std::span<const Value> values, std::size_t replaced, const Value* replacement,
+                       std::byte* out, Problem& problem) const;
 
 private:
     // The variable trailer and the null mask after the data ending at `end`;

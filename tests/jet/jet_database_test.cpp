@@ -376,10 +376,14 @@ TEST(JetTables, InterleavedTablesAreEachSound) {
     Table& c = db.createTable("names", {{"Name", ColumnType::Text, false, true, 20},
                                         {"Count", ColumnType::Integer}});
     db.createTable("unused", {{"X", ColumnType::Double}});
+    // A compound key over the autonumber: its key takes the number assigned.
+    Table& d = db.createTable("coded", {{"Id", ColumnType::LongInteger, true, true},
+                                        {"Code", ColumnType::Integer, false, true}});
     for (std::uint32_t i = 0; i < 3000; ++i) {
         jettest::appendMedcoRow(a, i);
         const std::string text = "event " + std::to_string(i);
         b.appendRow({Value(), text});
+        d.appendRow({Value(), Value::integer(static_cast<std::int16_t>(i % 7))});
         if (i % 10 == 0) {
             // Inserted out of key order; the index sorts them.
             const std::string name = "n" + std::to_string(3000 - i);
@@ -389,11 +393,12 @@ TEST(JetTables, InterleavedTablesAreEachSound) {
     db.close();
     const auto result = verifyDatabase(path);
     for (const auto& problem : result.problems) ADD_FAILURE() << problem;
-    ASSERT_EQ(result.tables.size(), 4u);
+    ASSERT_EQ(result.tables.size(), 5u);
     EXPECT_EQ(result.tables[0].rows, 3000u);
     EXPECT_EQ(result.tables[1].rows, 3000u);
     EXPECT_EQ(result.tables[2].rows, 300u);
     EXPECT_EQ(result.tables[3].rows, 0u);
+    EXPECT_EQ(result.tables[4].rows, 3000u);
 }
 
 TEST(JetTables, ManyTablesOverflowTheCatalogPages) {
