@@ -71,12 +71,11 @@ std::uint32_t recordStateMask(const OlderRecorderSources& sources, std::size_t r
 
 namespace {
 
-// Field `R` of record `recordIndex`, then its yield point; false when a stop
-// was seen there. The row's layout is known when compiled, so each field is
-// filled with its own width, offset and gate.
+// Field `R` of record `recordIndex`. The row's layout is known when
+// compiled, so each field is filled with its own width, offset and gate.
 template <std::size_t R>
-bool fillField(const OlderRecorderSources& sources, std::size_t recordIndex, std::uint32_t stateMask,
-               StageRun& run, std::byte* record) {
+void fillField(const OlderRecorderSources& sources, std::size_t recordIndex, std::uint32_t stateMask,
+               std::byte* record) {
     constexpr ChannelRow row = olderRecorderLayout[R];
     const ChannelValues* values = sources.rowValues[R];
     double value = 0.0;
@@ -93,18 +92,18 @@ bool fillField(const OlderRecorderSources& sources, std::size_t recordIndex, std
         detail::store<std::uint32_t, 4, true>(record + kFieldOffsets[R], static_cast<std::uint32_t>(bits));
     else
         detail::store<std::uint16_t, 2, true>(record + kFieldOffsets[R], static_cast<std::uint16_t>(bits));
-    run.yield();
-    return !run.stopRequested();
 }
 
 template <std::size_t... R>
 bool fillFields(const OlderRecorderSources& sources, std::size_t recordIndex, std::uint32_t stateMask,
                 StageRun& run, std::byte* record, std::index_sequence<R...>) {
-    std::size_t filled = 0;
-    // Field by field, up to the first stop.
-    (void)((++filled, fillField<R>(sources, recordIndex, stateMask, run, record)) && ...);
+    // Every field, then a yield point for each. A record cut short by a
+    // stop is never kept, so its fields after the stop may as well be
+    // filled; filled in one go, they cost a fraction of filling them
+    // between yields, which may let the program's events through.
+    (fillField<R>(sources, recordIndex, stateMask, record), ...);
     // A stop after the last field leaves the record whole.
-    return filled == sizeof...(R);
+    return run.yieldPoints(sizeof...(R)) + 1 >= sizeof...(R);
 }
 
 // Records gathered before they are handed to the output file: a block

@@ -67,17 +67,17 @@ std::int64_t truncateReading(double value) noexcept;
 std::uint32_t recordStateMask(const OlderRecorderSources& sources, std::size_t recordIndex);
 
 // Fills the sixteen value fields of record `recordIndex` into `record`,
-// yielding after each field and returning as soon as a stop is seen.
-// Returns false when that stop cut the record short (the fields after it
-// are left as they were), true when all sixteen fields are filled.
+// then passes a yield point for each field, up to the first that sees a
+// stop. Returns false when that stop came before the last field's point
+// (the record was cut short and is not to be kept), true otherwise.
 bool writeRecordValues(const OlderRecorderSources& sources, std::size_t recordIndex, std::uint32_t stateMask,
                        StageRun& run, std::span<std::byte, olderrecord::kRecordBytes> record);
 
 // The yield points of a record: one after each of its value fields.
 inline constexpr std::uint32_t kOlderRecorderYieldsPerRecord = olderRecorderLayout.size();
 
-// Writes one record per sample time to `out`: for each, its fields, each
-// followed by a yield point, up to the first that sees a stop, then its
+// Writes one record per sample time to `out`: for each, its fields, then a
+// yield point for each field up to the first that sees a stop, then its
 // progress. Returns when every record is written, or after the record
 // during which a stop was seen (that record is not written). An invalid
 // sample time throws ConvertError before its record; earlier records stay.
