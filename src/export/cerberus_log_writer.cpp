@@ -37,6 +37,8 @@ constexpr std::u16string_view kDateTitle = u"Дата";
 constexpr std::u16string_view kTimeTitle = u"Время";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+// How many records ahead of the line being made its values are prefetched.
+constexpr std::size_t kRecordsAhead = 8;
 
 std::string titleLine(Windows1251Text& encoder) {
     std::string line;
@@ -141,6 +143,9 @@ void writeLines(const RecordingStore& store, StageRun& run, OutputFile& out, con
     std::size_t filled = 0;
     // The count is taken anew before each line, like the store's length.
     for (std::size_t index = 0; index < store.recordCount(); ++index) {
+        // The records are far apart in memory; the values of one a few
+        // records on are asked for while this line is made.
+        for (const SampleColumn& column : lines.columns) column.prefetch(static_cast<std::uint32_t>(index + kRecordsAhead));
         const std::size_t room = lines.room(index);
         if (room > block.size() - filled) {
             out.write(std::string_view(block.data(), filled));

@@ -21,6 +21,9 @@ namespace zet {
 
 namespace {
 
+// How many records ahead of the row being made its values are prefetched.
+constexpr std::uint32_t kRecordsAhead = 8;
+
 // The dates an Access Date/Time value can hold, as days since 1899-12-30:
 // 1 January 100 and 31 December 9999. A provider rejects a date text
 // outside them.
@@ -202,6 +205,9 @@ void MedcoWriter::writeMedcoRows(const RecordingStore& store, StageRun& run) {
                     return;
                 }
                 const auto sample = static_cast<std::uint32_t>(index);
+                // The records are far apart in memory; the next ones' values
+                // are asked for while this row is made.
+                for (const SampleColumn& column : columns) column.prefetch(sample + kRecordsAhead);
                 insertMedcoRow(kMedcoTableName, sampleTime, columns[0].value(sample), columns[1].value(sample),
                                columns[2].value(sample), columns[3].value(sample));
                 run.advanceProgress(Stage::writing);

@@ -33,6 +33,11 @@ struct SampleColumn {
 
     static SampleColumn resolve(const RecordingStore& store, std::int32_t channelNumber, bool applyScale);
 
+    // See ChannelValues::prefetch.
+    void prefetch(std::uint32_t sampleIndex) const noexcept {
+        if (values != nullptr) values->prefetch(sampleIndex);
+    }
+
     double value(std::uint32_t sampleIndex) const noexcept {
         if (values == nullptr || sampleIndex >= values->size()) return 0.0;
         return scaledSample((*values)[sampleIndex], factor);

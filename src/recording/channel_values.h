@@ -46,6 +46,11 @@ public:
     double operator[](std::size_t record) const noexcept {
         return record < complete_ ? decode(record) : record == complete_ ? partial_ : 0.0;
     }
+    // Asks the processor to fetch the bytes of record `record`'s value
+    // ahead of its use (a hint: any record, and a channel in memory, will do).
+    void prefetch(std::size_t record) const noexcept {
+        if (record < complete_) __builtin_prefetch(first_ + record * stride_);
+    }
     // Checked access: throws std::out_of_range at or past size().
     double at(std::size_t record) const;
 
