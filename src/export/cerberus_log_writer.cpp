@@ -145,7 +145,8 @@ void writeLines(const RecordingStore& store, StageRun& run, OutputFile& out, con
     for (std::size_t index = 0; index < store.recordCount(); ++index) {
         // The records are far apart in memory; the values of one a few
         // records on are asked for while this line is made.
-        for (const SampleColumn& column : lines.columns) column.prefetch(static_cast<std::uint32_t>(index + kRecordsAhead));
+        for (const SampleColumn& column : lines.columns)
+            column.prefetch(static_cast<std::uint32_t>(index + kRecordsAhead));
         const std::size_t room = lines.room(index);
         if (room > block.size() - filled) {
             out.write(std::string_view(block.data(), filled));

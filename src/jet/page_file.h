@@ -3,9 +3,9 @@
 // Owns the open file, page numbering and the page limit. Pages are written
 // whole at page-aligned offsets; consecutive pages are batched into one
 // write. The data goes to "<path>.partial" and only putInPlace(), after
-// finish(), renames it to the real path (replacing an older file there in one step), so a failed or
-// abandoned write never leaves a file at the real path and leaves an older
-// one as it was; abandon() (and the destructor) delete the partial file.
+// finish(), renames it to the real path (replacing an older file there in
+// one step), so a failed or abandoned write never leaves a file at the real
+// path and leaves an older one as it was; abandon() (and the destructor) delete the partial file.
 // What goes into the pages is the caller's business.
 #pragma once
 

@@ -244,16 +244,16 @@ void ConversionRun::convertFile(std::size_t item, const std::string& input, cons
         context_.restrictProgress(static_cast<std::uint32_t>(store_.recordCount()));
     }
 
-    // Every output after the first not yet under way is written on a thread
-    // of its own while the ones before it are written here
+    // Otherwise (a range, a pipe), every output after the first is written
+    // on a thread of its own while the ones before it are written here
     // (output_ahead.h); at its turn it is finished as if written then. The
     // chart is made at its turn.
     std::vector<std::unique_ptr<OutputAhead>> ahead(planned.size());
     for (std::size_t i = 0; i < planned.size() && !result.stopped(); ++i) ahead[i] = duringRead.take(i);
-    const bool writeAhead = planned.size() > 1 && !result.stopped() &&
+    const bool writeAhead = planned.size() > 1 && !result.stopped() && !duringRead.started() &&
                             worthWritingAhead(planned.front().path, store_.recordCount());
     for (std::size_t i = 1; writeAhead && i < planned.size(); ++i) {
-        if (ahead[i] || planned[i].output == Output::chart || refusal(planned[i].path)) continue;
+        if (planned[i].output == Output::chart || refusal(planned[i].path)) continue;
         try {
             ahead[i] = std::make_unique<OutputAhead>(makeOutput(planned[i].output, planned[i].path, input, store_));
         } catch (const std::system_error&) {

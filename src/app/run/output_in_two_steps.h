@@ -34,9 +34,9 @@ public:
     // a fault of the recording (then with what it kept). Called on the
     // thread of the run, at the output's turn.
     virtual void place() = 0;
-    // Destroying an output not placed removes what write() made.
     // How write() passes the points of a record.
     virtual RecordPoints recordPoints() const noexcept { return {}; }
+    // Destroying an output not placed removes what write() made.
 };
 
 // An output that is one file: `write` fills its partial file (OutputFile),

@@ -55,6 +55,9 @@ public:
     // the read, or nullptr when it was not started. It reads a store this
     // keeps, so this must outlive it.
     std::unique_ptr<OutputAhead> take(std::size_t entry) noexcept;
+    // Whether the outputs were started during the read (each that could
+    // be: one refused then, or whose start failed, is left to its turn).
+    bool started() const noexcept { return phase_ == Phase::started; }
 
 private:
     enum class Phase { waiting, started, declined };
