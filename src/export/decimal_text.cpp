@@ -20,11 +20,19 @@ constexpr std::array<char, 200> kDigitPairs = [] {
     return pairs;
 }();
 
-// Writes `whole` (below 2^63) in decimal, then '.' and the three digits of
-// `fraction` (below 1000).
+// The number of decimal digits of `value`.
+unsigned digitCount(std::uint64_t value) noexcept {
+    unsigned count = 1;
+    for (std::uint64_t bound = 10; count < 19 && value >= bound; bound *= 10) ++count;
+    return value >= 10'000'000'000'000'000'000u ? 20 : count;
+}
+
+// Writes `whole` in decimal, then '.' and the three digits of `fraction`
+// (below 1000). The digits go straight to their places from the last one
+// back: built elsewhere and copied, the copy would read bytes still on
+// their way to memory and wait for them.
 char* writeDigits(std::uint64_t whole, unsigned fraction, char* out) noexcept {
-    char reversed[24];
-    char* end = reversed + sizeof reversed;
+    char* const end = out + digitCount(whole) + 4;
     char* at = end;
     *--at = static_cast<char>('0' + fraction % 10);
     std::memcpy(at -= 2, &kDigitPairs[2 * (fraction / 10)], 2);
@@ -34,12 +42,10 @@ char* writeDigits(std::uint64_t whole, unsigned fraction, char* out) noexcept {
         whole /= 100;
     }
     if (whole >= 10)
-        std::memcpy(at -= 2, &kDigitPairs[2 * whole], 2);
+        std::memcpy(at - 2, &kDigitPairs[2 * whole], 2);
     else
-        *--at = static_cast<char>('0' + whole);
-    const auto length = static_cast<std::size_t>(end - at);
-    std::memcpy(out, at, length);
-    return out + length;
+        at[-1] = static_cast<char>('0' + whole);
+    return end;
 }
 }  // namespace
 

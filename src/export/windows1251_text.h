@@ -7,6 +7,9 @@
 // all ASCII is copied without going through the converter.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,9 +34,16 @@ private:
 };
 
 inline bool isAscii(std::string_view text) noexcept {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
+    // Eight bytes at a time: every line of a log asks this of its texts.
+    std::uint64_t highBits = 0;
+    std::size_t at = 0;
+    for (; text.size() - at >= 8; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        highBits |= word;
+    }
+    for (; at < text.size(); ++at) highBits |= static_cast<unsigned char>(text[at]);
+    return (highBits & 0x8080808080808080u) == 0;
 }
 
 }  // namespace zet
