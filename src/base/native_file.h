@@ -88,8 +88,19 @@ bool removeFile(const std::string& path) noexcept;
 
 // Moves the finished file `from` to `to`, replacing an existing `to` in one
 // step; on Windows the move is written through to the disk before it
-// returns. On failure both files are as they were.
+// returns. On failure both files are as they were. On Linux the file
+// replaced is freed on a thread of its own after the move.
 bool moveIntoPlace(const std::string& from, const std::string& to) noexcept;
+
+// Returns once every file replaced by moveIntoPlace so far has been freed
+// (at once on Windows).
+void waitForReplacedFiles() noexcept;
+
+// Asks the system to start writing what the open file holds to its disk,
+// without waiting (Linux; nothing on Windows). For a finished file that is
+// to replace another: ext4 starts that writing within the move otherwise,
+// on the thread that makes it.
+void startWritingOut(FileHandle file) noexcept;
 
 // The bytes this user may still write on the volume that holds the folder
 // of the file `path` (which need not exist yet); 0 when that is not known.

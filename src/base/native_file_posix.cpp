@@ -8,6 +8,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 #include "base/error.h"
 #include "base/file_faults.h"
 #include "base/translation.h"
@@ -62,6 +65,23 @@ namespace zet::native {
 
 namespace {
 int descriptor(FileHandle file) noexcept { return static_cast<int>(file); }
+
+// Files replaced by moveIntoPlace whose last descriptor is still to close.
+std::atomic<int> pendingReleases{0};
+
+void releaseLater(int held) noexcept {
+    ++pendingReleases;
+    const auto release = [held] {
+        ::close(held);
+        --pendingReleases;
+        pendingReleases.notify_all();
+    };
+    try {
+        std::thread(release).detach();
+    } catch (...) {
+        release();  // no thread to be had: the caller waits for it
+    }
+}
 }  // namespace
 
 int lastFileError() noexcept { return errno; }
@@ -199,7 +219,25 @@ bool removeFile(const std::string& path) noexcept { return ::unlink(path.c_str()
 
 bool moveIntoPlace(const std::string& from, const std::string& to) noexcept {
     if (faults::failsByRule(FileOperation::move, from)) return false;
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    // The file replaced is held across the move, so that freeing it (its
+    // pages and blocks: tens of milliseconds for tens of megabytes) falls to
+    // the last close, made on a thread of its own, and not to the move.
+    const int held = ::open(to.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const bool moved = ::rename(from.c_str(), to.c_str()) == 0;
+    const int error = errno;
+    if (held >= 0) releaseLater(held);
+    errno = error;
+    return moved;
+}
+
+void startWritingOut(FileHandle file) noexcept {
+    // Only a hint: on failure the data are written out later as usual.
+    ::sync_file_range(descriptor(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+void waitForReplacedFiles() noexcept {
+    for (int pending = pendingReleases.load(); pending != 0; pending = pendingReleases.load())
+        pendingReleases.wait(pending);
 }
 
 std::uint64_t freeSpaceBeside(const std::string& path) noexcept {

@@ -340,6 +340,11 @@ bool moveIntoPlace(const std::string& from, const std::string& to) noexcept {
     }
 }
 
+void waitForReplacedFiles() noexcept {}
+
+// MoveFileEx writes the move through itself.
+void startWritingOut(FileHandle) noexcept {}
+
 std::uint64_t freeSpaceBeside(const std::string& path) noexcept {
     try {
         std::size_t nameStart = path.size();

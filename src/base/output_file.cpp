@@ -69,6 +69,10 @@ void OutputFile::discard() {
     if (!native::rewindFile(file_)) failWith(tr("cannot rewind"), native::lastFileError());
 }
 
+void OutputFile::writingEnded() noexcept {
+    if (file_ != native::kNoFile && native::pathKind(path_) == native::PathKind::file) native::startWritingOut(file_);
+}
+
 void OutputFile::commit() {
     if (committed_) return;
     flush();

@@ -39,6 +39,11 @@ public:
     // Drops everything written so far: the file becomes 0 bytes long.
     void discard();
 
+    // Told by the writer once everything is written: when the file is to
+    // replace one at `path`, the system is asked to start writing it to the
+    // disk now (native::startWritingOut), which the move would do otherwise.
+    void writingEnded() noexcept;
+
     // Flushes, closes and moves the file into place over `path`; throws when
     // the data did not all reach the file or the move failed.
     void commit();

@@ -96,6 +96,9 @@ void PageFile::finish() {
     if (!native::resizeFile(file_, size)) {
         failSystem(tr("cannot set the size of the database file"), native::lastFileError());
     }
+    // The file is finished on the thread that wrote it, and put in place
+    // later; see native::startWritingOut.
+    if (native::pathKind(path_) == native::PathKind::file) native::startWritingOut(file_);
     const native::FileHandle file = file_;
     file_ = native::kNoFile;
     if (!native::closeFile(file)) {

@@ -2,6 +2,8 @@
 // the move of a finished file into place, and the errors a user sees.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "base/error.h"
@@ -53,6 +55,28 @@ TEST_F(CyrillicFolderTest, MoveIntoPlaceReplacesTheOlderFile) {
     EXPECT_EQ(text(testing::readFile(target)), "new");
     EXPECT_EQ(native::pathKind(finished), native::PathKind::missing);
 }
+
+#ifdef __linux__
+// The file replaced is freed after the move, on a thread of its own: none
+// stays held open, however many are replaced.
+TEST_F(CyrillicFolderTest, MovesIntoPlaceLeaveNoReplacedFileHeld) {
+    const auto openDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {});
+    };
+    native::waitForReplacedFiles();
+    const auto before = openDescriptors();
+    const std::string finished = folder + "/новый файл.partial";
+    const std::string target = folder + "/старый файл.mdb";
+    for (int round = 0; round < 20; ++round) {
+        testing::writeFile(finished, {std::byte{'n'}, std::byte{'e'}, std::byte{'w'}});
+        testing::writeFile(target, {std::byte{'o'}, std::byte{'l'}, std::byte{'d'}});
+        ASSERT_TRUE(native::moveIntoPlace(finished, target)) << systemErrorText(native::lastFileError());
+    }
+    native::waitForReplacedFiles();
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(text(testing::readFile(target)), "new");
+}
+#endif
 
 TEST_F(CyrillicFolderTest, FailuresNameTheFileAndTheReason) {
     struct Case {

@@ -8,6 +8,7 @@ namespace zet {
 void FileInTwoSteps::write(StageRun& run) {
     file_.emplace(path_);
     write_(*file_, run);
+    file_->writingEnded();
 }
 
 void FileInTwoSteps::place() {
