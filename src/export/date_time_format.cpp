@@ -1,6 +1,7 @@
 // The user's date and time formats and the formatter; see date_time_format.h.
 #include "export/date_time_format.h"
 
+#include <array>
 #include <ctime>
 #include <string_view>
 
@@ -76,8 +77,10 @@ std::tm calendarTime(TTimeStamp stamp) {
 // printable ASCII characters, whose text every time locale writes alike
 // (two-digit numbers, the characters as they stand), short enough for any
 // locale's formatter to make its text.
+constexpr std::size_t kPlainTimePatternMax = 64;
+
 bool isPlainTimePattern(std::string_view pattern) {
-    if (pattern.empty() || pattern.size() > 64) return false;
+    if (pattern.empty() || pattern.size() > kPlainTimePatternMax) return false;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         const char c = pattern[i];
         if (c == '%') {
@@ -90,19 +93,22 @@ bool isPlainTimePattern(std::string_view pattern) {
     return true;
 }
 
-// The text of a plain time pattern for `secondOfDay`.
+// The text of a plain time pattern for `secondOfDay`. Made in a local
+// array and given to `out` at once: a log asks this for every line.
 void formatPlainTime(std::string_view pattern, int secondOfDay, std::string& out) {
-    const auto two = [&out](int number) {
-        out += static_cast<char>('0' + number / 10);
-        out += static_cast<char>('0' + number % 10);
+    // Each "%T" (2 characters) gives 8; isPlainTimePattern bounds the pattern.
+    std::array<char, 4 * kPlainTimePatternMax> text;
+    char* at = text.data();
+    const auto two = [&at](int number) {
+        *at++ = static_cast<char>('0' + number / 10);
+        *at++ = static_cast<char>('0' + number % 10);
     };
     const int hour = secondOfDay / 3600;
     const int minute = secondOfDay / 60 % 60;
     const int second = secondOfDay % 60;
-    out.clear();
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] != '%') {
-            out += pattern[i];
+            *at++ = pattern[i];
             continue;
         }
         switch (pattern[++i]) {
@@ -111,13 +117,14 @@ void formatPlainTime(std::string_view pattern, int secondOfDay, std::string& out
             case 'S': two(second); break;
             default:  // 'T'
                 two(hour);
-                out += ':';
+                *at++ = ':';
                 two(minute);
-                out += ':';
+                *at++ = ':';
                 two(second);
                 break;
         }
     }
+    out.assign(text.data(), at);
 }
 
 struct CachedText {

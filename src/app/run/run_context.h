@@ -114,11 +114,14 @@ private:
         return host_.yieldsToSkip();
     }
 
+    bool isShownPrefix(std::string_view prefix) const noexcept;
+
     RunHost& host_;
     // The text last shown, kept to set the cell only when it changes.
     bool hasShown_ = false;
     long long shownPercent_ = 0;
     std::string shownPrefix_;
+    const char* shownStagePrefix_ = nullptr;  // its characters when a stage's constant
 };
 
 }  // namespace zet
