@@ -11,6 +11,7 @@
 #include "jet/database.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -555,13 +556,22 @@ IndexBuilder::Result Table::State::writePrimaryKey() {
 // An autonumber key is 1, 2, 3... in row order; others come sorted from the arena.
 void Table::State::addKeyEntries(IndexBuilder& builder) {
     if (keyIsAutoNumber) {
-        std::vector<std::byte> entry;
-        std::int64_t id = 1;
+        // Made in place, as appendIntegerKey(entry, id, 4) and
+        // appendEntryRowPointer would make it, for every row of the table.
+        std::array<std::byte, 9> entry{};
+        entry[0] = static_cast<std::byte>(format::kKeyAscending);
+        std::uint32_t id = 1;
         for (std::size_t p = 0; p < dataPages.size(); ++p) {
-            for (std::uint32_t r = 0; r < pageRows[p]; ++r) {
-                entry.clear();
-                appendIntegerKey(entry, id++, 4);
-                appendEntryRowPointer(entry, dataPages[p], r);
+            const std::uint32_t dataPage = dataPages[p];
+            entry[5] = static_cast<std::byte>((dataPage >> 16) & 0xFF);
+            entry[6] = static_cast<std::byte>((dataPage >> 8) & 0xFF);
+            entry[7] = static_cast<std::byte>(dataPage & 0xFF);
+            for (std::uint32_t r = 0; r < pageRows[p]; ++r, ++id) {
+                entry[1] = static_cast<std::byte>(((id >> 24) & 0xFF) ^ 0x80);  // sign bit flipped
+                entry[2] = static_cast<std::byte>((id >> 16) & 0xFF);
+                entry[3] = static_cast<std::byte>((id >> 8) & 0xFF);
+                entry[4] = static_cast<std::byte>(id & 0xFF);
+                entry[8] = static_cast<std::byte>(r & 0xFF);
                 builder.add(entry);
             }
         }

@@ -40,6 +40,24 @@ void appendIntegerKey(std::vector<std::byte>& key, std::int64_t value, int bytes
 
 namespace {
 
+// Copies `count` bytes of an entry. Entries are a few bytes long, for which
+// a call to memcpy costs more than the copy: two overlapping moves do.
+void copyEntryBytes(std::byte* to, const std::byte* from, std::size_t count) noexcept {
+    const auto twoMoves = [&](auto word) {
+        constexpr std::size_t size = sizeof word;
+        std::memcpy(&word, from, size);
+        std::memcpy(to, &word, size);
+        std::memcpy(&word, from + count - size, size);
+        std::memcpy(to + count - size, &word, size);
+    };
+    if (count >= 8 && count <= 16)
+        twoMoves(std::uint64_t{});
+    else if (count >= 4 && count < 8)
+        twoMoves(std::uint32_t{});
+    else
+        std::memcpy(to, from, count);
+}
+
 // Number of leading bytes `a` and `b` have in common.
 std::size_t commonPrefixLength(std::span<const std::byte> a, std::span<const std::byte> b) {
     const std::size_t limit = std::min(a.size(), b.size());
@@ -61,7 +79,7 @@ std::size_t storedBytes(std::size_t wholeBytes, std::size_t count, std::size_t p
 IndexBuilder::IndexBuilder(PageFile& file, std::uint32_t tdefPage,
                            std::optional<std::uint32_t> rootPage)
     : file_(file), tdefPage_(tdefPage), reservedRoot_(rootPage) {
-    leafData_.reserve(format::kIndexEntryBytes);
+    leafData_.resize(format::kIndexEntryBytes);
 }
 
 void IndexBuilder::add(std::span<const std::byte> entry) {
@@ -77,7 +95,7 @@ void IndexBuilder::add(std::span<const std::byte> entry) {
         const std::span<const std::byte> first(leafData_.data(), leafEnds_.front());
         const std::size_t prefix =
             std::min({leafPrefix_, commonPrefixLength(first, entry), entry.size() - 1});
-        if (storedBytes(leafData_.size() + entry.size(), leafEnds_.size() + 1, prefix) >
+        if (storedBytes(leafEnds_.back() + entry.size(), leafEnds_.size() + 1, prefix) >
             format::kIndexEntryBytes) {
             flushLeaf(false);
         } else {
@@ -87,8 +105,10 @@ void IndexBuilder::add(std::span<const std::byte> entry) {
     if (leafEnds_.empty()) {
         leafPrefix_ = entry.size() - 1;  // a lone entry: everything but its row byte
     }
-    leafData_.insert(leafData_.end(), entry.begin(), entry.end());
-    leafEnds_.push_back(static_cast<std::uint32_t>(leafData_.size()));
+    const std::size_t at = leafEnds_.empty() ? 0 : leafEnds_.back();
+    if (leafData_.size() - at < entry.size()) leafData_.resize(std::max(2 * leafData_.size(), at + entry.size()));
+    copyEntryBytes(leafData_.data() + at, entry.data(), entry.size());
+    leafEnds_.push_back(static_cast<std::uint32_t>(at + entry.size()));
     ++entries_;
 }
 
@@ -121,7 +141,8 @@ void IndexBuilder::flushLeaf(bool isLast) {
         const std::uint32_t lastStart = leafEnds_.size() > 1 ? leafEnds_[leafEnds_.size() - 2] : 0;
         const std::uint32_t lastSize = leafEnds_.back() - lastStart;
         leaves_.push_back(Child{page, static_cast<std::uint32_t>(lastEntries_.size()), lastSize});
-        lastEntries_.insert(lastEntries_.end(), leafData_.begin() + lastStart, leafData_.end());
+        lastEntries_.insert(lastEntries_.end(), leafData_.begin() + lastStart,
+                            leafData_.begin() + leafEnds_.back());
     } else {
         leaves_.push_back(Child{page, 0, 0});
     }
@@ -129,7 +150,6 @@ void IndexBuilder::flushLeaf(bool isLast) {
         pages_.push_back(page);
     }
     previousLeaf_ = page;
-    leafData_.clear();
     leafEnds_.clear();
 }
 
@@ -163,7 +183,7 @@ void IndexBuilder::writePage(std::uint32_t number, std::uint8_t type, std::uint3
         if (used + stored.size() > format::kIndexEntryBytes) {
             file_.failWith("internal error: index page overfilled");
         }
-        std::memcpy(page_.data() + format::kIndexEntries + used, stored.data(), stored.size());
+        copyEntryBytes(page_.data() + format::kIndexEntries + used, stored.data(), stored.size());
         used += stored.size();
         page_[format::kIndexMask + used / 8] |= static_cast<std::byte>(1u << (used % 8));
     }

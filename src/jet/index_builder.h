@@ -85,7 +85,9 @@ private:
     PageFile& file_;
     std::uint32_t tdefPage_;
     std::optional<std::uint32_t> reservedRoot_;
-    // Current leaf, built in place from whole (unstripped) entries.
+    // Current leaf, built in place from whole (unstripped) entries: the
+    // entries take leafData_'s first leafEnds_.back() bytes (none when
+    // leafEnds_ is empty), and the rest is room for more.
     std::vector<std::byte> leafData_;
     std::vector<std::uint32_t> leafEnds_;
     std::size_t leafPrefix_ = 0;  // shared prefix of the entries in leafData_
