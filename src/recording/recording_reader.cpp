@@ -123,7 +123,8 @@ bool loadRecording(std::span<const std::byte> image, RecordingStore& store, Stag
     return loadRecording(FileImage::copyOf(image), store, run, path);
 }
 
-bool loadRecording(FileImage image, RecordingStore& store, StageRun& run, const std::string& path) {
+bool loadRecording(FileImage image, RecordingStore& store, StageRun& run, const std::string& path,
+                   std::span<const TTimeStamp> knownTimes) {
     store.clear();
     const std::span<const std::byte> bytes = image.bytes();
     const RecordingLayout layout = inspectRecording(bytes, path);
@@ -143,15 +144,20 @@ bool loadRecording(FileImage image, RecordingStore& store, StageRun& run, const 
     run.resetProgress(recordCount);
     store.sampleTimes.reserve(recordCount);
     adviseHugePages(store.sampleTimes.data(), recordCount * sizeof(TTimeStamp));
+    // Times known already are copied in one go; the records, far apart in
+    // memory and long out of the caches, need not be visited for them.
+    const bool timesKnown = knownTimes.size() == recordCount;
+    if (timesKnown) store.sampleTimes.assign(knownTimes.begin(), knownTimes.end());
 
     // The values stay where they are; reading a record is taking its time
     // and passing its values' stop points.
     const std::byte* record = records;
     for (std::uint32_t k = 0; k < recordCount; ++k, record += layout.recordSize) {
-        store.sampleTimes.push_back(recordTime(record));
+        if (!timesKnown) store.sampleTimes.push_back(recordTime(record));
         // A yield point after each value.
         const std::uint32_t passed = run.yieldPoints(layout.channelCount);
         if (passed < layout.channelCount) {
+            store.sampleTimes.resize(k + 1);  // the times up to this record's, as when read
             endChannelsAt(store, sources, record, k, passed);
             return false;
         }
@@ -164,6 +170,8 @@ void prepareRecording(std::span<const std::byte> image, const RecordingLayout& l
     store.clear();
     store.recordingKind = layout.kind;
     (void)fileChannels(image, layout, image.data() + layout.recordsOffset, layout.recordsPresent, store);
+    store.sampleTimes.reserve(layout.recordsPresent);
+    adviseHugePages(store.sampleTimes.data(), layout.recordsPresent * sizeof(TTimeStamp));
     store.sampleTimes.assign(layout.recordsPresent, TTimeStamp{});
 }
 

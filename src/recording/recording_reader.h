@@ -47,7 +47,13 @@ RecordingLayout inspectRecordingHeader(std::span<const std::byte> header, std::u
 // channels read their values from the image's records. Returns true when
 // every record present was read; false for a recording without records
 // (store empty, recordingKind unchanged) or when a stop ended the reading.
-bool loadRecording(FileImage image, RecordingStore& store, StageRun& run, const std::string& path);
+//
+// `knownTimes`, when it holds one time per record present, are the records'
+// times as a store prepared over the same image has them (prepareRecording
+// and fillRecordTimes): they are taken as they stand instead of being read
+// from the records again. Progress, yields and a stop are as without them.
+bool loadRecording(FileImage image, RecordingStore& store, StageRun& run, const std::string& path,
+                   std::span<const TTimeStamp> knownTimes = {});
 
 // The same over bytes the caller owns; the store keeps a copy of them.
 bool loadRecording(std::span<const std::byte> image, RecordingStore& store, StageRun& run,

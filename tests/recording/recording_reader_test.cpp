@@ -186,7 +186,7 @@ TEST(LoadRecording, StopDuringARecord) {
 // read would have left (earlier records whole, the stopped record up to the
 // value reached, the later descriptor of a shared channel winning, zeros
 // after), for every stop point of a recording with a shared channel and all
-// three value types.
+// three value types; the same when the records' times are known already.
 TEST(LoadRecording, StopAtEveryValueLeavesWhatWasRead) {
     RecordingBuilder builder;
     builder.addChannel(5, u"a", 1).addChannel(7, u"b", 7).addChannel(5, u"c", 0).addChannel(9, u"d", 1);
@@ -202,14 +202,25 @@ TEST(LoadRecording, StopAtEveryValueLeavesWhatWasRead) {
         {900.0, 150.0, 1100.0, -200.0}};
     const std::vector<std::int32_t> slotChannel = {5, 7, 5, 9};
     const std::size_t values = 3 * slotChannel.size();
-    for (std::size_t stopAt = 1; stopAt <= values; ++stopAt) {
+    RecordingStore whole;
+    {
         TestRun run;
-        run.host.stopAtYield = stopAt;
+        ASSERT_TRUE(load(image, whole, run));
+    }
+    for (std::size_t stopAt = 1; stopAt <= values * 2; ++stopAt) {
+        const bool timesKnown = stopAt > values;
+        TestRun run;
+        run.host.stopAtYield = timesKnown ? stopAt - values : stopAt;
         RecordingStore store;
-        EXPECT_FALSE(load(image, store, run)) << stopAt;
-        const std::size_t record = (stopAt - 1) / slotChannel.size();
-        const std::size_t lastSlot = (stopAt - 1) % slotChannel.size();
-        EXPECT_EQ(store.sampleTimes.size(), record + 1) << stopAt;
+        EXPECT_FALSE(loadRecording(FileImage::copyOf(image), store, run.context, "test.zet",
+                                   timesKnown ? std::span<const TTimeStamp>(whole.sampleTimes)
+                                              : std::span<const TTimeStamp>()))
+            << stopAt;
+        const std::size_t record = (run.host.stopAtYield - 1) / slotChannel.size();
+        const std::size_t lastSlot = (run.host.stopAtYield - 1) % slotChannel.size();
+        EXPECT_EQ(store.sampleTimes,
+                  std::vector<TTimeStamp>(whole.sampleTimes.begin(), whole.sampleTimes.begin() + record + 1))
+            << stopAt;
         std::map<std::int32_t, std::vector<double>> expected;
         for (std::int32_t channel : slotChannel) expected[channel].assign(3, 0.0);
         for (std::size_t k = 0; k <= record; ++k)
@@ -298,6 +309,14 @@ TEST(PrepareRecording, EndsAsTheLoadedStore) {
     EXPECT_EQ(prepared.recordingKind, loaded.recordingKind);
     EXPECT_EQ(prepared.channelNames, loaded.channelNames);
     EXPECT_EQ(prepared.sampleTimes, loaded.sampleTimes);
+
+    // Loaded again with the times prepared: the same store and progress.
+    TestRun again;
+    RecordingStore reloaded;
+    ASSERT_TRUE(loadRecording(FileImage::copyOf(image), reloaded, again.context, "x", prepared.sampleTimes));
+    EXPECT_EQ(reloaded.sampleTimes, loaded.sampleTimes);
+    EXPECT_EQ(reloaded.channelData, loaded.channelData);
+    EXPECT_EQ(again.context.progressPercent, run.context.progressPercent);
     ASSERT_EQ(prepared.channelData.size(), loaded.channelData.size());
     for (const auto& [channel, values] : loaded.channelData) {
         const ChannelValues* same = prepared.findChannel(channel);

@@ -228,7 +228,7 @@ void ConversionRun::convertFile(std::size_t item, const std::string& input, cons
         lastLayout_ = {};
         lastLayout_ = inspectRecording(image.bytes(), input);
         // The store keeps the image: the writers read the values from it.
-        loadRecording(std::move(image), store_, context_, input);
+        loadRecording(std::move(image), store_, context_, input, duringRead.recordTimes());
         result.recordCount = lastLayout_.recordCount;
         result.recordsPresent = lastLayout_.recordsPresent;
     }

@@ -58,6 +58,12 @@ public:
     // Whether the outputs were started during the read (each that could
     // be: one refused then, or whose start failed, is left to its turn).
     bool started() const noexcept { return phase_ == Phase::started; }
+    // Once the read is complete, on the reading thread: the times the
+    // records were given (all of them when started(), else none), for
+    // loadRecording's knownTimes.
+    std::span<const TTimeStamp> recordTimes() const noexcept {
+        return started() ? std::span<const TTimeStamp>(store_.sampleTimes) : std::span<const TTimeStamp>();
+    }
 
 private:
     enum class Phase { waiting, started, declined };
