@@ -74,7 +74,7 @@ FileImage& FileImage::operator=(FileImage&& other) noexcept {
 FileImage FileImage::copyOf(std::span<const std::byte> bytes) {
     FileImage image;
     // Exactly the bytes given, so that a checker sees any read past them.
-    image.data_ = std::make_unique_for_overwrite<std::byte[]>(bytes.size());
+    image.data_ = allocateLargeBuffer(bytes.size());
     if (!bytes.empty()) std::memcpy(image.data_.get(), bytes.data(), bytes.size());
     image.size_ = bytes.size();
     return image;
@@ -92,8 +92,7 @@ FileImage FileImage::readWhole(const std::string& path, const ReadPause& pause, 
         const std::int64_t size = native::fileSize(file.handle);
         if (size < 0) fail(path, "", trf("cannot read the file: %1", {systemErrorText(native::lastFileError())}));
         const auto total = static_cast<std::size_t>(size);
-        image.data_ = std::make_unique_for_overwrite<std::byte[]>(total);
-        adviseHugePages(image.data_.get(), total);
+        image.data_ = allocateLargeBuffer(total);
         // Pages made present on the second core, unless a watcher's
         // readers are to have it.
         std::optional<PagesAhead> ahead;
@@ -124,7 +123,7 @@ FileImage FileImage::readWhole(const std::string& path, const ReadPause& pause, 
     for (;;) {
         if (image.size_ == capacity) {
             const std::size_t bigger = std::max<std::size_t>(capacity * 2, 64 * 1024);
-            auto data = std::make_unique_for_overwrite<std::byte[]>(bigger);
+            LargeBuffer data = allocateLargeBuffer(bigger);
             if (image.size_ > 0) std::memcpy(data.get(), image.data_.get(), image.size_);
             image.data_ = std::move(data);
             capacity = bigger;

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/large_buffer.h"
+
 namespace zet {
 
 // The reason given when an input changes or goes away while it is read
@@ -72,7 +74,7 @@ public:
     std::span<const std::byte> bytes() const noexcept { return {data_.get(), size_}; }
 
 private:
-    std::unique_ptr<std::byte[]> data_;
+    LargeBuffer data_;
     std::size_t size_ = 0;
 };
 

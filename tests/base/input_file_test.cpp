@@ -20,6 +20,7 @@
 
 #include "base/error.h"
 #include "base/input_file.h"
+#include "base/large_buffer.h"
 #include "base/native_file.h"
 #include "platform_fixture.h"
 
@@ -39,6 +40,21 @@ std::vector<std::byte> pattern(std::size_t size) {
 std::vector<std::byte> imageBytes(const FileImage& image) { return {image.bytes().begin(), image.bytes().end()}; }
 
 std::string changedMessage(const std::string& path) { return path + ": " + std::string(kInputChangedReason); }
+
+// A large image's buffer starts on a huge page and every byte asked for is
+// usable (a checker sees any write past them); a small one is plain.
+TEST(LargeBuffer, ALargeOneStartsOnAHugePage) {
+    for (const std::size_t bytes : {std::size_t{0}, std::size_t{100}, (std::size_t{16} << 20) + 1}) {
+        LargeBuffer buffer = allocateLargeBuffer(bytes);
+        if (bytes > 0) {
+            ASSERT_NE(buffer.get(), nullptr) << bytes;
+        }
+        std::fill_n(buffer.get(), bytes, std::byte{0x5A});
+        if (bytes >= (std::size_t{16} << 20)) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.get()) % (std::uintptr_t{2} << 20), 0u) << bytes;
+        }
+    }
+}
 
 TEST_F(CyrillicFolderTest, ReadsTheWholeFileWithAPauseBetweenTwoBlocks) {
     struct Case {
