@@ -15,16 +15,23 @@
 #     the whole program with its start-up, against zetconv with the same
 #     outputs.
 #
-#   bench/cli/goal_figures.sh BUILD_DIR [RUNS] [BEFORE_ZETCONV]
+#   [REPLACE=1] bench/cli/goal_figures.sh BUILD_DIR [RUNS] [BEFORE_ZETCONV]
 #
 # The file is read from the page cache (one read before timing). The
 # programs take turns in every round, so load on the machine falls alike.
+# Each conversion writes into a folder without its outputs, as a recording
+# converted for the first time: those of the conversion before are removed
+# before the clock starts. With REPLACE=1 they are kept, and every
+# conversion replaces the outputs of the one before; the system's freeing
+# of the old files is then in the times too (on a file system mounted with
+# "discard", a few tens of milliseconds per output, waited for at the end).
 set -euo pipefail
 # The shell's clock and awk read seconds with a decimal point.
 export LC_NUMERIC=C
 build=$(realpath "${1:?usage: goal_figures.sh BUILD_DIR [RUNS] [BEFORE_ZETCONV]}")
 runs=${2:-5}
 before=${3:+$(realpath "$3")}
+replace=${REPLACE:-0}
 zetconv=$build/src/cli/zetconv
 window=$build/bench/app/window_run_bench
 
@@ -44,6 +51,7 @@ first=$("$zetconv" "$file" | grep -o '[0-9]\{4\}-[0-9-]* [0-9:]*\.[0-9]* \.\.' |
 timed() {  # timed LIST PROGRAM ARGS...: appends "seconds peak-KiB" to LIST
   local list=$1 start end
   shift
+  [ "$replace" = 1 ] || rm -f "$work"/{after,before,window}/big.{6110,mdb,log,svg}
   # The wall time from the shell's clock, to the microsecond (time's own
   # has hundredths only, a tenth of cat's time here); the peak from time.
   start=$EPOCHREALTIME
@@ -82,7 +90,9 @@ report() {  # report LABEL LIST
     printf "%-40s %6.3f s = %5.2f x cat   peak memory %4.0f MiB = %.2f x the file\n",
            label, s, s / c, m / 1024, m * 1024 / b }'
 }
-echo "recording: 1,000,000 records x 64 channels, $bytes bytes; $runs rounds, medians"
+echo "recording: 1,000,000 records x 64 channels, $bytes bytes; $runs rounds, medians;" \
+  "$([ "$replace" = 1 ] && echo "each conversion replaces the outputs of the one before" ||
+    echo "each conversion into a folder without its outputs")"
 printf "%-40s %6.3f s\n" "cat FILE | wc -c" "$c"
 report "zetconv FILE (read, check, chart)" read
 report "the same, its first record only" readonly
