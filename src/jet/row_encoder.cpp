@@ -177,6 +177,16 @@ std::size_t RowEncoder::encode(std::span<const Value> values, std::size_t replac
         if (value.kind() == Kind::Null) {
             continue;
         }
+        // Doubles and dates, most columns of most tables, go first and
+        // without the jump of the switch below.
+        if ((column.type == format::kTypeDouble &&
+             (value.kind() == Kind::Double || value.kind() == Kind::Single)) ||
+            (column.type == format::kTypeDateTime &&
+             (value.kind() == Kind::DateTime || value.kind() == Kind::Double))) {
+            store64(fixed + column.fixedOffset, std::bit_cast<std::uint64_t>(value.realValue()));
+            mask[i / 8] |= static_cast<std::byte>(1u << (i % 8));
+            continue;
+        }
         const char* reason = nullptr;
         bool present = true;
         switch (column.type) {
