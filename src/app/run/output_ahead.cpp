@@ -22,10 +22,16 @@ void OutputAhead::CountingRun::advanceProgress(Stage) {
     owner_.passed_.store(++passed_, std::memory_order_relaxed);
     if (passed_ % kRecordsPerWakeUp == 0) owner_.wakeFinish(false);
     // The writer tests for a stop right after.
-    if (owner_.gate_ && !owner_.gate_(passed_)) {
+    if (!admits(passed_)) {
         owner_.gateClosed_ = true;
         runState = kStopRequested;
     }
+}
+
+bool OutputAhead::CountingRun::admits(std::uint64_t record) {
+    if (!owner_.gate_ || record < admitted_) return true;
+    admitted_ = owner_.gate_(record);
+    return admitted_ > record;
 }
 
 OutputAhead::OutputAhead(std::unique_ptr<OutputInTwoSteps> output, RecordGate gate)
@@ -41,7 +47,7 @@ OutputAhead::~OutputAhead() {
 void OutputAhead::work() {
     try {
         CountingRun run(*this);
-        if (gate_ && !gate_(0)) {
+        if (!run.admits(0)) {
             gateClosed_ = true;
         } else {
             output_->write(run);

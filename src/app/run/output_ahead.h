@@ -40,8 +40,10 @@ namespace zet {
 
 // Called on the writing thread with the index of the record the writer
 // goes on to (0 first); waits until that record may be read and answers
-// whether the writing is to go on.
-using RecordGate = std::function<bool(std::uint64_t record)>;
+// up to which record (not included) the writer may now go without asking
+// again: more than `record`, or `record` or less when the writing is to
+// stop.
+using RecordGate = std::function<std::uint64_t(std::uint64_t record)>;
 
 class OutputAhead {
 public:
@@ -66,11 +68,15 @@ private:
         explicit CountingRun(OutputAhead& owner) noexcept;
         void resetProgress(std::uint32_t) override {}
         void advanceProgress(Stage stage) override;
+        // Whether the writer may go on to `record`, asking the gate only
+        // past the records it last let through.
+        bool admits(std::uint64_t record);
 
     private:
         std::uint32_t yieldToHost() override { return UINT32_MAX; }
         OutputAhead& owner_;
         std::uint64_t passed_ = 0;
+        std::uint64_t admitted_ = 0;  // records below this may be read
     };
 
     void work();

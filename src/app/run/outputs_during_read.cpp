@@ -2,6 +2,7 @@
 #include "app/run/outputs_during_read.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "recording/recording_layout.h"
@@ -64,11 +65,16 @@ void OutputsDuringRead::publish(std::size_t read) {
     arrived_.notify_all();
 }
 
-bool OutputsDuringRead::admit(std::uint64_t record) {
-    if (record >= layout_.recordsPresent || record < recordsIn_.load(std::memory_order_acquire)) return true;
+std::uint64_t OutputsDuringRead::admit(std::uint64_t record) {
+    // Past the records there is nothing to wait for, ever.
+    if (record >= layout_.recordsPresent) return UINT64_MAX;
+    // Every record below the count loaded here has its bytes and its time.
+    std::uint64_t in = recordsIn_.load(std::memory_order_acquire);
+    if (record < in) return in;
     std::unique_lock lock(mutex_);
     arrived_.wait(lock, [&] { return abandoned_ || record < recordsIn_.load(std::memory_order_acquire); });
-    return record < recordsIn_.load(std::memory_order_acquire);
+    in = recordsIn_.load(std::memory_order_acquire);
+    return record < in ? in : record;
 }
 
 void OutputsDuringRead::abandoned() noexcept {

@@ -71,8 +71,9 @@ private:
     Phase start(const std::byte* data, std::size_t read, std::size_t total);
     // Gives the records now in their times and lets the writers see them.
     void publish(std::size_t read);
-    // The gate of every writer: waits for `record`.
-    bool admit(std::uint64_t record);
+    // The gate of every writer: waits for `record`, then answers up to
+    // which record the read has come (see RecordGate).
+    std::uint64_t admit(std::uint64_t record);
 
     MakeOutput make_;
     WorthIt worthIt_;
