@@ -73,7 +73,8 @@ FileImage& FileImage::operator=(FileImage&& other) noexcept {
 
 FileImage FileImage::copyOf(std::span<const std::byte> bytes) {
     FileImage image;
-    // Exactly the bytes given, so that a checker sees any read past them.
+    // Exactly the bytes given (below the size rounded up to huge pages), so
+    // that a checker sees any read past them.
     image.data_ = allocateLargeBuffer(bytes.size());
     if (!bytes.empty()) std::memcpy(image.data_.get(), bytes.data(), bytes.size());
     image.size_ = bytes.size();

@@ -17,7 +17,8 @@ struct LargeBufferDelete {
 };
 using LargeBuffer = std::unique_ptr<std::byte[], LargeBufferDelete>;
 
-// `bytes` bytes, not initialised. Throws std::bad_alloc.
+// `bytes` bytes, not initialised; from 16 MiB on, rounded up to whole huge
+// pages. Throws std::bad_alloc.
 LargeBuffer allocateLargeBuffer(std::size_t bytes);
 
 }  // namespace zet

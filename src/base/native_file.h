@@ -96,11 +96,11 @@ bool moveIntoPlace(const std::string& from, const std::string& to) noexcept;
 // (at once on Windows).
 void waitForReplacedFiles() noexcept;
 
-// Asks the system to start writing what the open file holds to its disk,
-// without waiting (Linux; nothing on Windows). For a finished file that is
-// to replace another: ext4 starts that writing within the move otherwise,
-// on the thread that makes it.
-void startWritingOut(FileHandle file) noexcept;
+// When a file exists at `path`, which the finished open `file` is to
+// replace, asks the system to start writing `file` to its disk now, without
+// waiting (Linux; nothing on Windows): ext4 starts that writing within the
+// move otherwise, on the thread that makes it.
+void startWritingOut(FileHandle file, const std::string& path) noexcept;
 
 // The bytes this user may still write on the volume that holds the folder
 // of the file `path` (which need not exist yet); 0 when that is not known.

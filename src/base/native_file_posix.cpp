@@ -230,7 +230,8 @@ bool moveIntoPlace(const std::string& from, const std::string& to) noexcept {
     return moved;
 }
 
-void startWritingOut(FileHandle file) noexcept {
+void startWritingOut(FileHandle file, const std::string& path) noexcept {
+    if (pathKind(path) != PathKind::file) return;
     // Only a hint: on failure the data are written out later as usual.
     ::sync_file_range(descriptor(file), 0, 0, SYNC_FILE_RANGE_WRITE);
 }

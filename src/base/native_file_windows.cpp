@@ -343,7 +343,7 @@ bool moveIntoPlace(const std::string& from, const std::string& to) noexcept {
 void waitForReplacedFiles() noexcept {}
 
 // MoveFileEx writes the move through itself.
-void startWritingOut(FileHandle) noexcept {}
+void startWritingOut(FileHandle, const std::string&) noexcept {}
 
 std::uint64_t freeSpaceBeside(const std::string& path) noexcept {
     try {

@@ -70,7 +70,7 @@ void OutputFile::discard() {
 }
 
 void OutputFile::writingEnded() noexcept {
-    if (file_ != native::kNoFile && native::pathKind(path_) == native::PathKind::file) native::startWritingOut(file_);
+    if (file_ != native::kNoFile) native::startWritingOut(file_, path_);
 }
 
 void OutputFile::commit() {

@@ -73,12 +73,13 @@ std::tm calendarTime(TTimeStamp stamp) {
     return fields;
 }
 
+// The longest plain time pattern.
+constexpr std::size_t kPlainTimePatternMax = 64;
+
 // Whether `pattern` is a plain time of day: only %H, %M, %S, %T and
 // printable ASCII characters, whose text every time locale writes alike
 // (two-digit numbers, the characters as they stand), short enough for any
 // locale's formatter to make its text.
-constexpr std::size_t kPlainTimePatternMax = 64;
-
 bool isPlainTimePattern(std::string_view pattern) {
     if (pattern.empty() || pattern.size() > kPlainTimePatternMax) return false;
     for (std::size_t i = 0; i < pattern.size(); ++i) {

@@ -98,7 +98,7 @@ void PageFile::finish() {
     }
     // The file is finished on the thread that wrote it, and put in place
     // later; see native::startWritingOut.
-    if (native::pathKind(path_) == native::PathKind::file) native::startWritingOut(file_);
+    native::startWritingOut(file_, path_);
     const native::FileHandle file = file_;
     file_ = native::kNoFile;
     if (!native::closeFile(file)) {

@@ -5,7 +5,8 @@
 // write. The data goes to "<path>.partial" and only putInPlace(), after
 // finish(), renames it to the real path (replacing an older file there in
 // one step), so a failed or abandoned write never leaves a file at the real
-// path and leaves an older one as it was; abandon() (and the destructor) delete the partial file.
+// path and leaves an older one as it was; abandon() (and the destructor)
+// delete the partial file.
 // What goes into the pages is the caller's business.
 #pragma once
 

@@ -79,6 +79,13 @@ std::vector<SlotSource> fileChannels(std::span<const std::byte> prefix, const Re
     return sources;
 }
 
+// Room for the times of `count` records, on huge pages where the system
+// has them (a million records take 8 MB).
+void reserveSampleTimes(RecordingStore& store, std::size_t count) {
+    store.sampleTimes.reserve(count);
+    adviseHugePages(store.sampleTimes.data(), count * sizeof(TTimeStamp));
+}
+
 }  // namespace
 
 RecordingLayout inspectRecording(std::span<const std::byte> image, const std::string& path) {
@@ -142,8 +149,7 @@ bool loadRecording(FileImage image, RecordingStore& store, StageRun& run, const 
 
     if (recordCount == 0) return true;  // cut off before its first record
     run.resetProgress(recordCount);
-    store.sampleTimes.reserve(recordCount);
-    adviseHugePages(store.sampleTimes.data(), recordCount * sizeof(TTimeStamp));
+    reserveSampleTimes(store, recordCount);
     // Times known already are copied in one go; the records, far apart in
     // memory and long out of the caches, need not be visited for them.
     const bool timesKnown = knownTimes.size() == recordCount;
@@ -170,8 +176,7 @@ void prepareRecording(std::span<const std::byte> image, const RecordingLayout& l
     store.clear();
     store.recordingKind = layout.kind;
     (void)fileChannels(image, layout, image.data() + layout.recordsOffset, layout.recordsPresent, store);
-    store.sampleTimes.reserve(layout.recordsPresent);
-    adviseHugePages(store.sampleTimes.data(), layout.recordsPresent * sizeof(TTimeStamp));
+    reserveSampleTimes(store, layout.recordsPresent);
     store.sampleTimes.assign(layout.recordsPresent, TTimeStamp{});
 }
 
