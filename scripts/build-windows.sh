@@ -7,7 +7,8 @@
 #
 # The comparison with the Linux zetconv needs a Linux build: ZET_LINUX_BUILD_DIR
 # (default build/, when it holds zetconv). Packages: mingw-w64, wine64 and
-# googletest (scripts/dependencies.sh).
+# googletest (scripts/dependencies.sh); libharu and libxlsxwriter are
+# cross-built first by scripts/windows-libraries.sh (libz-mingw-w64-dev).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,11 +31,14 @@ if [ -n "$run_tests" ] && ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
   fi
 fi
 
+ZET_JOBS="$jobs" scripts/windows-libraries.sh build-windows/libraries
+
 cmake -S . -B build-windows \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release \
   -DZET_WERROR="${ZET_WERROR:-OFF}" \
   -DZET_LINUX_BUILD_DIR="$linux_build" \
+  -DZET_WINDOWS_LIBRARIES="$PWD/build-windows/libraries" \
   -DZET_TEST_LOCPATH="$locale_path" >/dev/null
 cmake --build build-windows -j"$jobs" "$@"
 

@@ -7,6 +7,7 @@ ZET_RUNTIME_PACKAGES=(
   qt6-base-dev qt6-translations-l10n libgl-dev
   fonts-dejavu-core
   librsvg2-bin
+  libhpdf-dev libxlsxwriter-dev
 )
 ZET_TEST_PACKAGES=(
   "${ZET_RUNTIME_PACKAGES[@]}"
@@ -19,6 +20,11 @@ ZET_TEST_PACKAGES=(
   # mingw-w64 package would bring all four), Wine to run its tests, and
   # GoogleTest's sources to build them with.
   g++-mingw-w64-x86-64-posix wine64 googletest
+  # zlib for it; libharu and libxlsxwriter are cross-built from Debian's
+  # source packages (scripts/windows-libraries.sh).
+  libz-mingw-w64-dev
+  # Reading the PDF report back: pdftotext, pdffonts, pdftoppm.
+  poppler-utils
   # The Windows window's tests and the installer check: a virtual X display
   # for Wine's windows, clicks; the installer (makensis) and the zip.
   xvfb xauth xdotool nsis zip
