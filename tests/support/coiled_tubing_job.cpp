@@ -128,9 +128,11 @@ RecordingBuilder coiledTubingJob(const JobOptions& options) {
                               static_cast<std::int32_t>(options.start.Date + ms / 86400000)};
         const JobReading r = jobReading(static_cast<double>(k * step) / 60000.0, options.minutes);
         const auto pressure = [&](double bar) { return bar > 0.5 ? bar + jitter(0.004 * bar + 0.4) : jitter(0.2); };
-        // Output = file value x factor: depth 1, speed 600, pressures and load 10.
+        // The recorder stores depth in m, the speed in m/s, pressures in MPa and
+        // the load in tens of kN (about tonnes): the chart multiplies them by 1, 60,
+        // 10 and 10.
         builder.addRawRecord(time, {word(r.depth + (r.depth > 0 ? jitter(0.05) : 0.0)),
-                                    word((r.speed + jitter(0.3)) / 600.0), word(pressure(r.wellhead) / 10.0),
+                                    word((r.speed + jitter(0.3)) / 60.0), word(pressure(r.wellhead) / 10.0),
                                     word(pressure(r.circulation) / 10.0), word(pressure(r.pump) / 10.0),
                                     word((r.load + jitter(0.8)) / 10.0), word(pressure(r.preventer) / 10.0), 0u});
     }

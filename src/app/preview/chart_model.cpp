@@ -10,6 +10,7 @@
 
 #include "base/input_file.h"
 #include "catalogue/channel_catalogue.h"
+#include "catalogue/curve_table.h"
 #include "export/sample_lookup.h"
 #include "recording/recording_reader.h"
 
@@ -17,8 +18,8 @@ namespace zet::preview {
 
 namespace {
 
-// The chart's curves in drawing order: which catalogue channel, in which
-// panel, on which side's axis, in which colour.
+// How the chart draws each curve of the curve table (in the table's order):
+// in which panel, on which side's axis, in which colour.
 struct CurvePlan {
     std::int32_t channel;
     std::size_t panel;
@@ -35,6 +36,12 @@ constexpr CurvePlan kCurvePlans[] = {
     {15, 1, AxisSide::Left, {140, 80, 180}, true},    // pump: violet
     {3, 2, AxisSide::Left, {30, 140, 50}, true},      // load: green
 };
+static_assert(std::size(kCurvePlans) == chartCurves.size(), "every curve of the table is drawn");
+static_assert([] {
+    for (std::size_t i = 0; i < chartCurves.size(); ++i)
+        if (kCurvePlans[i].channel != chartCurves[i].channel) return false;
+    return true;
+}(), "the chart draws the table's curves in the table's order");
 
 struct PanelPlan {
     const char* title;
@@ -46,50 +53,6 @@ constexpr PanelPlan kPanelPlans[] = {
     {"Давления", 1.0},
     {"Вес", 0.75},
 };
-
-std::string toUtf8(std::u16string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-// The catalogue row that gives a chart channel its factor and unit: the
-// sample lookup's scales first, then the older recorder's layout.
-const ChannelRow* scaleRow(std::int32_t channel) {
-    for (const ChannelRow& row : lookupScales)
-        if (row.number == channel) return &row;
-    for (const ChannelRow& row : olderRecorderLayout)
-        if (row.number == channel) return &row;
-    return nullptr;
-}
-
-std::string unitOf(std::string_view caption) {
-    const std::size_t comma = caption.find(", ");
-    return comma == std::string_view::npos ? std::string() : std::string(caption.substr(comma + 2));
-}
 
 // "1 запись", "3 записи", "12 записей".
 std::string recordsText(std::size_t count) {
@@ -243,13 +206,13 @@ std::optional<RecordRange> recordsInInterval(std::span<const TTimeStamp> times, 
 void ChartModel::planCurves(const RecordingStore& store) {
     std::vector<std::size_t> panelOf;
     for (const CurvePlan& plan : kCurvePlans) {
-        const ChannelRow* row = scaleRow(plan.channel);
+        const CurveRow& row = *chartCurve(plan.channel);
         if (SampleColumn::resolve(store, plan.channel, false).values == nullptr) continue;
         ChartCurve curve;
         curve.channel = plan.channel;
-        curve.name = toUtf8(channelLongName(plan.channel));
-        curve.unit = row != nullptr ? unitOf(row->caption) : std::string();
-        curve.factor = row != nullptr ? row->factor : 1.0;
+        curve.name = std::string(row.quantity);
+        curve.unit = std::string(row.unit);
+        curve.factor = row.factor;
         curve.color = plan.color;
         curve.side = plan.side;
         curve.inSummary = plan.inSummary;

@@ -3,12 +3,11 @@
 // the weight), each curve a catalogue channel with its own colour, its
 // Russian name and unit.
 //
-// Values are exactly the outputs' values: the stored value x factor x 0.01
-// through the sample lookup, the channel found as the outputs find it. The
-// factor and unit are those of the channel's row in the sample lookup's
-// scales (what the database carries: depth in m, pressures in bar, weight in
-// kN); a channel without a row there takes its row of the older recorder's
-// layout (tubing speed in m/min, pump pressure in bar), not truncated.
+// Each curve is a row of the chart's curve table (catalogue/curve_table.h):
+// its name, unit and factor, so that depth reads in m, the tubing speed in
+// m/min, the pressures in bar and the load in kN. Values are the outputs'
+// value path (the stored value x factor x 0.01, the channel found as the
+// outputs find it): a curve the database carries is the .mdb's number.
 //
 // Building the model makes the min/max summary (one pass over the records);
 // afterwards every envelope, extent and range is a lookup. The model keeps
@@ -39,7 +38,7 @@ enum class AxisSide : std::uint8_t { Left, Right };
 struct ChartCurve {
     std::int32_t channel = 0;  // catalogue channel number
     std::string name;          // the catalogue's long name, UTF-8: "Глубина"
-    std::string unit;          // "м", "м/мин.", "bar", "кН"
+    std::string unit;          // "м", "м/мин", "bar", "кН"
     double factor = 1.0;
     Color color;
     std::size_t panel = 0;     // index into ChartModel::panels()
