@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 #include <optional>
 #include <utility>
 
@@ -49,13 +50,49 @@ void readRange(const std::string& path, native::FileHandle file, std::byte* buff
     }
 }
 
+// Why something that is not a file of data is not read; empty for a file
+// (or a name that cannot be looked at, which the open then explains).
+std::string notAFileReason(native::NodeKind kind) {
+    switch (kind) {
+    case native::NodeKind::missing:
+    case native::NodeKind::file: return {};
+    case native::NodeKind::folder: return std::string(tr("cannot read the file: it is a folder"));
+    case native::NodeKind::pipe: return std::string(tr("cannot read it: it is a named pipe (FIFO), not a file"));
+    case native::NodeKind::device: return std::string(tr("cannot read it: it is a device, not a file"));
+    case native::NodeKind::socket: return std::string(tr("cannot read it: it is a socket, not a file"));
+    case native::NodeKind::other: break;
+    }
+    return std::string(tr("cannot read it: it is not a file"));
+}
+
+// Opens a file of data, and only that: a pipe would be read for as long as
+// its writer likes (or, without one, never), a device such as /dev/zero
+// for ever. What the name stands for is looked at before the open (a
+// socket cannot be opened at all) and what was opened after it (the name
+// may have changed hands in between; on Windows a device shows only then).
 native::FileHandle openInput(const std::string& path) {
-    if (native::pathKind(path) == native::PathKind::folder)
-        fail(path, "", std::string(tr("cannot read the file: it is a folder")));
-    const native::FileHandle handle = native::openForReading(path);
-    if (handle == native::kNoFile)
+    if (const std::string reason = notAFileReason(native::nodeKind(path)); !reason.empty()) fail(path, "", reason);
+    OpenFile file{native::openForReading(path)};
+    if (file.handle == native::kNoFile)
         fail(path, "", trf("cannot open the file: %1", {systemErrorText(native::lastFileError())}));
-    return handle;
+    if (const std::string reason = notAFileReason(native::nodeKind(file.handle)); !reason.empty())
+        fail(path, "", reason);
+    return std::exchange(file.handle, native::kNoFile);
+}
+
+// The bytes of a file of `fileBytes` bytes its image is to hold.
+std::size_t imageBytesOf(const std::string& path, native::FileHandle file, std::uint64_t fileBytes,
+                         const ImageExtent& extent) {
+    static_assert(sizeof(std::size_t) >= sizeof(std::uint64_t), "a file's size fits in memory's sizes");
+    if (!extent.wanted) return static_cast<std::size_t>(fileBytes);
+    std::vector<std::byte> first(static_cast<std::size_t>(std::min<std::uint64_t>(extent.probeBytes, fileBytes)));
+    for (std::size_t done = 0; done < first.size();) {
+        const std::ptrdiff_t n = native::readSomeAt(file, done, first.data() + done, first.size() - done);
+        if (n < 0) failReading(path);
+        if (n == 0) failChanged(path);
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::size_t>(std::min(fileBytes, extent.wanted(first, fileBytes)));
 }
 
 }  // namespace
@@ -82,64 +119,41 @@ FileImage FileImage::copyOf(std::span<const std::byte> bytes) {
 }
 
 FileImage FileImage::readWhole(const std::string& path, const ReadPause& pause, std::size_t blockBytes,
-                               ReadWatcher* watcher) {
+                               ReadWatcher* watcher, const ImageExtent& extent) {
     OpenFile file{openInput(path)};
     blockBytes = std::max<std::size_t>(blockBytes, 1);
     const auto stopped = [&pause] { return pause && pause(); };
 
+    // Exactly the size at the open (or the part of it the content takes):
+    // one buffer, filled block by block.
+    const std::int64_t size = native::fileSize(file.handle);
+    if (size < 0) fail(path, "", trf("cannot read the file: %1", {systemErrorText(native::lastFileError())}));
+    const std::size_t total = imageBytesOf(path, file.handle, static_cast<std::uint64_t>(size), extent);
     FileImage image;
-    if (native::isRegularFile(file.handle)) {
-        // Exactly the size at the open: one buffer, filled block by block.
-        const std::int64_t size = native::fileSize(file.handle);
-        if (size < 0) fail(path, "", trf("cannot read the file: %1", {systemErrorText(native::lastFileError())}));
-        const auto total = static_cast<std::size_t>(size);
-        image.data_ = allocateLargeBuffer(total);
-        // Pages made present on the second core, unless a watcher's
-        // readers are to have it.
-        std::optional<PagesAhead> ahead;
-        if (watcher == nullptr) ahead.emplace(image.data_.get(), total);
-        // Destroyed before the buffer: a read that ends without an image
-        // tells the watcher while the buffer still stands.
-        struct Abandon {
-            ReadWatcher* watcher;
-            ~Abandon() {
-                if (watcher != nullptr) watcher->abandoned();
-            }
-        } abandon{watcher};
-        for (std::size_t done = 0; done < total;) {
-            if (done > 0 && stopped()) return {};
-            const std::size_t end = done + std::min(blockBytes, total - done);
-            readRange(path, file.handle, image.data_.get(), done, end);
-            done = end;
-            if (watcher != nullptr) watcher->reached(image.data_.get(), done, total);
+    image.data_ = allocateLargeBuffer(total);
+    // Pages made present on the second core, unless a watcher's readers
+    // are to have it.
+    std::optional<PagesAhead> ahead;
+    if (watcher == nullptr) ahead.emplace(image.data_.get(), total);
+    // Destroyed before the buffer: a read that ends without an image tells
+    // the watcher while the buffer still stands.
+    struct Abandon {
+        ReadWatcher* watcher;
+        ~Abandon() {
+            if (watcher != nullptr) watcher->abandoned();
         }
-        abandon.watcher = nullptr;
-        image.size_ = total;
-        return image;
+    } abandon{watcher};
+    // The look at the first bytes may have moved the position (Windows).
+    if (extent.wanted && !native::rewindFile(file.handle)) failReading(path);
+    for (std::size_t done = 0; done < total;) {
+        if (done > 0 && stopped()) return {};
+        const std::size_t end = done + std::min(blockBytes, total - done);
+        readRange(path, file.handle, image.data_.get(), done, end);
+        done = end;
+        if (watcher != nullptr) watcher->reached(image.data_.get(), done, total);
     }
-
-    // A pipe or a device: read to its end, the buffer doubling as it fills.
-    std::size_t capacity = 0;
-    std::size_t sincePause = 0;
-    for (;;) {
-        if (image.size_ == capacity) {
-            const std::size_t bigger = std::max<std::size_t>(capacity * 2, 64 * 1024);
-            LargeBuffer data = allocateLargeBuffer(bigger);
-            if (image.size_ > 0) std::memcpy(data.get(), image.data_.get(), image.size_);
-            image.data_ = std::move(data);
-            capacity = bigger;
-        }
-        if (sincePause >= blockBytes) {
-            if (stopped()) return {};
-            sincePause = 0;
-        }
-        const std::size_t want = std::min(capacity - image.size_, blockBytes - sincePause);
-        const std::ptrdiff_t n = native::readSome(file.handle, image.data_.get() + image.size_, want);
-        if (n < 0) failReading(path);
-        if (n == 0) break;
-        image.size_ += static_cast<std::size_t>(n);
-        sincePause += static_cast<std::size_t>(n);
-    }
+    abandon.watcher = nullptr;
+    image.size_ = total;
     return image;
 }
 

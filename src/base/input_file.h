@@ -7,9 +7,12 @@
 // file's bytes when it was opened: a regular file is read up to the size it
 // had then (bytes added later are left out), and one that ends sooner, or
 // cannot be read any further (truncated, a medium pulled out, a share gone),
-// fails with kInputChangedReason. Pipes and devices are read to their end.
-// Once read, nothing depends on the file any more. Failures throw
-// ConvertError naming the path and the reason.
+// fails with kInputChangedReason. Only a file of data is read: a folder, a
+// named pipe, a device or a socket is refused at once with a reason that
+// says what it is (opening one never waits). A file whose first bytes say
+// how long its content is (ImageExtent) is read only that far: bytes after
+// it never reach memory. Once read, nothing depends on the file any more.
+// Failures throw ConvertError naming the path and the reason.
 #pragma once
 
 #include <cstddef>
@@ -53,15 +56,27 @@ protected:
     ~ReadWatcher() = default;
 };
 
+// How much of a file its image holds, told by the file's own first bytes:
+// `wanted` is given the first min(probeBytes, file size) bytes and the
+// file's size and answers how many bytes from the start the content takes
+// (more than the file holds is read as the whole file). Without `wanted`
+// the whole file is read.
+struct ImageExtent {
+    std::size_t probeBytes = 0;
+    std::function<std::uint64_t(std::span<const std::byte> first, std::uint64_t fileBytes)> wanted;
+};
+
 class FileImage {
 public:
     // The whole file at `path`, read in blocks of at most `blockBytes`
     // (more than 0) with `pause` (when given) called between them. When a
     // pause answers that the read is to stop, the read ends there and the
     // image is empty: the caller, who asked for the stop, knows it. A
-    // `watcher`, when given, is told of each block of a regular file.
+    // `watcher`, when given, is told of each block. With an `extent`, the
+    // image is the file's first extent.wanted(...) bytes.
     static FileImage readWhole(const std::string& path, const ReadPause& pause = {},
-                               std::size_t blockBytes = kReadBlockBytes, ReadWatcher* watcher = nullptr);
+                               std::size_t blockBytes = kReadBlockBytes, ReadWatcher* watcher = nullptr,
+                               const ImageExtent& extent = {});
     // An image holding its own copy of `bytes` (for images built in memory).
     static FileImage copyOf(std::span<const std::byte> bytes);
 

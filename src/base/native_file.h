@@ -38,7 +38,9 @@ bool isFileInUse(int error, const std::string& path) noexcept;
 
 // kNoFile on failure; a folder cannot be opened for reading. While it is
 // open the file can still be renamed or deleted (on Windows too): a reader
-// that keeps it open goes on reading what it opened.
+// that keeps it open goes on reading what it opened. The open never waits:
+// a named pipe without a writer, or a device, opens at once (nodeKind()
+// then tells what it is).
 FileHandle openForReading(const std::string& path) noexcept;
 // Creates the file or truncates an existing one.
 FileHandle createForWriting(const std::string& path) noexcept;
@@ -71,6 +73,15 @@ bool isPathSeparator(char c) noexcept;
 
 enum class PathKind { missing, file, folder };
 PathKind pathKind(const std::string& path) noexcept;
+
+// What a name or an open file stands for: a file of data, or something
+// that only looks like one by its name.
+enum class NodeKind { missing, file, folder, pipe, device, socket, other };
+// What `path` names, a link followed ("missing" also when it cannot be
+// looked at).
+NodeKind nodeKind(const std::string& path) noexcept;
+// What the open `file` is.
+NodeKind nodeKind(FileHandle file) noexcept;
 
 // Whether `a` and `b` name one file: by the file's identity when both exist
 // (so hard and symbolic links count), else by the path as the file system

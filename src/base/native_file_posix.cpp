@@ -108,7 +108,10 @@ bool isFileInUse(int, const std::string&) noexcept { return false; }
 
 FileHandle openForReading(const std::string& path) noexcept {
     if (faults::failsByRule(FileOperation::open, path)) return kNoFile;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a named pipe waits for a writer (for
+    // ever, deaf to a stop); reads of a file of data ignore the flag, and it
+    // is cleared anyway once the file is open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return kNoFile;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -116,6 +119,8 @@ FileHandle openForReading(const std::string& path) noexcept {
         errno = EISDIR;
         return kNoFile;
     }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     faults::opened(fd, path);
     return fd;
 }
@@ -197,6 +202,31 @@ PathKind pathKind(const std::string& path) noexcept {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return PathKind::missing;
     return S_ISDIR(info.st_mode) ? PathKind::folder : PathKind::file;
+}
+
+namespace {
+
+NodeKind nodeKindOf(mode_t mode) noexcept {
+    if (S_ISREG(mode)) return NodeKind::file;
+    if (S_ISDIR(mode)) return NodeKind::folder;
+    if (S_ISFIFO(mode)) return NodeKind::pipe;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return NodeKind::device;
+    if (S_ISSOCK(mode)) return NodeKind::socket;
+    return NodeKind::other;
+}
+
+}  // namespace
+
+NodeKind nodeKind(const std::string& path) noexcept {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return NodeKind::missing;
+    return nodeKindOf(info.st_mode);
+}
+
+NodeKind nodeKind(FileHandle file) noexcept {
+    struct stat info {};
+    if (::fstat(descriptor(file), &info) != 0) return NodeKind::missing;
+    return nodeKindOf(info.st_mode);
 }
 
 bool sameFile(const std::string& a, const std::string& b) noexcept {

@@ -270,6 +270,26 @@ PathKind pathKind(const std::string& path) noexcept {
     }
 }
 
+NodeKind nodeKind(const std::string& path) noexcept {
+    // A pipe or a device (\\.\pipe\..., NUL) shows for what it is only
+    // once it is open.
+    switch (pathKind(path)) {
+    case PathKind::missing: return NodeKind::missing;
+    case PathKind::folder: return NodeKind::folder;
+    case PathKind::file: break;
+    }
+    return NodeKind::file;
+}
+
+NodeKind nodeKind(FileHandle file) noexcept {
+    switch (::GetFileType(handleOf(file))) {
+    case FILE_TYPE_DISK: return NodeKind::file;
+    case FILE_TYPE_CHAR: return NodeKind::device;
+    case FILE_TYPE_PIPE: return NodeKind::pipe;
+    default: return NodeKind::other;
+    }
+}
+
 namespace {
 
 // The volume and index that identify an existing file, read through a handle

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -87,6 +88,24 @@ void reserveSampleTimes(RecordingStore& store, std::size_t count) {
 }
 
 }  // namespace
+
+ImageExtent recordingExtent() {
+    return {kHeaderBytes, [](std::span<const std::byte> first, std::uint64_t fileBytes) -> std::uint64_t {
+                if (first.size() < kHeaderBytes) return fileBytes;
+                const std::uint32_t recordSize = le::get32(first, kRecordSizeOffset);
+                const std::uint32_t recordCount = le::get32(first, kRecordCountOffset);
+                const std::uint32_t channelCount = le::get32(first, kChannelCountOffset);
+                const std::uint64_t slotCount = slotCountFor(recordSize);
+                if (recordCount == 0 || recordSize < kRecordFixedBytes || channelCount > slotCount)
+                    return kHeaderBytes;
+                // The records' bytes fit in 64 bits; the sum may not (then
+                // the whole file is wanted, which is less).
+                const std::uint64_t prefix = kHeaderBytes + kDescriptorBytes * slotCount;
+                const std::uint64_t records = std::uint64_t{recordCount} * recordSize;
+                constexpr std::uint64_t kAll = std::numeric_limits<std::uint64_t>::max();
+                return records > kAll - prefix ? kAll : prefix + records;
+            }};
+}
 
 RecordingLayout inspectRecording(std::span<const std::byte> image, const std::string& path) {
     return inspectRecordingHeader(image.first(std::min<std::size_t>(image.size(), kHeaderBytes)), image.size(), path);

@@ -33,6 +33,13 @@ struct RecordingLayout {
     std::uint32_t recordsPresent = 0;   // complete records in the image
 };
 
+// How much of a recording file is its content: the header, the channel
+// descriptors and the records its header announces. Bytes after them (a
+// file padded, or of another kind with a name ending in .zet) are never
+// read; a header that cannot be read as one asks for the header alone,
+// which then fails the checks below. For FileImage::readWhole.
+ImageExtent recordingExtent();
+
 // Checks the header against the image; throws ConvertError (naming `path`)
 // for a header or descriptor area that does not fit. A header announcing no
 // records is accepted without looking further.

@@ -14,7 +14,9 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -22,6 +24,7 @@
 #include "base/input_file.h"
 #include "base/large_buffer.h"
 #include "base/native_file.h"
+#include "recording/recording_reader.h"
 #include "platform_fixture.h"
 
 namespace zet {
@@ -173,42 +176,101 @@ TEST_F(CyrillicFolderTest, AWatcherIsToldOfEveryBlockAndOfAReadEndedWithoutAnIma
     }
 }
 
-#ifndef _WIN32
-// A pipe has no size: it is read to its end, with a pause after every block
-// (its end shows only when the next read finds nothing).
-TEST_F(CyrillicFolderTest, ReadsAPipeToItsEnd) {
+// Only a file of data is read: anything else named like a recording is
+// refused at once with what it is (a pipe without a writer used to wait for
+// one for ever, /dev/zero to fill memory), by the read as by the preview's
+// reader.
+TEST_F(CyrillicFolderTest, WhatIsNoFileIsRefusedAtOnce) {
     struct Case {
-        std::size_t size;
-        std::size_t stopAt;  // 0: never
-        std::size_t pauses;
-    } cases[] = {{0, 0, 0}, {3500, 0, 3}, {3500, 1, 1}, {100000, 0, 100}};
-    const std::string path = folder + "/канал";
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+    } cases[] = {
+        {"folder", [](const std::string& path) { std::filesystem::create_directory(fsPath(path)); },
+         "cannot read the file: it is a folder"},
+#ifndef _WIN32
+        {"named pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "cannot read it: it is a named pipe (FIFO), not a file"},
+        {"link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+         "cannot read it: it is a device, not a file"},
+        {"socket",
+         [](const std::string& path) {
+             const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             ASSERT_GE(listener, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             ASSERT_LT(path.size(), sizeof address.sun_path);
+             std::copy(path.begin(), path.end(), address.sun_path);
+             ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+             ::close(listener);  // the socket file stays
+         },
+         "cannot read it: it is a socket, not a file"},
+#endif
+    };
     for (const Case& c : cases) {
-        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-        const std::vector<std::byte> bytes = pattern(c.size);
-        std::thread writer([&] {
-            const int fd = ::open(path.c_str(), O_WRONLY);
-            // A reader that stops early closes the pipe: the write then fails, as it may.
-            for (std::size_t done = 0; fd >= 0 && done < bytes.size();) {
-                const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-                if (n <= 0) break;
-                done += static_cast<std::size_t>(n);
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/x.zet";
+        std::filesystem::remove_all(fsPath(path));
+        c.make(path);
+        for (const auto& read : std::vector<std::function<void()>>{
+                 [&] { (void)FileImage::readWhole(path); }, [&] { (void)InputFile(path); }}) {
+            try {
+                read();
+                ADD_FAILURE() << "no error";
+            } catch (const ConvertError& error) {
+                EXPECT_EQ(std::string(error.what()), path + ": " + c.reason);
             }
-            if (fd >= 0) ::close(fd);
-        });
-        std::size_t pauses = 0;
-        const FileImage image = FileImage::readWhole(path, [&] { return ++pauses == c.stopAt; }, 1000);
-        if (c.stopAt == 0) {
-            EXPECT_EQ(imageBytes(image), bytes) << c.size;
-        } else {
-            EXPECT_TRUE(image.bytes().empty()) << c.size;
         }
-        EXPECT_EQ(pauses, c.pauses) << c.size;
-        writer.join();
-        ::unlink(path.c_str());
+        // And in a conversion: the file's one line, nothing written.
+        run.host.paths = {path};
+        run.context.runState = kRunning;
+        try {
+            (void)conversion.convertItem(0, OutputChoices{true, true, true});
+            ADD_FAILURE() << "no error in the conversion";
+        } catch (const ConvertError& error) {
+            EXPECT_EQ(std::string(error.what()), path + ": " + c.reason);
+        }
+        for (const char* extension : {".6110", ".mdb", ".log"})
+            EXPECT_EQ(native::pathKind(folder + "/x" + extension), native::PathKind::missing) << extension;
     }
 }
-#endif
+
+// A recording file is read only as far as its header's records go: bytes
+// after them (here a sparse 5 GB tail) never reach memory, and a header that
+// cannot be read as one asks for no more than itself.
+TEST_F(CyrillicFolderTest, ARecordingIsReadOnlyAsFarAsItsRecordsGo) {
+    const std::vector<std::byte> recording = testing::makeLargeRecording(20, 4);
+    const std::string path = folder + "/запись.zet";
+    struct Case {
+        const char* name;
+        std::vector<std::byte> start;
+        std::uint64_t fileBytes;
+        std::size_t imageBytes;
+    } cases[] = {
+        {"20 records and 5 GB after them", recording, std::uint64_t{5} << 30, recording.size()},
+        {"20 records and one byte more", recording, recording.size() + 1, recording.size()},
+        {"cut inside the records", recording, recording.size() - 7, recording.size() - 7},
+        {"no records announced", std::vector<std::byte>(16), 1000, 16},
+        {"a header of a record size too small",
+         [] {
+             std::vector<std::byte> header(16);
+             header[4] = std::byte{1};  // one channel, record size 0, one record
+             header[12] = std::byte{1};
+             return header;
+         }(),
+         1000, 16},
+        {"shorter than a header", std::vector<std::byte>(5, std::byte{1}), 5, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::writeFile(path, c.start);
+        std::filesystem::resize_file(fsPath(path), c.fileBytes);
+        const FileImage image = FileImage::readWhole(path, {}, kReadBlockBytes, nullptr, recordingExtent());
+        EXPECT_EQ(image.bytes().size(), c.imageBytes);
+        const std::size_t same = std::min(c.start.size(), image.bytes().size());
+        EXPECT_TRUE(std::equal(c.start.begin(), c.start.begin() + std::ptrdiff_t(same), image.bytes().begin()));
+    }
+}
 
 // Within a conversion, every pause of the read reaches the host: a stop
 // there leaves the file without outputs, stopped while reading, and a file
