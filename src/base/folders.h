@@ -28,7 +28,8 @@ struct FolderEntry {
 
 // The entries of the folder (without "." and ".."), in no particular order.
 // 0 when it was read, else the system's error code (errno on Linux,
-// GetLastError() on Windows; systemErrorText() puts it into words).
+// GetLastError() on Windows; systemErrorText() puts it into words). Tests
+// make it fail as an `open` of the folder's path (file_faults.h).
 int listFolder(const std::string& folder, std::vector<FolderEntry>& entries);
 
 // Whether this program may create files in the folder now: false on a

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/file_faults.h"
+
 namespace zet::native {
 
 char preferredSeparator() noexcept { return '/'; }
@@ -18,6 +20,7 @@ bool isFolder(const std::string& path) noexcept {
 }
 
 int listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
+    if (faults::failsByRule(FileOperation::open, folder)) return lastFileError();
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return errno;
     const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + '/';

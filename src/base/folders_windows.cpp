@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "base/file_faults.h"
 #include "base/wide_text.h"
 
 namespace zet::native {
@@ -45,6 +46,7 @@ bool isFolder(const std::string& path) noexcept {
 }
 
 int listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
+    if (faults::failsByRule(FileOperation::open, folder)) return lastFileError();
     const std::wstring pattern = withSeparator(longPath(folder)) + L"*";
     WIN32_FIND_DATAW found{};
     const HANDLE search =

@@ -1,6 +1,7 @@
 // zetconv as a process: what it prints and its exit status.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -292,6 +293,30 @@ TEST_F(ZetconvTest, FoldersStandForTheirRecordings) {
     outcome = runZetconv("--log " + empty + " " + first);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, emptyLine + zet::ChangeFileExt(first, ".log") + "\n");
+}
+
+// A subfolder this user may not read: named with the reason, the others'
+// recordings converted, exit status 1. Root reads every folder, so as root
+// zetconv runs as "nobody" (setpriv), over files it may read.
+TEST_F(ZetconvTest, AnUnreadableSubfolderIsNamed) {
+    fs::create_directories(folder / "in" / "locked");
+    const std::string readable = recording("in/a.zet", 0, 1);
+    recording("in/locked/b.zet", 0, 1);
+    fs::permissions(folder / "in" / "locked", fs::perms::none);
+    std::string as;
+    if (::geteuid() == 0) {
+        if (runShell("command -v setpriv").status != 0) GTEST_SKIP() << "running as root without setpriv";
+        as = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+        fs::permissions(folder, fs::perms::all);
+    }
+    const Outcome outcome = runShell(as + "env LANGUAGE=en " + ZETCONV_PATH + " " + (folder / "in").string());
+    fs::permissions(folder / "in" / "locked", fs::perms::owner_all);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "zetconv: " + (folder / "in" / "locked").string() +
+                               ": cannot read the folder: Permission denied\n" + readable +
+                               ": kind 0x00000000, 2 channels, 1 records, 2024-03-01 08:00:00.250 .. 2024-03-01 "
+                               "08:00:00.250, max: Глубина 0.00 м, Давление устьевое 0.00 bar; no output chosen: add "
+                               "--6110, --mdb, --log or --svg\n");
 }
 
 // A folder that no one may write in, not even the superuser: the recording's

@@ -62,17 +62,17 @@ bool pathBefore(const std::string& a, const std::string& b) {
                                         [&](char x, char y) { return rank(x) < rank(y); });
 }
 
-// The recordings under `folder`, unsorted; 0 or the error reading `folder`
-// itself.
-int collectRecordings(const std::string& folder, std::vector<std::string>& found) {
+// The recordings under `folder`, unsorted, and the folders under it
+// (itself included) that could not be read.
+void collectRecordings(const std::string& folder, std::vector<std::string>& found,
+                       std::vector<FolderProblem>& unreadable) {
     std::vector<std::string> pending{folder};
-    int firstError = 0;
-    for (bool top = true; !pending.empty(); top = false) {
+    while (!pending.empty()) {
         const std::string current = std::move(pending.back());
         pending.pop_back();
         std::vector<native::FolderEntry> entries;
-        const int error = native::listFolder(current, entries);
-        if (error != 0 && top) firstError = error;
+        if (const int error = native::listFolder(current, entries); error != 0)
+            unreadable.push_back({current, trf("cannot read the folder: %1", {systemErrorText(error)}), error});
         for (const native::FolderEntry& entry : entries) {
             const std::string path = joinPath(current, entry.name);
             if (entry.kind == native::FolderEntry::Kind::folder) {
@@ -82,7 +82,6 @@ int collectRecordings(const std::string& folder, std::vector<std::string>& found
             }
         }
     }
-    return firstError;
 }
 
 }  // namespace
@@ -95,11 +94,14 @@ ExpandedPaths expandRecordingFolders(const std::vector<std::string>& paths) {
             continue;
         }
         std::vector<std::string> found;
-        const int error = collectRecordings(path, found);
+        std::vector<FolderProblem> unreadable;
+        collectRecordings(path, found, unreadable);
+        std::sort(unreadable.begin(), unreadable.end(),
+                  [](const FolderProblem& a, const FolderProblem& b) { return pathBefore(a.folder, b.folder); });
+        expanded.problems.insert(expanded.problems.end(), unreadable.begin(), unreadable.end());
         if (found.empty()) {
-            expanded.problems.push_back(
-                {path, error != 0 ? trf("cannot read the folder: %1", {systemErrorText(error)})
-                                  : std::string(tr("no .zet recording in this folder or its subfolders"))});
+            if (unreadable.empty())
+                expanded.problems.push_back({path, std::string(tr("no .zet recording in this folder or its subfolders"))});
             continue;
         }
         std::sort(found.begin(), found.end(), pathBefore);

@@ -28,10 +28,13 @@ std::string fileNameOf(const std::string& path);
 // gives each output's path).
 std::string outputBasePath(const std::string& input, const std::string& outputFolder);
 
-// A folder given that yielded no recording, and why.
+// A folder given that yielded no recording, or a folder under one that
+// could not be read, and why.
 struct FolderProblem {
     std::string folder;
     std::string reason;  // "no .zet recording in it or its subfolders", or why it could not be read
+    int error = 0;       // the system's error code when it could not be read (native::listFolder)
+    bool unreadable() const noexcept { return error != 0; }
 };
 
 struct ExpandedPaths {
@@ -42,9 +45,11 @@ struct ExpandedPaths {
 // Each path as it stands, except a folder, which is replaced by the .zet
 // files (any letter case of the extension) in it and its subfolders, sorted
 // by path: name by name from the folder down, each in byte order, so a
-// subfolder's files stay together. Links to folders are not followed. A
-// folder holding none adds nothing and is named in `problems`; a subfolder
-// that cannot be read is passed over.
+// subfolder's files stay together. Links to folders are not followed. Every
+// folder or subfolder that cannot be read is named in `problems` (in path
+// order, after those of the folders before it), whatever else was found: a
+// recording in it would otherwise be left out without a word. A folder that
+// could be read whole and holds none adds nothing and is named there too.
 ExpandedPaths expandRecordingFolders(const std::vector<std::string>& paths);
 
 }  // namespace zet

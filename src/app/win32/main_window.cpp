@@ -404,7 +404,7 @@ void TfrmMain::takeHandedOverFiles(const std::vector<std::wstring>& paths) {
     std::vector<std::string> combined;
     for (const Row& row : model_.rows()) combined.push_back(row.path);
     const std::size_t listed = combined.size();
-    for (const std::string& path : WindowModel::recordingsAmong(given)) {
+    for (const std::string& path : model_.recordingsGiven(given)) {
         const std::wstring wide = windows::toWide(path);
         bool known = false;
         for (const std::string& row : combined) {

@@ -45,10 +45,22 @@ void WindowModel::filesChosen(const std::vector<std::string>& paths) {
 
 bool WindowModel::filesGiven(const std::vector<std::string>& paths) {
     if (state_ != State::Idle) return false;
-    const std::vector<std::string> recordings = recordingsAmong(paths);
+    const std::vector<std::string> recordings = recordingsGiven(paths);
     if (recordings.empty()) return false;
     filesChosen(recordings);
     return true;
+}
+
+std::vector<std::string> WindowModel::recordingsGiven(const std::vector<std::string>& paths) {
+    const ExpandedPaths expanded = expandRecordingFolders(paths);
+    std::string unreadable;
+    for (const FolderProblem& problem : expanded.problems) {
+        if (!problem.unreadable()) continue;
+        if (!unreadable.empty()) unreadable += "\n";
+        unreadable += problem.folder + ": " + problem.reason;
+    }
+    if (!unreadable.empty()) shell_.showError(unreadable);
+    return zetFilesAmong(expanded.paths);
 }
 
 std::vector<std::string> WindowModel::zetFilesAmong(const std::vector<std::string>& paths) {

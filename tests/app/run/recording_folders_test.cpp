@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/run/recording_folders.h"
+#include "base/error.h"
+#include "base/file_faults.h"
 #include "base/folders.h"
 #include "support/synthetic_recording.h"
 
@@ -99,6 +101,41 @@ TEST_F(RecordingFoldersTest, AFolderStandsForItsRecordingsInPathOrder) {
             EXPECT_EQ(problem.reason, "no .zet recording in this folder or its subfolders") << c.name;
         }
         EXPECT_EQ(problems, c.problems) << c.name;
+    }
+}
+
+// A folder that cannot be read (made so through the file interface's fault
+// seam: these tests may run as root, who reads every folder) is named with
+// the reason, whatever else was found, and in path order.
+TEST_F(RecordingFoldersTest, AFolderThatCannotBeReadIsNamed) {
+    make({"in/a.zet", "in/locked/b.zet", "in/sub/locked/c.zet", "in/sub/d.zet", "only/locked/e.zet"});
+    const int denied = native::systemErrorOf(native::FailureKind::accessDenied);
+    const std::string reason = "cannot read the folder: " + systemErrorText(denied);
+    const native::FileFaultScope scope([&](const native::FileCall& call) {
+        const bool locked = call.operation == native::FileOperation::open && fileNameOf(call.path) == "locked";
+        return locked ? native::FileFault::failWith(denied) : native::FileFault::none();
+    });
+    struct Case {
+        const char* name;
+        std::vector<std::string> given;
+        std::vector<std::string> paths;
+        std::vector<std::string> unreadable;
+    } cases[] = {
+        {"subfolders beside recordings", {at("in")}, {at("in") + sep + "a.zet", at("in") + sep + "sub" + sep + "d.zet"},
+         {at("in") + sep + "locked", at("in") + sep + "sub" + sep + "locked"}},
+        {"the only subfolder", {at("only")}, {}, {at("only") + sep + "locked"}},
+        {"the folder given", {at("only/locked"), at("in/a.zet")}, {at("in/a.zet")}, {at("only/locked")}},
+    };
+    for (const Case& c : cases) {
+        const ExpandedPaths expanded = expandRecordingFolders(c.given);
+        EXPECT_EQ(expanded.paths, c.paths) << c.name;
+        std::vector<std::string> unreadable;
+        for (const FolderProblem& problem : expanded.problems) {
+            unreadable.push_back(problem.folder);
+            EXPECT_TRUE(problem.unreadable()) << c.name;
+            EXPECT_EQ(problem.reason, reason) << c.name;
+        }
+        EXPECT_EQ(unreadable, c.unreadable) << c.name;
     }
 }
 

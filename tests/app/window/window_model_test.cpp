@@ -11,6 +11,8 @@
 
 #include "app/run/recording_folders.h"
 #include "app/window/window_model.h"
+#include "base/error.h"
+#include "base/file_faults.h"
 #include "base/folders.h"
 #include "fake_shell.h"
 #include "support/synthetic_recording.h"
@@ -289,18 +291,22 @@ TEST_F(WindowModelTest, EventsAreLetThroughOnlyWhenTheIntervalHasPassed) {
 }
 
 TEST_F(WindowModelTest, GivenOrChosenFilesFillTheRowsTheShellShows) {
-    for (const char* name : {"in/b.zet", "in/a.ZET", "in/sub/c.zet", "in/notes.txt", "none/x.log"}) {
+    for (const char* name :
+         {"in/b.zet", "in/a.ZET", "in/sub/c.zet", "in/notes.txt", "none/x.log", "part/e.zet", "part/locked/f.zet"}) {
         fs::create_directories((folder / name).parent_path());
         testing::writeFile((folder / name).string(), {});
     }
     const auto at = [&](const std::string& name) { return joinPath(folder.string(), name); };
     const std::string in = at("in");
     const std::string sep(1, native::preferredSeparator());
+    const int denied = native::systemErrorOf(native::FailureKind::accessDenied);
+    const std::string lockedReason = "cannot read the folder: " + systemErrorText(denied);
     struct Case {
         const char* name;
         bool given;  // from the command line or a drop, else from the dialog
         std::vector<std::string> paths;
         std::vector<std::string> rows;
+        std::vector<std::string> errors = {};
     } cases[] = {
         {"chosen", false, {"/d/a.zet", "/d/b.txt"}, {"/d/a.zet", "/d/b.txt"}},
         {"given: .zet files only", true, {"/d/a.zet", "/d/b.txt", "/d/C.ZET"}, {"/d/a.zet", "/d/C.ZET"}},
@@ -312,7 +318,16 @@ TEST_F(WindowModelTest, GivenOrChosenFilesFillTheRowsTheShellShows) {
          {"/d/x.zet", in + sep + "a.ZET", in + sep + "b.zet", in + sep + "sub" + sep + "c.zet"}},
         {"given: a folder without recordings: the rows stay", true, {at("none")}, {"/d/earlier.zet"}},
         {"chosen: a folder stays a row", false, {in}, {in}},
+        {"given: a subfolder that cannot be read is told", true, {at("part")}, {at("part") + sep + "e.zet"},
+         {at("part") + sep + "locked: " + lockedReason}},
+        {"given: only a folder that cannot be read: told, the rows stay", true, {at("part/locked")},
+         {"/d/earlier.zet"}, {at("part/locked") + ": " + lockedReason}},
     };
+    // "locked" cannot be read (through the fault seam: root reads any folder).
+    const native::FileFaultScope scope([&](const native::FileCall& call) {
+        const bool locked = call.operation == native::FileOperation::open && fileNameOf(call.path) == "locked";
+        return locked ? native::FileFault::failWith(denied) : native::FileFault::none();
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeShell caseShell;
@@ -329,6 +344,7 @@ TEST_F(WindowModelTest, GivenOrChosenFilesFillTheRowsTheShellShows) {
         EXPECT_EQ(caseModel.rows(), expected);
         EXPECT_EQ(caseShell.paths, c.rows);
         EXPECT_EQ(caseShell.results, std::vector<std::string>(c.rows.size()));
+        EXPECT_EQ(caseShell.errors, c.errors);
     }
 }
 
