@@ -1,0 +1,505 @@
+// The workbook writer: the columns chosen once per file, one row per record
+// in constant-memory mode, the summary sheet last; see xlsx_writer.h.
+#include "export/xlsx_writer.h"
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "base/error.h"
+#include "base/native_file.h"
+#include "base/translation.h"
+#include "catalogue/channel_catalogue.h"
+#include "catalogue/curve_table.h"
+#include "export/job_summary.h"
+#include "export/sample_lookup.h"
+#include "recording/sample_time.h"
+
+namespace zet {
+
+namespace {
+
+// Catalogue channels outside the older recorder's layout that the workbook
+// still knows a unit for: the return line is a pressure, stored in MPa.
+struct ExtraUnit {
+    std::int32_t channel;
+    std::string_view unit;
+    double factor;
+};
+constexpr ExtraUnit kExtraUnits[] = {{19, "bar", 10.0}};
+
+// Sheet, format and layout constants.
+constexpr std::string_view kDataSheet = "Данные";
+constexpr std::string_view kSummarySheet = "Сводка";
+constexpr std::uint8_t kRegionalDateTimeFormat = 22;  // Excel's built-in "m/d/yyyy h:mm", shown regionally
+constexpr const char* kTimeOfDayFormat = "hh:mm:ss.000";
+constexpr const char* kSummaryTimeFormat = "dd.mm.yyyy hh:mm:ss";
+constexpr const char* kDurationFormat = "[h]:mm:ss";
+constexpr double kDateTimeWidth = 17.0;
+constexpr double kTimeOfDayWidth = 13.0;
+constexpr double kMinimumWidth = 10.0;
+constexpr double kMaximumWidth = 40.0;
+// Excel's day 61 is 1 March 1900; before it Excel counts a 29 February
+// 1900 that never was, so earlier dates are written as text.
+constexpr double kFirstExactExcelDay = 61.0;
+constexpr std::size_t kCopyBlockBytes = std::size_t{1} << 20;
+constexpr auto kClosingPoll = std::chrono::milliseconds(10);
+
+std::string utf8Of(std::u16string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::uint32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::size_t codePoints(std::string_view utf8) {
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// One value column of the data sheets.
+struct DataColumn {
+    std::string header;                  // "Глубина, м"
+    SampleColumn values;
+    std::optional<std::int32_t> input;   // the analog input that governs it
+    bool stateWord = false;              // the state word itself, as its integer
+};
+
+std::string headerOf(std::string_view quantity, std::string_view unit) {
+    std::string header(quantity);
+    if (!unit.empty()) {
+        header += ", ";
+        header += unit;
+    }
+    return header;
+}
+
+std::string_view unitOfCaption(std::string_view caption) {
+    const std::size_t comma = caption.find(", ");
+    return comma == std::string_view::npos ? std::string_view() : caption.substr(comma + 2);
+}
+
+// The curves of the chart's table, then every other channel of the
+// recording: the catalogue's in its order, the state word, the rest by
+// number. Each channel of the recording is one column at most.
+std::vector<DataColumn> dataColumns(const RecordingStore& store) {
+    std::vector<DataColumn> columns;
+    std::set<const ChannelValues*> used;
+    for (const CurveRow& row : chartCurves) {
+        SampleColumn values = SampleColumn::resolve(store, row.channel, false);
+        if (values.values == nullptr || !used.insert(values.values).second) continue;
+        values.factor = row.factor;
+        columns.push_back({headerOf(row.quantity, row.unit), values, governingInput(row.channel), false});
+    }
+    for (const ChannelLongName& name : channelLongNames) {
+        SampleColumn values = SampleColumn::resolve(store, name.number, false);
+        if (values.values == nullptr || !used.insert(values.values).second) continue;
+        std::string_view unit;
+        for (const ChannelRow& row : olderRecorderLayout)
+            if (row.number == name.number) {
+                unit = unitOfCaption(row.caption);
+                values.factor = row.factor;
+            }
+        for (const ExtraUnit& extra : kExtraUnits)
+            if (extra.channel == name.number) {
+                unit = extra.unit;
+                values.factor = extra.factor;
+            }
+        columns.push_back({headerOf(utf8Of(name.longName), unit), values, governingInput(name.number), false});
+    }
+    if (const ChannelValues* state = stateWordValues(store); state != nullptr && used.insert(state).second)
+        columns.push_back({utf8Of(analogStateName), SampleColumn{state, 1.0}, std::nullopt, true});
+    for (const auto& [number, values] : store.channelData) {
+        if (!used.insert(&values).second) continue;
+        columns.push_back({"Канал " + std::to_string(number), SampleColumn{&values, 1.0}, std::nullopt, false});
+    }
+    return columns;
+}
+
+std::string folderOf(const std::string& path) {
+    std::size_t end = path.size();
+    while (end > 0 && !native::isPathSeparator(path[end - 1])) --end;
+    if (end == 0) return ".";
+    // Keep a root's separator ("/", "C:\").
+    return end == 1 || (end == 3 && path[1] == ':') ? path.substr(0, end) : path.substr(0, end - 1);
+}
+
+std::string dataSheetName(std::size_t index) {
+    return index == 0 ? std::string(kDataSheet) : std::string(kDataSheet) + " " + std::to_string(index + 1);
+}
+
+// "1 048 575": thousands apart, as Russian text has them.
+std::string grouped(std::size_t value) {
+    std::string digits = std::to_string(value);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, " ");
+    return digits;
+}
+
+double excelDays(JobMs ms) { return static_cast<double>(ms) / 86'400'000.0 - kDateDelta; }
+
+// A workbook being written, and the file it goes to; abandoned (its
+// temporary files and its file removed) unless finished.
+class Workbook {
+public:
+    Workbook(const RecordingStore& store, OutputFile& out, const WorkbookOptions& options)
+        : store_(store),
+          out_(out),
+          options_(options),
+          zipPath_(out.path() + ".partial-zip"),
+          tmpDir_(folderOf(out.path())),
+          columns_(dataColumns(store)) {
+        lxw_workbook_options settings{};
+        settings.constant_memory = LXW_TRUE;
+        settings.tmpdir = tmpDir_.data();
+        // A sheet's XML beyond 4 GB needs the zip's 64-bit fields; the
+        // widest cell takes about 48 bytes.
+        const double sheetBytes = 48.0 * static_cast<double>(columns_.size() + 2) *
+                                  static_cast<double>(std::min(options.sheetRows, std::max<std::size_t>(store.recordCount(), 1)));
+        settings.use_zip64 = sheetBytes > 3.5e9 ? LXW_TRUE : LXW_FALSE;
+        book_ = workbook_new_opt(zipPath_.c_str(), &settings);
+        if (book_ == nullptr) failed(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        makeFormats();
+    }
+    ~Workbook() {
+        if (book_ != nullptr) lxw_workbook_free(book_);
+        native::removeFile(zipPath_);
+    }
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
+
+    // Writes record `record`'s row; throws ConvertError for an invalid time.
+    void addRecord(std::size_t record) {
+        const TTimeStamp stamp = store_.sampleTimes[record];
+        if (!isValidTimeStamp(stamp)) {
+            try {
+                (void)sampleDateTime(stamp);
+            } catch (const ConvertError& error) {
+                failInRecording(trf("record %1", {std::to_string(record)}), error.reason());
+            }
+        }
+        const std::size_t sheet = record / options_.sheetRows;
+        if (sheet >= sheets_.size()) addDataSheet();
+        lxw_worksheet* ws = sheets_.back();
+        const auto row = static_cast<lxw_row_t>(record % options_.sheetRows + 1);
+        const JobMs ms = jobMs(stamp);
+        const double days = excelDays(ms);
+        if (days >= kFirstExactExcelDay) {
+            check(worksheet_write_number(ws, row, 0, days, dateTime_));
+            check(worksheet_write_number(ws, row, 1, days, timeOfDay_));
+        } else {
+            DateParts date;
+            TimeParts time;
+            splitSampleTime(stamp, date, time);
+            char text[64];
+            std::snprintf(text, sizeof text, "%02u.%02u.%04u %02u:%02u:%02u.%03d", unsigned{date.day},
+                          unsigned{date.month}, unsigned{date.year}, unsigned{time.hour}, unsigned{time.minute},
+                          unsigned{time.second}, static_cast<int>(stamp.Time % 1000));
+            check(worksheet_write_string(ws, row, 0, text, nullptr));
+        }
+        const std::uint32_t mask = stateWordAt(stateValues_, record);
+        const auto index = static_cast<std::uint32_t>(record);
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            const DataColumn& column = columns_[c];
+            if (column.input && stateValues_ != nullptr && !inputValid(mask, *column.input)) continue;
+            const double value = column.stateWord ? static_cast<double>(stateWordAt(column.values.values, record))
+                                                  : column.values.value(index);
+            if (!std::isfinite(value)) continue;
+            check(worksheet_write_number(ws, row, static_cast<lxw_col_t>(c + 2), value, nullptr));
+        }
+        rowsWritten_ = record + 1;
+    }
+
+    // The summary sheet, then the zip, closed on a thread of its own while
+    // `run` passes yield points; false when a stop came meanwhile.
+    bool close(StageRun& run) {
+        if (sheets_.empty()) addDataSheet();
+        finishDataSheets();
+        writeSummary();
+        std::atomic<bool> done{false};
+        lxw_error result = LXW_NO_ERROR;
+        lxw_workbook* book = book_;
+        book_ = nullptr;  // workbook_close frees it, whatever it returns
+        std::thread closer([&] {
+            result = workbook_close(book);
+            done.store(true, std::memory_order_release);
+        });
+        while (!done.load(std::memory_order_acquire)) {
+            run.yield();
+            std::this_thread::sleep_for(kClosingPoll);
+        }
+        closer.join();
+        if (result != LXW_NO_ERROR) failed(result);
+        return !run.stopRequested();
+    }
+
+    // Copies the closed workbook into `out`.
+    void copyInto() {
+        const native::FileHandle file = native::openForReading(zipPath_);
+        if (file == native::kNoFile)
+            fail(out_.path(), {}, trf("the workbook could not be written: %1", {systemErrorText(native::lastFileError())}));
+        std::vector<std::byte> block(kCopyBlockBytes);
+        try {
+            for (;;) {
+                const std::ptrdiff_t got = native::readSome(file, block.data(), block.size());
+                if (got < 0)
+                    fail(out_.path(), {},
+                         trf("the workbook could not be written: %1", {systemErrorText(native::lastFileError())}));
+                if (got == 0) break;
+                out_.write(std::span<const std::byte>(block.data(), static_cast<std::size_t>(got)));
+            }
+        } catch (...) {
+            native::closeFile(file);
+            throw;
+        }
+        native::closeFile(file);
+    }
+
+private:
+    void makeFormats() {
+        header_ = workbook_add_format(book_);
+        format_set_bold(header_);
+        dateTime_ = workbook_add_format(book_);
+        format_set_num_format_index(dateTime_, kRegionalDateTimeFormat);
+        timeOfDay_ = workbook_add_format(book_);
+        format_set_num_format(timeOfDay_, kTimeOfDayFormat);
+        summaryTime_ = workbook_add_format(book_);
+        format_set_num_format(summaryTime_, kSummaryTimeFormat);
+        duration_ = workbook_add_format(book_);
+        format_set_num_format(duration_, kDurationFormat);
+        if (header_ == nullptr || dateTime_ == nullptr || timeOfDay_ == nullptr || summaryTime_ == nullptr ||
+            duration_ == nullptr)
+            failed(LXW_ERROR_MEMORY_MALLOC_FAILED);
+    }
+
+    void addDataSheet() {
+        lxw_worksheet* ws = workbook_add_worksheet(book_, dataSheetName(sheets_.size()).c_str());
+        if (ws == nullptr) failed(LXW_ERROR_CREATING_TMPFILE);
+        sheets_.push_back(ws);
+        check(worksheet_write_string(ws, 0, 0, "Дата и время", header_));
+        check(worksheet_write_string(ws, 0, 1, "Время", header_));
+        for (std::size_t c = 0; c < columns_.size(); ++c)
+            check(worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c + 2), columns_[c].header.c_str(), header_));
+        check(worksheet_set_column(ws, 0, 0, kDateTimeWidth, nullptr));
+        check(worksheet_set_column(ws, 1, 1, kTimeOfDayWidth, nullptr));
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            const double width = std::clamp(static_cast<double>(codePoints(columns_[c].header)) * 1.1 + 2.0,
+                                            kMinimumWidth, kMaximumWidth);
+            check(worksheet_set_column(ws, static_cast<lxw_col_t>(c + 2), static_cast<lxw_col_t>(c + 2), width, nullptr));
+        }
+        worksheet_freeze_panes(ws, 1, 2);
+    }
+
+    void finishDataSheets() {
+        for (std::size_t s = 0; s < sheets_.size(); ++s) {
+            const std::size_t first = s * options_.sheetRows;
+            const std::size_t rows = std::min(options_.sheetRows, rowsWritten_ > first ? rowsWritten_ - first : 0);
+            check(worksheet_autofilter(sheets_[s], 0, 0, static_cast<lxw_row_t>(rows),
+                                       static_cast<lxw_col_t>(columns_.size() + 1)));
+        }
+    }
+
+    // The summary sheet, written row after row.
+    void writeSummary() {
+        lxw_worksheet* ws = workbook_add_worksheet(book_, std::string(kSummarySheet).c_str());
+        if (ws == nullptr) failed(LXW_ERROR_CREATING_TMPFILE);
+        const JobSummary summary = summarizeJob(store_, 0, rowsWritten_ == 0 ? 0 : rowsWritten_ - 1);
+        const std::size_t records = rowsWritten_;
+        lxw_row_t row = 0;
+        const auto text = [&](lxw_col_t col, const std::string& value, lxw_format* format = nullptr) {
+            check(worksheet_write_string(ws, row, col, value.c_str(), format));
+        };
+        const auto number = [&](lxw_col_t col, double value, lxw_format* format = nullptr) {
+            if (std::isfinite(value)) check(worksheet_write_number(ws, row, col, value, format));
+            else text(col, "—");
+        };
+        const auto time = [&](lxw_col_t col, JobMs at) { number(col, excelDays(at), summaryTime_); };
+        const auto duration = [&](lxw_col_t col, std::int64_t ms) {
+            number(col, static_cast<double>(ms) / 86'400'000.0, duration_);
+        };
+        check(worksheet_set_column(ws, 0, 0, 30.0, nullptr));
+        check(worksheet_set_column(ws, 1, 7, 20.0, nullptr));
+
+        if (!options_.recordingName.empty()) {
+            text(0, "Запись", header_);
+            text(1, options_.recordingName);
+            ++row;
+        }
+        text(0, "Записей", header_);
+        number(1, static_cast<double>(records));
+        ++row;
+        if (records > 0) {
+            text(0, "Начало", header_);
+            time(1, summary.firstTime);
+            ++row;
+            text(0, "Конец", header_);
+            time(1, summary.lastTime);
+            ++row;
+            text(0, "Длительность", header_);
+            duration(1, summary.lastTime - summary.firstTime);
+            ++row;
+        }
+        text(0, "Листы данных", header_);
+        std::string sheets;
+        for (std::size_t s = 0; s < sheets_.size(); ++s) sheets += (s == 0 ? "" : ", ") + dataSheetName(s);
+        text(1, sheets + " (не более " + grouped(options_.sheetRows) + " записей на листе)");
+        ++row;
+        text(0, "Датчики", header_);
+        if (!summary.hasStateWord) text(1, "слова состояния аналоговых входов нет: все показания приняты");
+        else if (summary.health.empty()) text(1, "все аналоговые входы исправны");
+        else text(1, "неисправностей входов: " + std::to_string(summary.health.size()) + " (ниже)");
+        row += 2;
+
+        const char* curveHeader[] = {"Величина", "Единица", "Минимум", "Время минимума",
+                                     "Максимум", "Время максимума", "Среднее", "Показаний"};
+        for (lxw_col_t c = 0; c < 8; ++c) text(c, curveHeader[c], header_);
+        ++row;
+        for (const CurveStatistics& curve : summary.curves) {
+            if (!curve.present) continue;
+            text(0, std::string(curve.curve->quantity));
+            text(1, std::string(curve.curve->unit));
+            number(2, curve.minimum);
+            if (curve.readings > 0) time(3, curve.minimumTime);
+            number(4, curve.maximum);
+            if (curve.readings > 0) time(5, curve.maximumTime);
+            number(6, curve.mean);
+            number(7, static_cast<double>(curve.readings));
+            ++row;
+        }
+        ++row;
+        text(0, "Наибольшая глубина, м", header_);
+        if (summary.deepest) {
+            number(1, summary.deepest->depth);
+            time(2, summary.deepest->time);
+        } else {
+            text(1, "—");
+        }
+        row += 2;
+
+        char rule[200];
+        std::snprintf(rule, sizeof rule,
+                      "Этапы: движение при скорости больше %g м/мин, этап короче %lld с присоединён к предыдущему",
+                      kPhaseSpeedThreshold, static_cast<long long>(kPhaseMergeMs / 1000));
+        text(0, rule, header_);
+        ++row;
+        if (!summary.hasSpeed) {
+            text(0, "скорости движения трубы в записи нет");
+            ++row;
+        } else {
+            const char* phaseHeader[] = {"Этап", "Начало", "Конец", "Длительность", "Глубина от, м", "Глубина до, м"};
+            for (lxw_col_t c = 0; c < 6; ++c) text(c, phaseHeader[c], header_);
+            ++row;
+            for (const JobPhase& phase : summary.phases) {
+                text(0, std::string(jobPhaseName(phase.kind)));
+                time(1, phase.start);
+                time(2, phase.end);
+                duration(3, phase.durationMs());
+                number(4, phase.depthFrom);
+                number(5, phase.depthTo);
+                ++row;
+            }
+        }
+        ++row;
+        text(0, "Неисправности датчиков (аналоговый вход не в состоянии 0)", header_);
+        ++row;
+        if (summary.health.empty()) {
+            text(0, summary.hasStateWord ? "нет" : "слова состояния в записи нет");
+            ++row;
+        } else {
+            const char* healthHeader[] = {"Датчик", "Вход", "С", "По", "Длительность", "Записей"};
+            for (lxw_col_t c = 0; c < 6; ++c) text(c, healthHeader[c], header_);
+            ++row;
+            for (const HealthSpan& span : summary.health) {
+                text(0, std::string(span.curve->quantity));
+                number(1, static_cast<double>(span.input));
+                time(2, span.from);
+                time(3, span.to);
+                duration(4, span.durationMs());
+                number(5, static_cast<double>(span.records()));
+                ++row;
+            }
+        }
+    }
+
+    void check(lxw_error error) {
+        if (error != LXW_NO_ERROR) failed(error);
+    }
+
+    [[noreturn]] void failed(lxw_error error) {
+        fail(out_.path(), {}, trf("the workbook could not be written: %1", {lxw_strerror(error)}));
+    }
+
+    const RecordingStore& store_;
+    OutputFile& out_;
+    const WorkbookOptions& options_;
+    std::string zipPath_;
+    std::string tmpDir_;
+    std::vector<DataColumn> columns_;
+    const ChannelValues* stateValues_ = stateWordValues(store_);
+    lxw_workbook* book_ = nullptr;
+    std::vector<lxw_worksheet*> sheets_;
+    std::size_t rowsWritten_ = 0;
+    lxw_format* header_ = nullptr;
+    lxw_format* dateTime_ = nullptr;
+    lxw_format* timeOfDay_ = nullptr;
+    lxw_format* summaryTime_ = nullptr;
+    lxw_format* duration_ = nullptr;
+};
+
+}  // namespace
+
+void writeWorkbook(const RecordingStore& store, StageRun& run, OutputFile& out, const WorkbookOptions& options) {
+    WorkbookOptions checked = options;
+    checked.sheetRows = std::clamp<std::size_t>(options.sheetRows, 1, kWorkbookSheetRows);
+    Workbook book(store, out, checked);
+    for (std::size_t record = 0; record < store.recordCount(); ++record) {
+        try {
+            book.addRecord(record);
+        } catch (const ConvertError& error) {
+            if (!error.inRecording()) throw;
+            // The records before the faulty one are the recording's content.
+            if (book.close(run)) book.copyInto();
+            throw;
+        }
+        run.advanceProgress(Stage::writing);
+        run.yield();
+        if (run.stopRequested()) return;
+    }
+    if (book.close(run)) book.copyInto();
+}
+
+}  // namespace zet

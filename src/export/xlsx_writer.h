@@ -1,0 +1,51 @@
+// Writes the loaded recording as an Excel workbook (.xlsx) with
+// libxlsxwriter in its constant-memory mode.
+//
+// Sheet "Данные": a header row (each quantity with its unit), then one row
+// per record: its date and time as an Excel date-time (to the millisecond)
+// twice, once in the built-in date-time format that Excel shows in the
+// user's regional style and once as the time of day with milliseconds; then
+// every curve of the chart's table in its unit; then the recording's other
+// channels, named from the catalogue with their units. A reading whose
+// analog input the state word marks invalid is left empty, and so is one
+// that is not a finite number. The header row and the two time columns stay
+// in view, every data column has an autofilter. Records beyond a sheet's
+// row limit (Excel's 1,048,575 data rows) go on to "Данные 2", "Данные 3",
+// and so on. Sheet "Сводка" holds the job summary (export/job_summary.h):
+// the period, the sheets, each curve's minimum, maximum and mean, the
+// deepest point, the phases and the sensors' health spans.
+//
+// libxlsxwriter writes the workbook to a named file when it is closed; it is
+// made beside the output as "<path>.partial-zip" (the sheets' rows wait in
+// temporary files in the same folder meanwhile), then copied into `out` and
+// removed. The writer's thread is the run's: one yield point and one step of
+// progress per record; the closing (the zip's compression, most of the
+// writer's time) runs on a thread of its own while the run's thread keeps
+// passing yield points, so a window stays responsive. A stop during the
+// rows abandons the workbook (`out` stays empty); one during the closing is
+// seen when it ends, and the workbook then abandoned too. An invalid sample
+// time throws ConvertError naming its record after the workbook of the
+// records before it is written to `out`. A failure of libxlsxwriter throws
+// ConvertError naming `out`'s path and libxlsxwriter's reason.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "base/output_file.h"
+#include "base/stage_run.h"
+#include "recording/recording_store.h"
+
+namespace zet {
+
+// The data rows one sheet holds below its header: Excel's 1,048,576 rows.
+inline constexpr std::size_t kWorkbookSheetRows = 1'048'575;
+
+struct WorkbookOptions {
+    std::size_t sheetRows = kWorkbookSheetRows;  // data rows per sheet; tests make it small
+    std::string recordingName;                   // UTF-8, shown in the summary; empty: not shown
+};
+
+void writeWorkbook(const RecordingStore& store, StageRun& run, OutputFile& out, const WorkbookOptions& options = {});
+
+}  // namespace zet
