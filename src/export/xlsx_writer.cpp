@@ -170,7 +170,29 @@ std::string grouped(std::size_t value) {
     return digits;
 }
 
-double excelDays(JobMs ms) { return static_cast<double>(ms) / 86'400'000.0 - kDateDelta; }
+// A value as the workbook keeps it: to a ten-thousandth of its unit, finer
+// than any output shows (the .log three decimals, the .mdb two) and than the
+// recorder's single-precision readings resolve at a job's magnitudes; the
+// shorter numbers make the sheets a third smaller and quicker to write.
+// Values too large for the rounding to matter are kept as they are.
+double kept(double value) noexcept {
+    constexpr double kSteps = 10'000.0;
+    constexpr double kLimit = 1e11;
+    return std::fabs(value) < kLimit ? std::round(value * kSteps) / kSteps : value;
+}
+
+// An Excel date-time: days since 30 December 1899, the time of day as the
+// fraction. The double nearest the exact value may lie a fraction of a
+// microsecond below it, which a reader that truncates (LibreOffice) shows as
+// the millisecond before; the next double up is taken then, so every reader
+// shows the recorder's millisecond.
+double excelDays(JobMs ms) {
+    const JobMs day = ms >= 0 ? ms / 86'400'000 : -((-ms + 86'399'999) / 86'400'000);
+    const long double exact = static_cast<long double>(day - kDateDelta) +
+                              static_cast<long double>(ms - day * 86'400'000) / 86'400'000.0L;
+    const double nearest = static_cast<double>(exact);
+    return static_cast<long double>(nearest) < exact ? std::nextafter(nearest, HUGE_VAL) : nearest;
+}
 
 // A workbook being written, and the file it goes to; abandoned (its
 // temporary files and its file removed) unless finished.
@@ -239,7 +261,7 @@ public:
             const double value = column.stateWord ? static_cast<double>(stateWordAt(column.values.values, record))
                                                   : column.values.value(index);
             if (!std::isfinite(value)) continue;
-            check(worksheet_write_number(ws, row, static_cast<lxw_col_t>(c + 2), value, nullptr));
+            check(worksheet_write_number(ws, row, static_cast<lxw_col_t>(c + 2), kept(value), nullptr));
         }
         rowsWritten_ = record + 1;
     }
@@ -343,13 +365,15 @@ private:
         const auto text = [&](lxw_col_t col, const std::string& value, lxw_format* format = nullptr) {
             check(worksheet_write_string(ws, row, col, value.c_str(), format));
         };
-        const auto number = [&](lxw_col_t col, double value, lxw_format* format = nullptr) {
+        // Counts and times as they are, readings as the data sheets keep them.
+        const auto exact = [&](lxw_col_t col, double value, lxw_format* format = nullptr) {
             if (std::isfinite(value)) check(worksheet_write_number(ws, row, col, value, format));
             else text(col, "—");
         };
-        const auto time = [&](lxw_col_t col, JobMs at) { number(col, excelDays(at), summaryTime_); };
+        const auto number = [&](lxw_col_t col, double value) { exact(col, kept(value)); };
+        const auto time = [&](lxw_col_t col, JobMs at) { exact(col, excelDays(at), summaryTime_); };
         const auto duration = [&](lxw_col_t col, std::int64_t ms) {
-            number(col, static_cast<double>(ms) / 86'400'000.0, duration_);
+            exact(col, static_cast<double>(ms) / 86'400'000.0, duration_);
         };
         check(worksheet_set_column(ws, 0, 0, 30.0, nullptr));
         check(worksheet_set_column(ws, 1, 7, 20.0, nullptr));
@@ -360,7 +384,7 @@ private:
             ++row;
         }
         text(0, "Записей", header_);
-        number(1, static_cast<double>(records));
+        exact(1, static_cast<double>(records));
         ++row;
         if (records > 0) {
             text(0, "Начало", header_);
@@ -397,7 +421,7 @@ private:
             number(4, curve.maximum);
             if (curve.readings > 0) time(5, curve.maximumTime);
             number(6, curve.mean);
-            number(7, static_cast<double>(curve.readings));
+            exact(7, static_cast<double>(curve.readings));
             ++row;
         }
         ++row;
@@ -445,11 +469,11 @@ private:
             ++row;
             for (const HealthSpan& span : summary.health) {
                 text(0, std::string(span.curve->quantity));
-                number(1, static_cast<double>(span.input));
+                exact(1, static_cast<double>(span.input));
                 time(2, span.from);
                 time(3, span.to);
                 duration(4, span.durationMs());
-                number(5, static_cast<double>(span.records()));
+                exact(5, static_cast<double>(span.records()));
                 ++row;
             }
         }

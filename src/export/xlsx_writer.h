@@ -6,7 +6,8 @@
 // twice, once in the built-in date-time format that Excel shows in the
 // user's regional style and once as the time of day with milliseconds; then
 // every curve of the chart's table in its unit; then the recording's other
-// channels, named from the catalogue with their units. A reading whose
+// channels, named from the catalogue with their units; every reading to a
+// ten-thousandth of its unit (finer than any output shows). A reading whose
 // analog input the state word marks invalid is left empty, and so is one
 // that is not a finite number. The header row and the two time columns stay
 // in view, every data column has an autofilter. Records beyond a sheet's

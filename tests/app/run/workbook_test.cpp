@@ -271,15 +271,20 @@ TEST_F(WorkbookTest, TheSummarySheetHoldsTheJobSummarysNumbers) {
         for (const CurveStatistics& curve : summary.curves)
             if (row[0] == std::string(curve.curve->quantity) && row[1] == std::string(curve.curve->unit)) {
                 ++curves;
-                EXPECT_DOUBLE_EQ(row[2].get<double>(), curve.minimum);
-                EXPECT_DOUBLE_EQ(row[4].get<double>(), curve.maximum);
-                EXPECT_DOUBLE_EQ(row[6].get<double>(), curve.mean);
+                // Readings to a ten-thousandth of their unit, as the data sheets keep them.
+                EXPECT_NEAR(row[2].get<double>(), curve.minimum, 0.00005);
+                EXPECT_NEAR(row[4].get<double>(), curve.maximum, 0.00005);
+                EXPECT_NEAR(row[6].get<double>(), curve.mean, 0.00005);
+                EXPECT_EQ(row[3], isoOf(store.sampleTimes[curve.minimumRecord]));
+                EXPECT_EQ(row[5], isoOf(store.sampleTimes[curve.maximumRecord]));
                 EXPECT_EQ(row[7], curve.readings);
             }
         if (phases < summary.phases.size() && row[0] == std::string(jobPhaseName(summary.phases[phases].kind)) &&
             row[4].is_number()) {
-            EXPECT_DOUBLE_EQ(row[4].get<double>(), summary.phases[phases].depthFrom);
-            EXPECT_DOUBLE_EQ(row[5].get<double>(), summary.phases[phases].depthTo);
+            EXPECT_NEAR(row[4].get<double>(), summary.phases[phases].depthFrom, 0.00005);
+            EXPECT_NEAR(row[5].get<double>(), summary.phases[phases].depthTo, 0.00005);
+            EXPECT_EQ(row[1], isoOf(store.sampleTimes[summary.phases[phases].firstRecord]));
+            EXPECT_EQ(row[2], isoOf(store.sampleTimes[summary.phases[phases].endRecord]));
             ++phases;
         }
     }
