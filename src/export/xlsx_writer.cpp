@@ -25,6 +25,7 @@
 #include "catalogue/curve_table.h"
 #include "export/job_summary.h"
 #include "export/sample_lookup.h"
+#include "export/workbook_scratch.h"
 #include "recording/sample_time.h"
 
 namespace zet {
@@ -151,14 +152,6 @@ std::vector<DataColumn> dataColumns(const RecordingStore& store) {
     return columns;
 }
 
-std::string folderOf(const std::string& path) {
-    std::size_t end = path.size();
-    while (end > 0 && !native::isPathSeparator(path[end - 1])) --end;
-    if (end == 0) return ".";
-    // Keep a root's separator ("/", "C:\").
-    return end == 1 || (end == 3 && path[1] == ':') ? path.substr(0, end) : path.substr(0, end - 1);
-}
-
 std::string dataSheetName(std::size_t index) {
     return index == 0 ? std::string(kDataSheet) : std::string(kDataSheet) + " " + std::to_string(index + 1);
 }
@@ -202,9 +195,13 @@ public:
         : store_(store),
           out_(out),
           options_(options),
-          zipPath_(out.path() + ".partial-zip"),
-          tmpDir_(folderOf(out.path())),
           columns_(dataColumns(store)) {
+        const std::optional<WorkbookScratch> scratch = workbookScratch(out.path());
+        if (!scratch)
+            fail(out.path(), {}, std::string(tr("the workbook cannot be written into a folder of this name: "
+                                                "give an output folder whose name is in Latin letters")));
+        zipPath_ = scratch->zipPath;
+        tmpDir_ = scratch->tmpDir;
         lxw_workbook_options settings{};
         settings.constant_memory = LXW_TRUE;
         settings.tmpdir = tmpDir_.data();
