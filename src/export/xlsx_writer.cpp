@@ -115,10 +115,12 @@ std::string_view unitOfCaption(std::string_view caption) {
     return comma == std::string_view::npos ? std::string_view() : caption.substr(comma + 2);
 }
 
-// The curves of the chart's table, then every other channel of the
-// recording: the catalogue's in its order, the state word, the rest by
-// number. Each channel of the recording is one column at most.
-std::vector<DataColumn> dataColumns(const RecordingStore& store) {
+// The curves of the chart's table, then the recording's other channels
+// that the catalogue names, in its order, and the state word. Each channel
+// of the recording is one column at most. Channels the catalogue does not
+// know (no name, no unit: most of a recorder's 64 are unused inputs) are
+// left out, and `leftOut` gets their numbers, which the summary names.
+std::vector<DataColumn> dataColumns(const RecordingStore& store, std::vector<std::int32_t>& leftOut) {
     std::vector<DataColumn> columns;
     std::set<const ChannelValues*> used;
     for (const CurveRow& row : chartCurves) {
@@ -145,11 +147,23 @@ std::vector<DataColumn> dataColumns(const RecordingStore& store) {
     }
     if (const ChannelValues* state = stateWordValues(store); state != nullptr && used.insert(state).second)
         columns.push_back({utf8Of(analogStateName), SampleColumn{state, 1.0}, std::nullopt, true});
-    for (const auto& [number, values] : store.channelData) {
-        if (!used.insert(&values).second) continue;
-        columns.push_back({"Канал " + std::to_string(number), SampleColumn{&values, 1.0}, std::nullopt, false});
-    }
+    for (const auto& [number, values] : store.channelData)
+        if (!used.contains(&values)) leftOut.push_back(number);
     return columns;
+}
+
+// "16–27, 29, 60–64": numbers in order, runs as ranges.
+std::string numberRuns(const std::vector<std::int32_t>& numbers) {
+    std::string text;
+    for (std::size_t i = 0; i < numbers.size();) {
+        std::size_t j = i;
+        while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+        if (!text.empty()) text += ", ";
+        text += std::to_string(numbers[i]);
+        if (j > i) text += (j == i + 1 ? ", " : "–") + std::to_string(numbers[j]);
+        i = j + 1;
+    }
+    return text;
 }
 
 std::string dataSheetName(std::size_t index) {
@@ -195,7 +209,7 @@ public:
         : store_(store),
           out_(out),
           options_(options),
-          columns_(dataColumns(store)) {
+          columns_(dataColumns(store, leftOut_)) {
         const std::optional<WorkbookScratch> scratch = workbookScratch(out.path());
         if (!scratch)
             fail(out.path(), {}, std::string(tr("the workbook cannot be written into a folder of this name: "
@@ -399,6 +413,12 @@ private:
         for (std::size_t s = 0; s < sheets_.size(); ++s) sheets += (s == 0 ? "" : ", ") + dataSheetName(s);
         text(1, sheets + " (не более " + grouped(options_.sheetRows) + " записей на листе)");
         ++row;
+        if (!leftOut_.empty()) {
+            text(0, "Не вошли в книгу", header_);
+            text(1, (leftOut_.size() == 1 ? "канал " : "каналы ") + numberRuns(leftOut_) +
+                        ": их нет в каталоге (ни названия, ни единицы)");
+            ++row;
+        }
         text(0, "Датчики", header_);
         if (!summary.hasStateWord) text(1, "слова состояния аналоговых входов нет: все показания приняты");
         else if (summary.health.empty()) text(1, "все аналоговые входы исправны");
@@ -489,6 +509,7 @@ private:
     const WorkbookOptions& options_;
     std::string zipPath_;
     std::string tmpDir_;
+    std::vector<std::int32_t> leftOut_;  // before columns_, which fills it
     std::vector<DataColumn> columns_;
     const ChannelValues* stateValues_ = stateWordValues(store_);
     lxw_workbook* book_ = nullptr;

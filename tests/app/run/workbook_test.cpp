@@ -6,6 +6,7 @@
 // a recording fault.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -214,6 +215,29 @@ TEST_F(WorkbookTest, AnInvalidSensorsCellsAreEmpty) {
             EXPECT_EQ(row[2], isoOf(store.sampleTimes[10]));
         }
     EXPECT_TRUE(listed);
+}
+
+TEST_F(WorkbookTest, ChannelsTheCatalogueDoesNotKnowAreNamedInTheSummary) {
+    testing::RecordingBuilder recording = job();
+    recording.addChannel(40, u"Вход 40").addChannel(41, u"Вход 41").addChannel(19, u"Давление обратной линии", 7);
+    for (testing::SyntheticRecord& record : recording.records) {
+        record.slots.push_back(7u);
+        record.slots.push_back(8u);
+        record.slots.push_back(std::bit_cast<std::uint32_t>(1.5f));  // MPa
+    }
+    const json book = workbookOf(load(recording));
+    const json& rows = book["sheets"][0]["rows"];
+    ASSERT_EQ(rows[0].size(), kHeader.size() + 1);
+    EXPECT_EQ(rows[0][9], "Давление обратной линии, bar");
+    EXPECT_EQ(rows[1][9], 15);
+    EXPECT_EQ(rows[0][10], "Состояние аналоговых входов");
+    bool said = false;
+    for (const json& row : book["sheets"][1]["rows"])
+        if (row[0] == "Не вошли в книгу") {
+            said = true;
+            EXPECT_EQ(row[1], "каналы 40, 41: их нет в каталоге (ни названия, ни единицы)");
+        }
+    EXPECT_TRUE(said);
 }
 
 TEST_F(WorkbookTest, ARangeHoldsItsRecordsOnly) {
