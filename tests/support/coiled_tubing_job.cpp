@@ -126,7 +126,12 @@ RecordingBuilder coiledTubingJob(const JobOptions& options) {
         const std::int64_t ms = options.start.Time + k * step;
         const TTimeStamp time{static_cast<std::int32_t>(ms % 86400000),
                               static_cast<std::int32_t>(options.start.Date + ms / 86400000)};
-        const JobReading r = jobReading(static_cast<double>(k * step) / 60000.0, options.minutes);
+        const double minute = static_cast<double>(k * step) / 60000.0;
+        const JobReading r = jobReading(minute, options.minutes);
+        // The state word: two bits per analog input, 0 valid.
+        std::uint32_t mask = 0;
+        for (const InputFault& fault : options.faults)
+            if (minute >= fault.fromMinute && minute < fault.toMinute) mask |= (fault.state & 3u) << (2 * fault.input);
         const auto pressure = [&](double bar) { return bar > 0.5 ? bar + jitter(0.004 * bar + 0.4) : jitter(0.2); };
         // The recorder stores depth in m, the speed in m/s, pressures in MPa and
         // the load in tens of kN (about tonnes): the chart multiplies them by 1, 60,
@@ -134,7 +139,7 @@ RecordingBuilder coiledTubingJob(const JobOptions& options) {
         builder.addRawRecord(time, {word(r.depth + (r.depth > 0 ? jitter(0.05) : 0.0)),
                                     word((r.speed + jitter(0.3)) / 60.0), word(pressure(r.wellhead) / 10.0),
                                     word(pressure(r.circulation) / 10.0), word(pressure(r.pump) / 10.0),
-                                    word((r.load + jitter(0.8)) / 10.0), word(pressure(r.preventer) / 10.0), 0u});
+                                    word((r.load + jitter(0.8)) / 10.0), word(pressure(r.preventer) / 10.0), mask});
     }
     return builder;
 }

@@ -188,6 +188,23 @@ private:
     mutable std::uint64_t clock_ = 0;
 };
 
+// Feeds the records of `block` to the job's summary: the curve table's
+// values and the state word of each.
+void addToJob(JobSummaryBuilder& job, const RecordingStore& block) {
+    std::array<SampleColumn, chartCurves.size()> columns;
+    for (std::size_t c = 0; c < chartCurves.size(); ++c) {
+        columns[c] = SampleColumn::resolve(block, chartCurves[c].channel, false);
+        columns[c].factor = chartCurves[c].factor;
+    }
+    const ChannelValues* state = stateWordValues(block);
+    std::array<double, chartCurves.size()> values{};
+    for (std::size_t r = 0; r < block.sampleTimes.size(); ++r) {
+        for (std::size_t c = 0; c < chartCurves.size(); ++c)
+            values[c] = columns[c].values != nullptr ? columns[c].value(static_cast<std::uint32_t>(r)) : 0.0;
+        job.add(jobMs(block.sampleTimes[r]), values, stateWordAt(state, r));
+    }
+}
+
 }  // namespace
 
 std::optional<RecordRange> recordsInInterval(std::span<const TTimeStamp> times, SampleMs from, SampleMs to) {
@@ -250,6 +267,7 @@ ChartModel::ChartModel(const RecordingStore& store) : times_(store.sampleTimes) 
     planCurves(store);
     values_ = std::make_unique<StoreSeries>(resolveCurves(store, curves_));
     summary_ = MinMaxSummary(*values_, curves_.size(), times_.size());
+    job_ = summarizeJob(store);
     measureTimes();
 }
 
@@ -263,6 +281,10 @@ std::unique_ptr<ChartModel> ChartModel::readFile(const std::string& path) {
     const std::size_t series = model->curves_.size();
     model->times_.reserve(records);
     MinMaxSummary::Builder builder(series, records);
+    std::array<bool, chartCurves.size()> present{};
+    for (std::size_t c = 0; c < chartCurves.size(); ++c)
+        present[c] = SampleColumn::resolve(block, chartCurves[c].channel, false).values != nullptr;
+    JobSummaryBuilder job(present, stateWordValues(block) != nullptr);
     const std::size_t perRead = std::max<std::size_t>(kReadBlockBytes / std::max<std::size_t>(blocks->layout().recordSize, 1), 1);
     std::vector<double> record(series);
     for (std::size_t first = 0; first < records; first += perRead) {
@@ -273,16 +295,26 @@ std::unique_ptr<ChartModel> ChartModel::readFile(const std::string& path) {
             for (std::size_t s = 0; s < series; ++s) record[s] = columns[s].value(static_cast<std::uint32_t>(r));
             builder.add(record);
         }
+        addToJob(job, block);
     }
     block.clear();
     blocks->releaseBuffer();
     model->values_ = std::make_unique<FileSeries>(std::move(blocks), model->curves_);
     model->summary_ = std::move(builder).finish(*model->values_);
+    model->job_ = std::move(job).finish();
     model->measureTimes();
     return model;
 }
 
 ChartModel::~ChartModel() = default;
+
+std::vector<HealthSpan> ChartModel::invalidSpans(std::size_t curve) const {
+    std::vector<HealthSpan> spans;
+    if (curve >= curves_.size()) return spans;
+    for (const HealthSpan& span : job_.health)
+        if (span.curve != nullptr && span.curve->channel == curves_[curve].channel) spans.push_back(span);
+    return spans;
+}
 
 std::string ChartModel::readError() const {
     const auto* file = dynamic_cast<const FileSeries*>(values_.get());

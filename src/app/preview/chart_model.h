@@ -29,6 +29,7 @@
 #include "app/preview/canvas.h"
 #include "app/preview/chart_axes.h"
 #include "app/preview/min_max_summary.h"
+#include "export/job_summary.h"
 #include "recording/recording_store.h"
 
 namespace zet::preview {
@@ -121,6 +122,13 @@ public:
     const std::vector<ChartCurve>& curves() const noexcept { return curves_; }
     const std::vector<ChartPanel>& panels() const noexcept { return panels_; }
     const MinMaxSummary& summary() const noexcept { return summary_; }
+    // The job's numbers over the model's records (export/job_summary.h),
+    // made in the same pass as the min/max summary.
+    const JobSummary& job() const noexcept { return job_; }
+    // The spans in which the analog input governing `curve` was not valid
+    // (none for a curve no input governs), in time order: the chart shades
+    // them.
+    std::vector<HealthSpan> invalidSpans(std::size_t curve) const;
 
     std::size_t recordCount() const noexcept { return times_.size(); }
     std::span<const TTimeStamp> times() const noexcept { return times_; }
@@ -179,6 +187,7 @@ private:
     std::vector<ChartPanel> panels_;
     std::unique_ptr<SeriesValues> values_;
     MinMaxSummary summary_;
+    JobSummary job_;
     TimeWindow full_;
     std::int64_t interval_ = 0;
 };

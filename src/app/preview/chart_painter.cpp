@@ -78,6 +78,22 @@ void paintCurve(const ChartFrame& frame, const ChartModel& model, const PanelFra
     if (!points.empty()) flush();
 }
 
+// The spans in which the sensor of a curve of the panel was not valid.
+void paintInvalidSpans(const ChartFrame& frame, const ChartModel& model, const PanelFrame& panel, Canvas& canvas) {
+    for (const std::size_t c : model.panels()[panel.panel].curves) {
+        const Color color = model.curves()[c].color;
+        const Color band{color.r, color.g, color.b, kInvalidBandAlpha};
+        for (const HealthSpan& span : model.invalidSpans(c)) {
+            if (span.to < frame.window.from || span.from > frame.window.to) continue;
+            const double x0 = std::clamp(frame.xOf(span.from), panel.plot.x, panel.plot.right());
+            const double x1 = std::clamp(frame.xOf(span.to), panel.plot.x, panel.plot.right());
+            const double width = std::max(x1 - x0, 1.0);
+            canvas.fillRect({x0, panel.plot.y, width, panel.plot.height}, band);
+            canvas.fillRect({x0, panel.plot.y, width, kInvalidStripHeight}, color);
+        }
+    }
+}
+
 void paintLegend(const ChartModel& model, const PanelFrame& panel, Canvas& canvas) {
     canvas.fillRect(panel.legend, kLegendBackground);
     double x = panel.legend.x + kLegendPadding;
@@ -145,6 +161,7 @@ void paintChart(const ChartFrame& frame, const ChartModel& model, Canvas& canvas
             canvas.line({x0, panel.plot.y}, {x0, panel.plot.bottom()}, kSelectionEdge, 1.0);
             canvas.line({x1, panel.plot.y}, {x1, panel.plot.bottom()}, kSelectionEdge, 1.0);
         }
+        paintInvalidSpans(frame, model, panel, canvas);
         for (const std::size_t c : model.panels()[panel.panel].curves) paintCurve(frame, model, panel, c, canvas);
         canvas.popClip();
         canvas.strokeRect(panel.plot, kFrameColor, 1.0);

@@ -39,6 +39,10 @@ inline constexpr Color kLegendBackground{255, 255, 255, 215};
 inline constexpr Color kSelectionFill{60, 120, 220, 45};
 inline constexpr Color kSelectionEdge{40, 90, 200};
 inline constexpr Color kCursorColor{60, 60, 60};
+// Where a curve's sensor was not valid: a light band of the curve's colour
+// over the panel, and a strip of it along the plot's top edge.
+inline constexpr std::uint8_t kInvalidBandAlpha = 40;
+inline constexpr double kInvalidStripHeight = 4.0;
 
 // "Глубина, м": a curve's legend entry.
 inline std::string legendText(const ChartCurve& curve) {

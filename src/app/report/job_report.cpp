@@ -1,0 +1,381 @@
+// The job report's pages; see job_report.h.
+#include "app/report/job_report.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "app/preview/chart_axes.h"
+#include "app/preview/chart_frame.h"
+#include "app/preview/chart_painter.h"
+#include "app/report/pdf_document.h"
+#include "app/report/report_fonts.h"
+
+namespace zet::report {
+
+namespace {
+
+using preview::Canvas;
+using preview::Color;
+using preview::TextAnchor;
+using preview::TextStyle;
+
+// A4 landscape, in points.
+constexpr double kPageWidth = 841.89;
+constexpr double kPageHeight = 595.28;
+constexpr double kMargin = 36.0;
+constexpr double kContentWidth = kPageWidth - 2.0 * kMargin;
+constexpr double kFooterBaseline = kPageHeight - 20.0;
+constexpr double kContentBottom = kPageHeight - 40.0;  // above the footer
+
+// The chart is laid out on this many pixels across and scaled to the page.
+constexpr double kChartPixelsWide = 1100.0;
+
+constexpr double kTitleSize = 15.0;
+constexpr double kHeadingSize = 11.0;
+constexpr double kBodySize = 9.0;
+constexpr double kTableSize = 8.5;
+constexpr double kFooterSize = 7.5;
+constexpr double kRowHeight = 14.0;
+
+constexpr Color kText{30, 30, 30};
+constexpr Color kMuted{90, 90, 90};
+constexpr Color kRule{190, 190, 190};
+constexpr Color kHeaderFill{234, 236, 240};
+
+std::string number(double value) {
+    if (!std::isfinite(value)) return "—";
+    char buffer[400];  // any double in "%.2f" fits
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
+    return buffer;
+}
+
+std::string dateTime(std::int64_t at) { return preview::formatDateTime(at); }
+
+// 1 интервал, 2 интервала, 5 интервалов.
+std::string spansText(std::size_t count) {
+    const std::size_t tens = count % 100;
+    const std::size_t ones = count % 10;
+    const char* word = (ones == 1 && tens != 11)                              ? " интервал"
+                       : (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14)) ? " интервала"
+                                                                               : " интервалов";
+    return std::to_string(count) + word;
+}
+
+std::string intervalText(std::int64_t ms) {
+    char buffer[64];
+    if (ms % 1000 == 0) std::snprintf(buffer, sizeof buffer, "%lld с", static_cast<long long>(ms / 1000));
+    else std::snprintf(buffer, sizeof buffer, "%.3f с", static_cast<double>(ms) / 1000.0);
+    return buffer;
+}
+
+// The sensors' health in one line: every sensor with invalid spans, their
+// count and total length.
+std::string healthLine(const JobSummary& job) {
+    if (!job.hasStateWord) return "состояние аналоговых входов не записано, показания считаются достоверными";
+    if (job.health.empty()) return "все датчики исправны на всём интервале";
+    std::string line;
+    for (std::size_t i = 0; i < job.health.size();) {
+        const CurveRow* curve = job.health[i].curve;
+        std::size_t count = 0;
+        std::int64_t total = 0;
+        for (; i < job.health.size() && job.health[i].curve == curve; ++i) {
+            ++count;
+            total += job.health[i].durationMs();
+        }
+        if (!line.empty()) line += "; ";
+        line += std::string(curve != nullptr ? curve->quantity : "?") + " — неисправен " + spansText(count) + " (" +
+                preview::formatDuration(total) + ")";
+    }
+    return line;
+}
+
+struct Column {
+    std::string header;
+    double width;  // points
+    TextAnchor align;
+};
+
+// The pages as they are laid out: a cursor down the current page, tables
+// that go on over a new page (their header repeated), the footers drawn
+// once the page count is known.
+class Layout {
+public:
+    Layout(PdfDocument& doc) : doc_(doc) {}
+
+    void newPage() {
+        page_ = doc_.addPage(kPageWidth, kPageHeight);
+        canvas_ = doc_.canvas(page_, {0.0, 0.0, 1.0});
+        y_ = kMargin;
+    }
+    Canvas& canvas() { return *canvas_; }
+    std::size_t page() const noexcept { return page_; }
+    double y() const noexcept { return y_; }
+    void down(double points) { y_ += points; }
+    // A new page unless `points` more fit on this one.
+    void need(double points) {
+        if (y_ + points > kContentBottom) newPage();
+    }
+
+    // The text cut to `width` points, ending in "…" when cut.
+    std::string fitted(const std::string& text, double width, double size, bool bold) const {
+        if (doc_.textWidth(text, size, bold) <= width) return text;
+        std::string cut = text;
+        while (!cut.empty() && doc_.textWidth(cut + "…", size, bold) > width) {
+            while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80) cut.pop_back();
+            if (!cut.empty()) cut.pop_back();
+        }
+        return cut + "…";
+    }
+
+    void line(const std::string& text, double size, bool bold, Color color, double advance) {
+        need(advance);
+        y_ += advance;
+        canvas_->text({kMargin, y_}, fitted(text, kContentWidth, size, bold), {size, color, TextAnchor::Start, bold});
+    }
+
+    void heading(const std::string& text) {
+        need(2.0 * kRowHeight + 24.0);  // with a row or two of what follows
+        line(text, kHeadingSize, true, kText, 24.0);
+        y_ += 4.0;
+    }
+
+    void table(const std::vector<Column>& columns, const std::vector<std::vector<std::string>>& rows) {
+        const auto header = [&] {
+            canvas_->fillRect({kMargin, y_, kContentWidth, kRowHeight}, kHeaderFill);
+            drawRow(columns, nullptr, true);
+        };
+        need(2.0 * kRowHeight);
+        header();
+        for (const std::vector<std::string>& row : rows) {
+            if (y_ + kRowHeight > kContentBottom) {
+                newPage();
+                header();
+            }
+            drawRow(columns, &row, false);
+        }
+        y_ += 4.0;
+    }
+
+    void footers(const std::string& left) {
+        const std::size_t count = doc_.pageCount();
+        for (std::size_t p = 0; p < count; ++p) {
+            const std::unique_ptr<Canvas> canvas = doc_.canvas(p, {0.0, 0.0, 1.0});
+            canvas->line({kMargin, kFooterBaseline - 10.0}, {kPageWidth - kMargin, kFooterBaseline - 10.0}, kRule, 0.5);
+            const std::string pageText = std::to_string(p + 1) + " из " + std::to_string(count);
+            const double pageWidth = doc_.textWidth(pageText, kFooterSize, false);
+            canvas->text({kMargin, kFooterBaseline}, fitted(left, kContentWidth - pageWidth - 20.0, kFooterSize, false),
+                         {kFooterSize, kMuted, TextAnchor::Start, false});
+            canvas->text({kPageWidth - kMargin, kFooterBaseline}, pageText, {kFooterSize, kMuted, TextAnchor::End, false});
+        }
+    }
+
+private:
+    void drawRow(const std::vector<Column>& columns, const std::vector<std::string>* cells, bool bold) {
+        double x = kMargin;
+        const double baseline = y_ + kRowHeight - 4.0;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const std::string& text = cells != nullptr ? (c < cells->size() ? (*cells)[c] : empty_) : columns[c].header;
+            const std::string shown = fitted(text, columns[c].width - 8.0, kTableSize, bold);
+            const double at = columns[c].align == TextAnchor::Start  ? x + 4.0
+                              : columns[c].align == TextAnchor::End ? x + columns[c].width - 4.0
+                                                                    : x + columns[c].width / 2.0;
+            canvas_->text({at, baseline}, shown, {kTableSize, kText, columns[c].align, bold});
+            x += columns[c].width;
+        }
+        y_ += kRowHeight;
+        canvas_->line({kMargin, y_}, {kMargin + kContentWidth, y_}, kRule, 0.5);
+    }
+
+    PdfDocument& doc_;
+    std::size_t page_ = 0;
+    std::unique_ptr<Canvas> canvas_;
+    double y_ = 0.0;
+    std::string empty_;
+};
+
+// The chart of `window` in the box [top, bottom] of the current page.
+void drawChart(Layout& layout, PdfDocument& doc, const preview::ChartModel& model, const preview::TimeWindow& window,
+               double top, double bottom, const preview::PaintOptions& options) {
+    const double scale = kContentWidth / kChartPixelsWide;
+    const double height = (bottom - top) / scale;
+    const preview::ChartFrame frame = preview::makeFrame(model, window, kChartPixelsWide, height);
+    const std::unique_ptr<Canvas> canvas = doc.canvas(layout.page(), {kMargin, top, scale});
+    preview::paintChart(frame, model, *canvas, options);
+}
+
+std::vector<std::vector<std::string>> curveRows(const JobSummary& job) {
+    std::vector<std::vector<std::string>> rows;
+    for (const CurveStatistics& stats : job.curves) {
+        if (!stats.present || stats.curve == nullptr) continue;
+        rows.push_back({std::string(stats.curve->quantity), std::string(stats.curve->unit), number(stats.minimum),
+                        number(stats.maximum), stats.readings > 0 ? dateTime(stats.maximumTime) : "—",
+                        number(stats.mean)});
+    }
+    return rows;
+}
+
+std::vector<std::vector<std::string>> phaseRows(const JobSummary& job) {
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t i = 0; i < job.phases.size(); ++i) {
+        const JobPhase& phase = job.phases[i];
+        rows.push_back({std::to_string(i + 1), std::string(jobPhaseName(phase.kind)), dateTime(phase.start),
+                        dateTime(phase.end), preview::formatDuration(phase.durationMs()), number(phase.depthFrom),
+                        number(phase.depthTo)});
+    }
+    return rows;
+}
+
+std::vector<std::vector<std::string>> healthRows(const JobSummary& job) {
+    std::vector<std::vector<std::string>> rows;
+    for (const HealthSpan& span : job.health)
+        rows.push_back({std::string(span.curve != nullptr ? span.curve->quantity : "?"), std::to_string(span.input),
+                        dateTime(span.from), dateTime(span.to), preview::formatDuration(span.durationMs()),
+                        std::to_string(span.records())});
+    return rows;
+}
+
+}  // namespace
+
+std::string makeJobReport(const preview::ChartModel& model, const ReportOptions& options) {
+    const ReportFontFiles fonts = reportFontFiles();
+    PdfDocumentInfo info;
+    info.fontPath = fonts.regular;
+    info.boldFontPath = fonts.bold;
+    info.title = "Отчёт о работе — " + options.fileName;
+    info.creator = options.program;
+    info.created = options.created;
+    PdfDocument doc(info);
+    Layout layout(doc);
+    const JobSummary& job = model.job();
+    const preview::RecordingOverview overview = model.overview();
+
+    // Page 1: the title block over the whole span's chart.
+    layout.newPage();
+    layout.line("Отчёт о работе колтюбинговой установки", kTitleSize, true, kText, kTitleSize);
+    layout.line("Запись: " + options.fileName, kBodySize + 1.0, true, kText, 18.0);
+    if (overview.records > 0) {
+        layout.line("Период: " + dateTime(overview.firstTime) + " – " + dateTime(overview.lastTime) + " (" +
+                        preview::formatDuration(overview.durationMs) + ")",
+                    kBodySize, false, kText, 13.0);
+        std::string records = "Записей: " + std::to_string(overview.records);
+        if (overview.sampleIntervalMs > 0) records += ", интервал " + intervalText(overview.sampleIntervalMs);
+        layout.line(records, kBodySize, false, kText, 13.0);
+    } else {
+        layout.line("Период: нет записей", kBodySize, false, kText, 13.0);
+    }
+    if (options.range)
+        layout.line("Диапазон отчёта: " + dateTime(options.range->from) + " – " + dateTime(options.range->to), kBodySize,
+                    false, kText, 13.0);
+    layout.line("Датчики: " + healthLine(job), kBodySize, false, kText, 13.0);
+
+    const preview::TimeWindow full = model.fullWindow();
+    preview::PaintOptions chart;
+    chart.title = "График работы";
+    chart.summary = preview::overviewText(model, overview);
+    drawChart(layout, doc, model, full, layout.y() + 12.0, kContentBottom, chart);
+
+    // A long job: further pages, each a fixed span of the same chart.
+    if (overview.records > 0 && full.span() > kOverviewSpanMs) {
+        const std::int64_t parts = (full.span() + kDetailSpanMs - 1) / kDetailSpanMs;
+        for (std::int64_t part = 0; part < parts; ++part) {
+            const preview::TimeWindow window{full.from + part * kDetailSpanMs,
+                                             std::min(full.to, full.from + (part + 1) * kDetailSpanMs)};
+            layout.newPage();
+            preview::PaintOptions detail;
+            detail.title = "График работы, часть " + std::to_string(part + 1) + " из " + std::to_string(parts);
+            detail.summary = dateTime(window.from) + " – " + dateTime(window.to) + " (" +
+                             preview::formatDuration(window.span()) + ")";
+            drawChart(layout, doc, model, window, kMargin, kContentBottom, detail);
+        }
+    }
+
+    // The numbers.
+    layout.newPage();
+    layout.line("Показатели работы", kTitleSize, true, kText, kTitleSize);
+    layout.down(4.0);
+    layout.heading("Параметры");
+    const std::vector<std::vector<std::string>> curves = curveRows(job);
+    if (curves.empty()) layout.line("Нет записанных параметров.", kBodySize, false, kText, 13.0);
+    else
+        layout.table({{"Параметр", 250.0, TextAnchor::Start},
+                      {"Ед. изм.", 70.0, TextAnchor::Start},
+                      {"Минимум", 100.0, TextAnchor::End},
+                      {"Максимум", 100.0, TextAnchor::End},
+                      {"Время максимума", 150.0, TextAnchor::Start},
+                      {"Среднее", 100.0, TextAnchor::End}},
+                     curves);
+
+    layout.heading("Наибольшая глубина");
+    if (job.deepest)
+        layout.line(number(job.deepest->depth) + " м, " + dateTime(job.deepest->time), kBodySize, false, kText, 13.0);
+    else
+        layout.line("Глубина не записана.", kBodySize, false, kText, 13.0);
+
+    layout.heading("Этапы работы");
+    char rule[512];
+    std::snprintf(rule, sizeof rule,
+                  "По скорости движения трубы: движение при скорости больше %.1f м/мин по модулю (спуск — "
+                  "положительная, подъём — отрицательная); этапы короче %lld с присоединены к соседним.",
+                  kPhaseSpeedThreshold, static_cast<long long>(kPhaseMergeMs / 1000));
+    layout.line(rule, kBodySize - 0.5, false, kMuted, 12.0);
+    layout.down(4.0);
+    if (!job.hasSpeed) layout.line("Скорость движения трубы не записана: этапы не определены.", kBodySize, false, kText, 13.0);
+    else if (job.phases.empty()) layout.line("Нет записей.", kBodySize, false, kText, 13.0);
+    else
+        layout.table({{"№", 30.0, TextAnchor::End},
+                      {"Этап", 90.0, TextAnchor::Start},
+                      {"Начало", 140.0, TextAnchor::Start},
+                      {"Конец", 140.0, TextAnchor::Start},
+                      {"Длительность", 130.0, TextAnchor::Start},
+                      {"Глубина от, м", 120.0, TextAnchor::End},
+                      {"Глубина до, м", 120.0, TextAnchor::End}},
+                     phaseRows(job));
+
+    layout.heading("Исправность датчиков");
+    if (!job.hasStateWord)
+        layout.line("Состояние аналоговых входов не записано: показания считаются достоверными.", kBodySize, false,
+                    kText, 13.0);
+    else if (job.health.empty())
+        layout.line("Все датчики исправны на всём интервале.", kBodySize, false, kText, 13.0);
+    else
+        layout.table({{"Датчик", 230.0, TextAnchor::Start},
+                      {"Вход", 50.0, TextAnchor::End},
+                      {"С", 140.0, TextAnchor::Start},
+                      {"По", 140.0, TextAnchor::Start},
+                      {"Длительность", 130.0, TextAnchor::Start},
+                      {"Записей", 80.0, TextAnchor::End}},
+                     healthRows(job));
+
+    layout.footers(options.program + " · " + options.fileName);
+    return doc.finish();
+}
+
+std::string makeJobReport(const RecordingStore& store, const ReportOptions& options) {
+    const preview::ChartModel model(store);
+    return makeJobReport(model, options);
+}
+
+std::int64_t reportCreationTime() {
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
+        std::int64_t seconds = 0;
+        bool digits = true;
+        for (const char* c = epoch; *c != '\0'; ++c) {
+            if (!std::isdigit(static_cast<unsigned char>(*c)) || seconds > 1'000'000'000'000) {
+                digits = false;
+                break;
+            }
+            seconds = seconds * 10 + (*c - '0');
+        }
+        if (digits) return seconds;
+    }
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+}  // namespace zet::report

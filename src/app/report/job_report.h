@@ -1,0 +1,58 @@
+// The job report: a PDF of a recording's job (or a range of it) for the
+// customer, in Russian, on A4 landscape pages:
+//   - page 1: a title block (recording, period and duration, records and
+//     interval, the range when one was chosen, the sensors' health in one
+//     line) over the job chart of the whole span;
+//   - a job longer than kOverviewSpanMs gets further chart pages, each
+//     kDetailSpanMs of the same chart (the last one shorter);
+//   - then the numbers: per curve minimum, maximum and its time, mean and
+//     unit; the phases (Спуск, Стоянка, Подъём) with their threshold and
+//     merge rule; the deepest point; the spans of each sensor's invalid
+//     input (tables run on over as many pages as they need);
+//   - on every page a footer with the program and version, the recording's
+//     file name and "N из M".
+// The chart is the preview's, drawn by its painter on a PDF canvas, in the
+// curve table's units, with the invalid sensors' spans shaded; the numbers
+// are the job summary's (export/job_summary.h), as the model made them.
+//
+// The file depends only on the model and the options: the same recording
+// and options give the same bytes on Linux and Windows (the creation date
+// is the options' own; the fonts are the same files).
+//
+// Called on one thread; the model is only read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/preview/chart_model.h"
+#include "recording/recording_store.h"
+
+namespace zet::report {
+
+inline constexpr std::int64_t kOverviewSpanMs = 6LL * 3'600'000;
+inline constexpr std::int64_t kDetailSpanMs = 2LL * 3'600'000;
+
+struct ReportOptions {
+    std::string fileName;  // the recording's file name: "job.zet"
+    std::string program;   // "ЗЕТ Конвертер 1.0.3"
+    // The range chosen ([from, to] as asked); the model then holds only its
+    // records. None: the whole recording.
+    std::optional<preview::TimeWindow> range;
+    // Seconds since 1970 UTC written as the file's creation date.
+    std::optional<std::int64_t> created;
+};
+
+// The report's bytes. Throws ConvertError when the fonts cannot be read or
+// libharu fails.
+std::string makeJobReport(const preview::ChartModel& model, const ReportOptions& options);
+
+// The same for a loaded recording (or the store of a range's records).
+std::string makeJobReport(const RecordingStore& store, const ReportOptions& options);
+
+// SOURCE_DATE_EPOCH when it holds a number of seconds, else the clock's now:
+// the creation date a report is given.
+std::int64_t reportCreationTime();
+
+}  // namespace zet::report
