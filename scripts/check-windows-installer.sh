@@ -59,7 +59,7 @@ check() {
   "$wineserver" -w
   local installed
   installed="$(unix_path "$folder")"
-  for file in zet-converter.exe zetconv.exe README.txt uninstall.exe; do
+  for file in zet-converter.exe zetconv.exe README.txt DejaVuSans.ttf DejaVuSans-Bold.ttf DejaVu-LICENSE.txt uninstall.exe; do
     [ -f "$installed/$file" ] || fail "$mode: $file is not in $installed"
   done
   cmp -s "$installed/zetconv.exe" "$dist/zetconv.exe" \

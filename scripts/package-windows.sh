@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows downloads into build-windows/:
-#   zet-converter-VERSION-win64.zip        zet-converter.exe, zetconv.exe and a
-#                                          Russian README.txt in one folder; runs
+#   zet-converter-VERSION-win64.zip        zet-converter.exe, zetconv.exe, a
+#                                          Russian README.txt and the report's
+#                                          font with its licence in one folder; runs
 #                                          from anywhere, a USB stick included
 #   zet-converter-VERSION-win64-setup.exe  the installer (NSIS, data/windows/)
 #   zet-converter-VERSION-win64.sha256     the SHA-256 sums of both, in the
@@ -28,6 +29,10 @@ for program in build-windows/src/app/win32/zet-converter.exe build-windows/src/c
   x86_64-w64-mingw32-strip --strip-unneeded -o "$dist/$(basename "$program")" "$program"
 done
 scripts/check-windows-binaries.sh "$dist/zet-converter.exe" "$dist/zetconv.exe"
+# The report's font, read beside the programs, with its licence (Bitstream
+# Vera's, which lets it be shipped with the programs as it is).
+cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf "$dist/"
+sed 's/$/\r/' /usr/share/doc/fonts-dejavu-core/copyright > "$dist/DejaVu-LICENSE.txt"
 # Notepad of every Windows version reads UTF-8 with a byte-order mark and CR LF.
 { printf '\xef\xbb\xbf'; sed 's/$/\r/' build-windows/package/README.txt; } > "$dist/README.txt"
 

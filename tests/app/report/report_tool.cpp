@@ -21,7 +21,9 @@ int main(int argc, char** argv) {
         zet::testing::TestRun run;
         zet::loadRecording(zet::FileImage::readWhole(argv[1]), store, run.context, argv[1]);
         zet::report::ReportOptions options;
-        options.fileName = argv[1];
+        const std::string path = argv[1];
+        const std::size_t slash = path.find_last_of("/\\");
+        options.fileName = slash == std::string::npos ? path : path.substr(slash + 1);
         options.program = "zet_job_report";
         options.created = zet::report::reportCreationTime();
         std::string bytes;
