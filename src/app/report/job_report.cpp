@@ -26,9 +26,8 @@ using preview::Color;
 using preview::TextAnchor;
 using preview::TextStyle;
 
-// A4 landscape, in points.
-constexpr double kPageWidth = 841.89;
-constexpr double kPageHeight = 595.28;
+constexpr double kPageWidth = kReportPageWidth;
+constexpr double kPageHeight = kReportPageHeight;
 constexpr double kMargin = 36.0;
 constexpr double kContentWidth = kPageWidth - 2.0 * kMargin;
 constexpr double kFooterBaseline = kPageHeight - 20.0;
@@ -102,20 +101,89 @@ struct Column {
     TextAnchor align;
 };
 
+// A canvas drawing on another through a placement: the chart's pixels on
+// the page's points.
+class PlacedCanvas final : public Canvas {
+public:
+    PlacedCanvas(Canvas& page, double x, double y, double scale) : page_(page), x_(x), y_(y), scale_(scale) {}
+
+    void fillRect(const preview::Rect& rect, Color color) override { page_.fillRect(place(rect), color); }
+    void strokeRect(const preview::Rect& rect, Color color, double width) override {
+        page_.strokeRect(place(rect), color, width * scale_);
+    }
+    void line(preview::Point from, preview::Point to, Color color, double width) override {
+        page_.line(place(from), place(to), color, width * scale_);
+    }
+    void polyline(std::span<const preview::Point> points, Color color, double width) override {
+        placed_.clear();
+        for (const preview::Point& p : points) placed_.push_back(place(p));
+        page_.polyline(placed_, color, width * scale_);
+    }
+    void text(preview::Point baseline, std::string_view utf8, const TextStyle& style) override {
+        TextStyle scaled = style;
+        scaled.size *= scale_;
+        page_.text(place(baseline), utf8, scaled);
+    }
+    void pushClip(const preview::Rect& rect) override { page_.pushClip(place(rect)); }
+    void popClip() override { page_.popClip(); }
+
+private:
+    preview::Point place(preview::Point p) const noexcept { return {x_ + p.x * scale_, y_ + p.y * scale_}; }
+    preview::Rect place(const preview::Rect& r) const noexcept {
+        return {x_ + r.x * scale_, y_ + r.y * scale_, r.width * scale_, r.height * scale_};
+    }
+
+    Canvas& page_;
+    double x_;
+    double y_;
+    double scale_;
+    std::vector<preview::Point> placed_;
+};
+
+// A canvas that draws nothing: the pages are counted on it first.
+class NoCanvas final : public Canvas {
+public:
+    void fillRect(const preview::Rect&, Color) override {}
+    void strokeRect(const preview::Rect&, Color, double) override {}
+    void line(preview::Point, preview::Point, Color, double) override {}
+    void polyline(std::span<const preview::Point>, Color, double) override {}
+    void text(preview::Point, std::string_view, const TextStyle&) override {}
+    void pushClip(const preview::Rect&) override {}
+    void popClip() override {}
+};
+
+// Pages that are only counted, measured as the real ones are.
+class CountedPages final : public ReportPages {
+public:
+    explicit CountedPages(const ReportPages& real) : real_(real) {}
+    Canvas& newPage() override {
+        ++count_;
+        return canvas_;
+    }
+    double textWidth(std::string_view utf8, double size, bool bold) const override {
+        return real_.textWidth(utf8, size, bold);
+    }
+
+private:
+    const ReportPages& real_;
+    NoCanvas canvas_;
+    std::size_t count_ = 0;
+};
+
 // The pages as they are laid out: a cursor down the current page, tables
-// that go on over a new page (their header repeated), the footers drawn
-// once the page count is known.
+// that go on over a new page (their header repeated), each page's footer
+// drawn as it starts (`total` pages: known from a counting pass, 0 in it).
 class Layout {
 public:
-    Layout(PdfDocument& doc) : doc_(doc) {}
+    Layout(ReportPages& pages, std::string footer, std::size_t total)
+        : pages_(pages), footer_(std::move(footer)), total_(total) {}
 
     void newPage() {
-        page_ = doc_.addPage(kPageWidth, kPageHeight);
-        canvas_ = doc_.canvas(page_, {0.0, 0.0, 1.0});
+        canvas_ = &pages_.newPage();
+        ++page_;
         y_ = kMargin;
+        drawFooter();
     }
-    Canvas& canvas() { return *canvas_; }
-    std::size_t page() const noexcept { return page_; }
     double y() const noexcept { return y_; }
     void down(double points) { y_ += points; }
     // A new page unless `points` more fit on this one.
@@ -125,9 +193,9 @@ public:
 
     // The text cut to `width` points, ending in "…" when cut.
     std::string fitted(const std::string& text, double width, double size, bool bold) const {
-        if (doc_.textWidth(text, size, bold) <= width) return text;
+        if (pages_.textWidth(text, size, bold) <= width) return text;
         std::string cut = text;
-        while (!cut.empty() && doc_.textWidth(cut + "…", size, bold) > width) {
+        while (!cut.empty() && pages_.textWidth(cut + "…", size, bold) > width) {
             while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80) cut.pop_back();
             if (!cut.empty()) cut.pop_back();
         }
@@ -163,20 +231,28 @@ public:
         y_ += 4.0;
     }
 
-    void footers(const std::string& left) {
-        const std::size_t count = doc_.pageCount();
-        for (std::size_t p = 0; p < count; ++p) {
-            const std::unique_ptr<Canvas> canvas = doc_.canvas(p, {0.0, 0.0, 1.0});
-            canvas->line({kMargin, kFooterBaseline - 10.0}, {kPageWidth - kMargin, kFooterBaseline - 10.0}, kRule, 0.5);
-            const std::string pageText = std::to_string(p + 1) + " из " + std::to_string(count);
-            const double pageWidth = doc_.textWidth(pageText, kFooterSize, false);
-            canvas->text({kMargin, kFooterBaseline}, fitted(left, kContentWidth - pageWidth - 20.0, kFooterSize, false),
-                         {kFooterSize, kMuted, TextAnchor::Start, false});
-            canvas->text({kPageWidth - kMargin, kFooterBaseline}, pageText, {kFooterSize, kMuted, TextAnchor::End, false});
-        }
+    // The chart of `window` in the box [top, bottom] of the current page.
+    void chart(const preview::ChartModel& model, const preview::TimeWindow& window, double top, double bottom,
+               const preview::PaintOptions& options) {
+        const double scale = kContentWidth / kChartPixelsWide;
+        const double height = (bottom - top) / scale;
+        const preview::ChartFrame frame = preview::makeFrame(model, window, kChartPixelsWide, height);
+        PlacedCanvas placed(*canvas_, kMargin, top, scale);
+        preview::paintChart(frame, model, placed, options);
     }
 
+    std::size_t pages() const noexcept { return page_; }
+
 private:
+    void drawFooter() {
+        canvas_->line({kMargin, kFooterBaseline - 10.0}, {kPageWidth - kMargin, kFooterBaseline - 10.0}, kRule, 0.5);
+        const std::string pageText = std::to_string(page_) + " из " + std::to_string(total_);
+        const double pageWidth = pages_.textWidth(pageText, kFooterSize, false);
+        canvas_->text({kMargin, kFooterBaseline}, fitted(footer_, kContentWidth - pageWidth - 20.0, kFooterSize, false),
+                      {kFooterSize, kMuted, TextAnchor::Start, false});
+        canvas_->text({kPageWidth - kMargin, kFooterBaseline}, pageText, {kFooterSize, kMuted, TextAnchor::End, false});
+    }
+
     void drawRow(const std::vector<Column>& columns, const std::vector<std::string>* cells, bool bold) {
         double x = kMargin;
         const double baseline = y_ + kRowHeight - 4.0;
@@ -193,22 +269,14 @@ private:
         canvas_->line({kMargin, y_}, {kMargin + kContentWidth, y_}, kRule, 0.5);
     }
 
-    PdfDocument& doc_;
+    ReportPages& pages_;
+    std::string footer_;
+    std::size_t total_;
     std::size_t page_ = 0;
-    std::unique_ptr<Canvas> canvas_;
+    Canvas* canvas_ = nullptr;
     double y_ = 0.0;
     std::string empty_;
 };
-
-// The chart of `window` in the box [top, bottom] of the current page.
-void drawChart(Layout& layout, PdfDocument& doc, const preview::ChartModel& model, const preview::TimeWindow& window,
-               double top, double bottom, const preview::PaintOptions& options) {
-    const double scale = kContentWidth / kChartPixelsWide;
-    const double height = (bottom - top) / scale;
-    const preview::ChartFrame frame = preview::makeFrame(model, window, kChartPixelsWide, height);
-    const std::unique_ptr<Canvas> canvas = doc.canvas(layout.page(), {kMargin, top, scale});
-    preview::paintChart(frame, model, *canvas, options);
-}
 
 std::vector<std::vector<std::string>> curveRows(const JobSummary& job) {
     std::vector<std::vector<std::string>> rows;
@@ -241,18 +309,10 @@ std::vector<std::vector<std::string>> healthRows(const JobSummary& job) {
     return rows;
 }
 
-}  // namespace
-
-std::string makeJobReport(const preview::ChartModel& model, const ReportOptions& options) {
-    const ReportFontFiles fonts = reportFontFiles();
-    PdfDocumentInfo info;
-    info.fontPath = fonts.regular;
-    info.boldFontPath = fonts.bold;
-    info.title = "Отчёт о работе — " + options.fileName;
-    info.creator = options.program;
-    info.created = options.created;
-    PdfDocument doc(info);
-    Layout layout(doc);
+// The report's pages on `pages`, with `total` pages in the footers.
+std::size_t layOut(const preview::ChartModel& model, const ReportOptions& options, ReportPages& pages,
+                   std::size_t total) {
+    Layout layout(pages, options.program + " · " + options.fileName, total);
     const JobSummary& job = model.job();
     const preview::RecordingOverview overview = model.overview();
 
@@ -279,7 +339,7 @@ std::string makeJobReport(const preview::ChartModel& model, const ReportOptions&
     preview::PaintOptions chart;
     chart.title = "График работы";
     chart.summary = preview::overviewText(model, overview);
-    drawChart(layout, doc, model, full, layout.y() + 12.0, kContentBottom, chart);
+    layout.chart(model, full, layout.y() + 12.0, kContentBottom, chart);
 
     // A long job: further pages, each a fixed span of the same chart.
     if (overview.records > 0 && full.span() > kOverviewSpanMs) {
@@ -292,7 +352,7 @@ std::string makeJobReport(const preview::ChartModel& model, const ReportOptions&
             detail.title = "График работы, часть " + std::to_string(part + 1) + " из " + std::to_string(parts);
             detail.summary = dateTime(window.from) + " – " + dateTime(window.to) + " (" +
                              preview::formatDuration(window.span()) + ")";
-            drawChart(layout, doc, model, window, kMargin, kContentBottom, detail);
+            layout.chart(model, window, kMargin, kContentBottom, detail);
         }
     }
 
@@ -353,9 +413,49 @@ std::string makeJobReport(const preview::ChartModel& model, const ReportOptions&
                       {"Записей", 80.0, TextAnchor::End}},
                      healthRows(job));
 
-    layout.footers(options.program + " · " + options.fileName);
+    return layout.pages();
+}
+
+// The PDF document's pages.
+class PdfPages final : public ReportPages {
+public:
+    explicit PdfPages(PdfDocument& doc) : doc_(doc) {}
+    Canvas& newPage() override {
+        canvas_ = doc_.canvas(doc_.addPage(kPageWidth, kPageHeight), {0.0, 0.0, 1.0});
+        return *canvas_;
+    }
+    double textWidth(std::string_view utf8, double size, bool bold) const override {
+        return doc_.textWidth(utf8, size, bold);
+    }
+
+private:
+    PdfDocument& doc_;
+    std::unique_ptr<Canvas> canvas_;
+};
+
+}  // namespace
+
+void drawJobReport(const preview::ChartModel& model, const ReportOptions& options, ReportPages& pages) {
+    CountedPages counted(pages);
+    const std::size_t total = layOut(model, options, counted, 0);
+    layOut(model, options, pages, total);
+}
+
+std::string makeJobReport(const preview::ChartModel& model, const ReportOptions& options) {
+    const ReportFontFiles fonts = reportFontFiles();
+    PdfDocumentInfo info;
+    info.fontPath = fonts.regular;
+    info.boldFontPath = fonts.bold;
+    info.title = "Отчёт о работе — " + options.fileName;
+    info.creator = options.program;
+    info.created = options.created;
+    PdfDocument doc(info);
+    PdfPages pages(doc);
+    drawJobReport(model, options, pages);
     return doc.finish();
 }
+
+
 
 std::string makeJobReport(const RecordingStore& store, const ReportOptions& options) {
     const preview::ChartModel model(store);

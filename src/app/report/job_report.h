@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/preview/chart_model.h"
 #include "recording/recording_store.h"
@@ -43,6 +44,25 @@ struct ReportOptions {
     // Seconds since 1970 UTC written as the file's creation date.
     std::optional<std::int64_t> created;
 };
+
+// A4 landscape, in points.
+inline constexpr double kReportPageWidth = 841.89;
+inline constexpr double kReportPageHeight = 595.28;
+
+// What the report's pages are drawn on: the PDF file, or a printer.
+class ReportPages {
+public:
+    virtual ~ReportPages() = default;
+    // Starts the next page and returns its canvas, in points from the
+    // page's top left, valid until the next call.
+    virtual preview::Canvas& newPage() = 0;
+    // A text's width in points in the report's font.
+    virtual double textWidth(std::string_view utf8, double size, bool bold) const = 0;
+};
+
+// Draws the report on `pages`, page after page (they are counted first, so
+// that every footer can say "N из M").
+void drawJobReport(const preview::ChartModel& model, const ReportOptions& options, ReportPages& pages);
 
 // The report's bytes. Throws ConvertError when the fonts cannot be read or
 // libharu fails.
