@@ -1,6 +1,8 @@
 // The job report of the 1,000,000-record, 64-channel recording: the time it
 // adds to reading the recording (the chart's model with its min/max summary
-// and the job's numbers, then the pages), the size of its file, and the
+// and the job's numbers, then the pages: the overview and, the recording
+// being 11.5 days long, further chart pages), the size of its file, the
+// same for its first six hours (a report whose chart is one page), and the
 // process's peak memory against the file's size.
 //
 // report_bench [FILE [ROUNDS]]: FILE defaults to the recording generated in a
@@ -57,8 +59,9 @@ int main(int argc, char** argv) {
     const std::string path = ensureRecording(argc > 1 ? argv[1] : "");
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const double fileMiB = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
-    std::vector<double> reads, models, pages, reports;
+    std::vector<double> reads, models, pages, reports, onePage;
     std::size_t reportBytes = 0;
+    std::size_t onePageBytes = 0;
     for (int round = 0; round < rounds; ++round) {
         zet::RecordingStore store;
         zet::testing::TestRun run;
@@ -78,6 +81,15 @@ int main(int argc, char** argv) {
         pages.push_back(seconds(pagesStart));
         reports.push_back(models.back() + pages.back());
         reportBytes = bytes.size();
+        {
+            // A job of six hours, the longest whose chart is one page: its
+            // first 21,600 records.
+            store.keepRecords(0, std::min<std::size_t>(store.recordCount(), 21'600) - 1);
+            const Clock::time_point oneStart = Clock::now();
+            const zet::preview::ChartModel part(store);
+            onePageBytes = zet::report::makeJobReport(part, options).size();
+            onePage.push_back(seconds(oneStart));
+        }
         if (round == 0) {
             const std::string out = (std::filesystem::temp_directory_path() / "zet-bench-report.pdf").string();
             std::ofstream(out, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -92,8 +104,10 @@ int main(int argc, char** argv) {
     std::printf("pages (PDF):         %8.1f ms\n", median(pages) * 1000.0);
     std::printf("report:              %8.1f ms = %.3f x the read (goal: at most 0.3)\n", report * 1000.0,
                 report / read);
-    std::printf("report file:         %8.1f KiB (goal: under 1.5 MB for a one-page chart)\n",
+    std::printf("report file:         %8.1f KiB\n",
                 static_cast<double>(reportBytes) / 1024.0);
+    std::printf("six hours (one chart page): %.1f ms, %.1f KiB\n", median(onePage) * 1000.0,
+                static_cast<double>(onePageBytes) / 1024.0);
     std::printf("peak memory:         %8.1f MiB = %.2f x the file (a conversion: about 1.09 x)\n",
                 zet::bench::peakResidentMiB(), zet::bench::peakResidentMiB() / fileMiB);
     return 0;

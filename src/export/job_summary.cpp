@@ -22,6 +22,14 @@ constexpr std::size_t kSpeed = [] {
 }();
 static_assert(kDepth < chartCurves.size() && kSpeed < chartCurves.size(), "the phases need depth and speed");
 
+// The input governing each curve of the table, looked up once rather than
+// for every record.
+constexpr auto kGoverningInputs = [] {
+    std::array<std::optional<std::int32_t>, chartCurves.size()> inputs{};
+    for (std::size_t c = 0; c < chartCurves.size(); ++c) inputs[c] = governingInput(chartCurves[c].channel);
+    return inputs;
+}();
+
 JobPhaseKind kindAt(double speed) noexcept {
     if (speed > kPhaseSpeedThreshold) return JobPhaseKind::runIn;
     if (speed < -kPhaseSpeedThreshold) return JobPhaseKind::pullOut;
@@ -56,7 +64,7 @@ void JobSummaryBuilder::add(JobMs time, const std::array<double, chartCurves.siz
     for (std::size_t c = 0; c < chartCurves.size(); ++c) {
         CurveStatistics& stats = summary_.curves[c];
         if (!stats.present) continue;
-        const std::optional<std::int32_t> input = governingInput(chartCurves[c].channel);
+        const std::optional<std::int32_t>& input = kGoverningInputs[c];
         if (summary_.hasStateWord && input && !inputValid(stateWord, *input)) {
             std::vector<HealthSpan>& spans = spans_[c];
             if (!spans.empty() && spans.back().lastRecord + 1 == record) {

@@ -2,6 +2,7 @@
 #include "app/preview/chart_model.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -266,8 +267,35 @@ void ChartModel::measureTimes() {
 ChartModel::ChartModel(const RecordingStore& store) : times_(store.sampleTimes) {
     planCurves(store);
     values_ = std::make_unique<StoreSeries>(resolveCurves(store, curves_));
-    summary_ = MinMaxSummary(*values_, curves_.size(), times_.size());
-    job_ = summarizeJob(store);
+    // One pass over the records feeds both summaries: the chart's curves
+    // are rows of the curve table, in its order, so each record's values
+    // are read once.
+    std::array<SampleColumn, chartCurves.size()> columns;
+    std::array<bool, chartCurves.size()> present{};
+    std::array<std::size_t, chartCurves.size()> seriesOf{};
+    for (std::size_t c = 0; c < chartCurves.size(); ++c) {
+        columns[c] = SampleColumn::resolve(store, chartCurves[c].channel, false);
+        columns[c].factor = chartCurves[c].factor;
+        present[c] = columns[c].values != nullptr;
+        seriesOf[c] = curves_.size();
+        for (std::size_t k = 0; k < curves_.size(); ++k)
+            if (curves_[k].channel == chartCurves[c].channel) seriesOf[c] = k;
+    }
+    const ChannelValues* state = stateWordValues(store);
+    MinMaxSummary::Builder builder(curves_.size(), times_.size());
+    JobSummaryBuilder job(present, state != nullptr);
+    std::array<double, chartCurves.size()> values{};
+    std::vector<double> series(curves_.size());
+    for (std::size_t r = 0; r < times_.size(); ++r) {
+        for (std::size_t c = 0; c < chartCurves.size(); ++c) {
+            values[c] = present[c] ? columns[c].value(static_cast<std::uint32_t>(r)) : 0.0;
+            if (seriesOf[c] < series.size()) series[seriesOf[c]] = values[c];
+        }
+        builder.add(series);
+        job.add(jobMs(times_[r]), values, stateWordAt(state, r));
+    }
+    summary_ = std::move(builder).finish(*values_);
+    job_ = std::move(job).finish();
     measureTimes();
 }
 

@@ -342,11 +342,10 @@ std::size_t layOut(const preview::ChartModel& model, const ReportOptions& option
     layout.chart(model, full, layout.y() + 12.0, kContentBottom, chart);
 
     // A long job: further pages, each a fixed span of the same chart.
-    if (overview.records > 0 && full.span() > kOverviewSpanMs) {
-        const std::int64_t parts = (full.span() + kDetailSpanMs - 1) / kDetailSpanMs;
+    if (const std::int64_t span = detailSpanMs(full.span()); overview.records > 0 && span > 0) {
+        const std::int64_t parts = (full.span() + span - 1) / span;
         for (std::int64_t part = 0; part < parts; ++part) {
-            const preview::TimeWindow window{full.from + part * kDetailSpanMs,
-                                             std::min(full.to, full.from + (part + 1) * kDetailSpanMs)};
+            const preview::TimeWindow window{full.from + part * span, std::min(full.to, full.from + (part + 1) * span)};
             layout.newPage();
             preview::PaintOptions detail;
             detail.title = "График работы, часть " + std::to_string(part + 1) + " из " + std::to_string(parts);
@@ -460,6 +459,13 @@ std::string makeJobReport(const preview::ChartModel& model, const ReportOptions&
 std::string makeJobReport(const RecordingStore& store, const ReportOptions& options) {
     const preview::ChartModel model(store);
     return makeJobReport(model, options);
+}
+
+std::int64_t detailSpanMs(std::int64_t spanMs) noexcept {
+    if (spanMs <= kOverviewSpanMs) return 0;
+    for (const std::int64_t span : kDetailSpansMs)
+        if ((spanMs + span - 1) / span <= kMaxDetailPages) return span;
+    return (spanMs + kMaxDetailPages - 1) / kMaxDetailPages;
 }
 
 std::int64_t reportCreationTime() {

@@ -3,8 +3,10 @@
 //   - page 1: a title block (recording, period and duration, records and
 //     interval, the range when one was chosen, the sensors' health in one
 //     line) over the job chart of the whole span;
-//   - a job longer than kOverviewSpanMs gets further chart pages, each
-//     kDetailSpanMs of the same chart (the last one shorter);
+//   - a job longer than kOverviewSpanMs gets further chart pages, each a
+//     fixed span of the same chart (the last one shorter): the first of
+//     kDetailSpansMs that needs at most kMaxDetailPages pages (2 h for a
+//     job of up to 16 h, then 4 h, ...);
 //   - then the numbers: per curve minimum, maximum and its time, mean and
 //     unit; the phases (Спуск, Стоянка, Подъём) with their threshold and
 //     merge rule; the deepest point; the spans of each sensor's invalid
@@ -33,7 +35,13 @@
 namespace zet::report {
 
 inline constexpr std::int64_t kOverviewSpanMs = 6LL * 3'600'000;
-inline constexpr std::int64_t kDetailSpanMs = 2LL * 3'600'000;
+inline constexpr std::int64_t kDetailSpansMs[] = {2LL * 3'600'000, 4LL * 3'600'000, 6LL * 3'600'000,
+                                                  12LL * 3'600'000, 24LL * 3'600'000, 48LL * 3'600'000,
+                                                  7LL * 24 * 3'600'000};
+inline constexpr std::int64_t kMaxDetailPages = 8;
+
+// The span of each further chart page of a job `spanMs` long (0: none).
+std::int64_t detailSpanMs(std::int64_t spanMs) noexcept;
 
 struct ReportOptions {
     std::string fileName;  // the recording's file name: "job.zet"

@@ -191,7 +191,8 @@ TEST(JobReport, PagesOfALongJobAndTheirFooters) {
         {"five hours: the overview alone", 300.0, 1},
         {"six hours exactly: still one", 360.0, 1},
         {"seven hours: the overview and four spans of two hours", 420.0, 5},
-        {"a day: the overview and twelve spans", 1440.0, 13},
+        {"sixteen hours: eight spans of two hours", 960.0, 9},
+        {"a day: six spans of four hours", 1440.0, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
