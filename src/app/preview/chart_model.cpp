@@ -109,8 +109,11 @@ private:
 // first failure is kept to be shown.
 class FileSeries final : public SeriesValues {
 public:
-    FileSeries(std::unique_ptr<RecordingBlocks> blocks, std::vector<ChartCurve> curves)
-        : blocks_(std::move(blocks)), curves_(std::move(curves)) {
+    // Records [offset, offset + count) of the file are the series' records
+    // 0, 1, ...
+    FileSeries(std::unique_ptr<RecordingBlocks> blocks, std::vector<ChartCurve> curves, std::size_t offset,
+               std::size_t count)
+        : blocks_(std::move(blocks)), curves_(std::move(curves)), offset_(offset), count_(count) {
         const std::size_t recordBytes = std::max<std::size_t>(blocks_->layout().recordSize, 1);
         pageRecords_ = std::max<std::size_t>(kPageBytes / recordBytes, 1);
         const std::size_t decoded = pageRecords_ * std::max<std::size_t>(curves_.size(), 1) * sizeof(double);
@@ -165,10 +168,10 @@ private:
 
     void load(Page& page) const {
         const std::size_t first = page.index * pageRecords_;
-        page.records = std::min(pageRecords_, blocks_->recordCount() - std::min(first, blocks_->recordCount()));
+        page.records = std::min(pageRecords_, count_ - std::min(first, count_));
         page.values.assign(curves_.size() * page.records, std::numeric_limits<double>::quiet_NaN());
         try {
-            blocks_->read(first, page.records, scratch_);
+            blocks_->read(offset_ + first, page.records, scratch_);
             const std::vector<SampleColumn> columns = resolveCurves(scratch_, curves_);
             for (std::size_t s = 0; s < columns.size(); ++s)
                 for (std::size_t r = 0; r < page.records; ++r)
@@ -181,6 +184,8 @@ private:
 
     std::unique_ptr<RecordingBlocks> blocks_;
     std::vector<ChartCurve> curves_;
+    std::size_t offset_;
+    std::size_t count_;
     std::size_t pageRecords_ = 1;
     std::size_t maxPages_ = 2;
     mutable std::vector<Page> pages_;
@@ -300,9 +305,15 @@ ChartModel::ChartModel(const RecordingStore& store) : times_(store.sampleTimes) 
 }
 
 std::unique_ptr<ChartModel> ChartModel::readFile(const std::string& path) {
+    return readFile(path, {0, std::numeric_limits<std::size_t>::max() - 1});
+}
+
+std::unique_ptr<ChartModel> ChartModel::readFile(const std::string& path, RecordRange wanted) {
     std::unique_ptr<ChartModel> model(new ChartModel());
     auto blocks = std::make_unique<RecordingBlocks>(path);
-    const std::size_t records = blocks->recordCount();
+    const std::size_t begin = std::min(wanted.first, blocks->recordCount());
+    const std::size_t end = std::max(begin, std::min(wanted.last, blocks->recordCount() - 1) + 1);
+    const std::size_t records = blocks->recordCount() == 0 ? 0 : end - begin;
     RecordingStore block;
     blocks->read(0, 0, block);
     model->planCurves(block);
@@ -315,8 +326,8 @@ std::unique_ptr<ChartModel> ChartModel::readFile(const std::string& path) {
     JobSummaryBuilder job(present, stateWordValues(block) != nullptr);
     const std::size_t perRead = std::max<std::size_t>(kReadBlockBytes / std::max<std::size_t>(blocks->layout().recordSize, 1), 1);
     std::vector<double> record(series);
-    for (std::size_t first = 0; first < records; first += perRead) {
-        blocks->read(first, perRead, block);
+    for (std::size_t first = begin; first < begin + records; first += perRead) {
+        blocks->read(first, std::min(perRead, begin + records - first), block);
         const std::vector<SampleColumn> columns = resolveCurves(block, model->curves_);
         model->times_.insert(model->times_.end(), block.sampleTimes.begin(), block.sampleTimes.end());
         for (std::size_t r = 0; r < block.sampleTimes.size(); ++r) {
@@ -327,7 +338,7 @@ std::unique_ptr<ChartModel> ChartModel::readFile(const std::string& path) {
     }
     block.clear();
     blocks->releaseBuffer();
-    model->values_ = std::make_unique<FileSeries>(std::move(blocks), model->curves_);
+    model->values_ = std::make_unique<FileSeries>(std::move(blocks), model->curves_, begin, records);
     model->summary_ = std::move(builder).finish(*model->values_);
     model->job_ = std::move(job).finish();
     model->measureTimes();

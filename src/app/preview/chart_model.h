@@ -115,6 +115,10 @@ public:
     // time; the file stays open for the single values. Throws ConvertError
     // (naming the file) when it cannot be read, as a conversion would.
     static std::unique_ptr<ChartModel> readFile(const std::string& path);
+    // The chart of records [records.first, records.last] of that file alone
+    // (clipped to the records it has), as a recording holding only them:
+    // the report of a range chosen in the preview.
+    static std::unique_ptr<ChartModel> readFile(const std::string& path, RecordRange records);
     ~ChartModel();
     ChartModel(const ChartModel&) = delete;
     ChartModel& operator=(const ChartModel&) = delete;

@@ -4,6 +4,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -22,12 +26,17 @@
 
 #include "app/qt/app_icon.h"
 #include "app/qt/qt_canvas.h"
+#include "app/qt/report_printing.h"
+#include "base/version.h"
 
 namespace zet::gui {
 
 namespace {
 
 QString qtText(const std::string& utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
+
+// What the report's footer names as its maker.
+const std::string kProgram = "ЗЕТ Конвертер " ZET_VERSION;
 
 // Left/Right move the window by this share of its span.
 constexpr double kKeyPan = 0.1;
@@ -184,6 +193,8 @@ void PreviewWindow::createControls() {
     edTo_ = makeEdit("edTo");
     btnApply_ = makeButton("btnApply", QStringLiteral("Применить"), &PreviewWindow::applyTypedRange);
     btnWholeChart_ = makeButton("btnWholeChart", QStringLiteral("Весь график"), &PreviewWindow::showWholeChart);
+    btnReport_ = makeButton("btnReport", QStringLiteral("Отчёт PDF…"), &PreviewWindow::saveReport);
+    btnPrint_ = makeButton("btnPrint", QStringLiteral("Печать…"), &PreviewWindow::printReport);
     btnConvertRange_ = makeButton("btnConvertRange", QStringLiteral("Конвертировать этот интервал"),
                                   &PreviewWindow::convertSelectedRange);
     btnWholeFile_ = makeButton("btnWholeFile", QStringLiteral("Весь файл"), &PreviewWindow::convertWholeFile);
@@ -204,6 +215,9 @@ void PreviewWindow::createControls() {
     controls->addWidget(btnApply_);
     controls->addSpacing(12);
     controls->addWidget(btnWholeChart_);
+    controls->addSpacing(12);
+    controls->addWidget(btnReport_);
+    controls->addWidget(btnPrint_);
     controls->addStretch(1);
     controls->addWidget(btnConvertRange_);
     controls->addWidget(btnWholeFile_);
@@ -223,7 +237,9 @@ void PreviewWindow::createControls() {
     setTabOrder(edFrom_, edTo_);
     setTabOrder(edTo_, btnApply_);
     setTabOrder(btnApply_, btnWholeChart_);
-    setTabOrder(btnWholeChart_, btnConvertRange_);
+    setTabOrder(btnWholeChart_, btnReport_);
+    setTabOrder(btnReport_, btnPrint_);
+    setTabOrder(btnPrint_, btnConvertRange_);
     setTabOrder(btnConvertRange_, btnWholeFile_);
     setTabOrder(btnWholeFile_, btnClose_);
     syncControls();
@@ -258,8 +274,8 @@ void PreviewWindow::syncControls() {
     const bool loaded = preview_ != nullptr && preview_->loaded();
     edFrom_->setText(loaded ? qtText(preview_->fromText()) : QString());
     edTo_->setText(loaded ? qtText(preview_->toText()) : QString());
-    for (QWidget* control : std::initializer_list<QWidget*>{edFrom_, edTo_, btnApply_, btnWholeChart_,
-                                                            btnConvertRange_, btnWholeFile_})
+    for (QWidget* control : std::initializer_list<QWidget*>{edFrom_, edTo_, btnApply_, btnWholeChart_, btnReport_,
+                                                            btnPrint_, btnConvertRange_, btnWholeFile_})
         control->setEnabled(loaded);
 }
 
@@ -295,6 +311,38 @@ void PreviewWindow::convertSelectedRange() {
 void PreviewWindow::convertWholeFile() {
     if (preview_ == nullptr || !preview_->loaded()) return;
     giveRowRange({});
+}
+
+void PreviewWindow::saveReport() {
+    if (preview_ == nullptr || !preview_->loaded()) return;
+    const QString folder = QFileInfo(qtText(path_)).absolutePath();
+    QFileDialog dialog(this, QStringLiteral("Сохранить отчёт"), folder);
+    dialog.setObjectName(QStringLiteral("reportDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("Отчёт (*.pdf)"));
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.selectFile(qtText(preview_->reportFileName()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const std::string target = dialog.selectedFiles().front().toStdString();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::string refused = preview_->saveReport(target, kProgram);
+    QApplication::restoreOverrideCursor();
+    if (!refused.empty()) report_(this, qtText(refused));
+}
+
+void PreviewWindow::printReport() {
+    if (preview_ == nullptr || !preview_->loaded()) return;
+    QPrinter printer(QPrinter::HighResolution);
+    prepareReportPrinter(printer, *preview_);
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName(QStringLiteral("printDialog"));
+    dialog.setWindowTitle(QStringLiteral("Печать отчёта"));
+    if (dialog.exec() != QDialog::Accepted) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::string refused = gui::printReport(printer, *preview_, kProgram);
+    QApplication::restoreOverrideCursor();
+    if (!refused.empty()) report_(this, qtText(refused));
 }
 
 void PreviewWindow::giveRowRange(const TimeRange& range) {

@@ -57,6 +57,11 @@ public:
     void showWholeChart();
     void convertSelectedRange();
     void convertWholeFile();
+    // "Отчёт PDF…": the report of the selection (or the whole recording)
+    // saved where the dialog says; "Печать…": printed through the system's
+    // print dialog.
+    void saveReport();
+    void printReport();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -80,6 +85,8 @@ private:
     QLineEdit* edTo_ = nullptr;
     QPushButton* btnApply_ = nullptr;
     QPushButton* btnWholeChart_ = nullptr;
+    QPushButton* btnReport_ = nullptr;
+    QPushButton* btnPrint_ = nullptr;
     QPushButton* btnConvertRange_ = nullptr;
     QPushButton* btnWholeFile_ = nullptr;
     QPushButton* btnClose_ = nullptr;

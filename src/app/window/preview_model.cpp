@@ -13,6 +13,7 @@
 #include "app/run/recording_folders.h"
 #include "base/error.h"
 #include "base/large_memory.h"
+#include "base/output_file.h"
 #include "base/translation.h"
 
 namespace zet {
@@ -102,6 +103,60 @@ bool PreviewModel::open(const std::string& path, const TimeRange& range) {
         view_->select(range.from.value_or(full.from), range.to.value_or(full.to));
     }
     return true;
+}
+
+std::unique_ptr<preview::ChartModel> PreviewModel::reportChart() const {
+    if (!model_) return nullptr;
+    const std::optional<preview::TimeWindow> selection = view_ ? view_->selection() : std::nullopt;
+    if (!selection) return preview::ChartModel::readFile(path_);
+    const std::optional<preview::RecordRange> records = model_->recordsIn(selection->from, selection->to);
+    if (!records) fail(path_, "", "в выделенном интервале нет ни одной записи");
+    return preview::ChartModel::readFile(path_, *records);
+}
+
+report::ReportOptions PreviewModel::reportOptions(const std::string& program) const {
+    report::ReportOptions options;
+    options.fileName = fileNameOf(path_);
+    options.program = program;
+    if (view_ && view_->selection()) options.range = *view_->selection();
+    options.created = report::reportCreationTime();
+    return options;
+}
+
+std::string PreviewModel::reportFileName() const {
+    const std::string name = fileNameOf(path_);
+    const std::size_t dot = name.find_last_of('.');
+    return (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + ".pdf";
+}
+
+std::string PreviewModel::saveReport(const std::string& path, const std::string& program) const {
+    try {
+        const std::unique_ptr<preview::ChartModel> chart = reportChart();
+        if (!chart) return error_;
+        const std::string bytes = report::makeJobReport(*chart, reportOptions(program));
+        OutputFile out(path);
+        out.write(bytes);
+        out.writingEnded();
+        out.commit();
+        return {};
+    } catch (const std::bad_alloc&) {
+        return path + ": " + std::string(tr("not enough memory to make the PDF"));
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
+
+std::string PreviewModel::printReport(report::ReportPages& pages, const std::string& program) const {
+    try {
+        const std::unique_ptr<preview::ChartModel> chart = reportChart();
+        if (!chart) return error_;
+        report::drawJobReport(*chart, reportOptions(program), pages);
+        return {};
+    } catch (const std::bad_alloc&) {
+        return path_ + ": " + std::string(tr("not enough memory to make the PDF"));
+    } catch (const std::exception& error) {
+        return error.what();
+    }
 }
 
 std::string PreviewModel::windowTitle() const { return "Просмотр — " + fileNameOf(path_); }

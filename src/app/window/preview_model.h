@@ -25,6 +25,7 @@
 #include "app/preview/chart_frame.h"
 #include "app/preview/chart_model.h"
 #include "app/preview/chart_view.h"
+#include "app/report/job_report.h"
 #include "app/run/run_context.h"
 
 namespace zet {
@@ -87,6 +88,24 @@ public:
     // The selection as the row's range; nullopt with `why` set when there is
     // none or it holds no record.
     std::optional<TimeRange> rangeToConvert(std::string& why) const;
+
+    // The job report ("Отчёт PDF…", "Печать…") covers the selection, or the
+    // whole recording without one. Its chart is read from the file again
+    // for just those records (the whole recording is never held), so it
+    // can fail as the preview's read can: ConvertError naming the file.
+    std::unique_ptr<preview::ChartModel> reportChart() const;
+    // The report's file name, footer and range; `program` is the window's
+    // caption with its version ("ЗЕТ Конвертер 1.0.3").
+    report::ReportOptions reportOptions(const std::string& program) const;
+    // The name the save dialog proposes: the recording's base name + ".pdf".
+    std::string reportFileName() const;
+    // Writes the report to `path` as every output is placed (beside it
+    // first, replacing an earlier file only once complete). Returns the
+    // message to show, empty when it was written.
+    std::string saveReport(const std::string& path, const std::string& program) const;
+    // Draws the report's pages on a printer's pages. Returns the message to
+    // show, empty when every page was drawn.
+    std::string printReport(report::ReportPages& pages, const std::string& program) const;
 
     // Draws the chart, the selection (or the span being dragged) and the
     // readout under the pointer; without a recording, the error.

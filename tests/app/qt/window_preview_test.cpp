@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -20,6 +21,8 @@
 
 #include "app/preview/chart_axes.h"
 #include "app/qt/preview_window.h"
+#include "app/qt/report_printing.h"
+#include "app/window/preview_model.h"
 #include "support/coiled_tubing_job.h"
 #include "support/synthetic_recording.h"
 #include "window_fixture.h"
@@ -70,6 +73,56 @@ class WindowPreviewTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The report of a typed range saved as PDF and printed through Qt to a
+    // PDF printer: the same text on the same number of pages.
+    void theReportIsSavedAndPrinted() {
+        QTemporaryDir folder;
+        const QString input = writeJob(folder.path(), "job.zet");
+        TfrmMain window;
+        WindowProbe probe(window);
+        window.show();
+        probe.openFiles({input});
+        doubleClickRow(probe.list(), 0);
+        PreviewWindow* preview = window.previewWindow();
+        QVERIFY(preview && preview->preview()->loaded());
+        auto* from = preview->findChild<QLineEdit*>(QStringLiteral("edFrom"));
+        auto* to = preview->findChild<QLineEdit*>(QStringLiteral("edTo"));
+        from->setText(QStringLiteral("01.03.2024 23:58:00"));
+        to->setText(QStringLiteral("02.03.2024 00:02:00"));
+        QTest::keyClick(to, Qt::Key_Return);
+        QCOMPARE(QString::fromStdString(preview->preview()->reportFileName()), QStringLiteral("job.pdf"));
+
+        const QString saved = folder.path() + QStringLiteral("/Отчёт.pdf");
+        QCOMPARE(QString::fromStdString(preview->preview()->saveReport(saved.toStdString(), "ЗЕТ Конвертер")),
+                 QString());
+        QPrinter printer(QPrinter::HighResolution);
+        zet::gui::prepareReportPrinter(printer, *preview->preview());
+        const QString printed = folder.path() + QStringLiteral("/printed.pdf");
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        QCOMPARE(QString::fromStdString(zet::gui::printReport(printer, *preview->preview(), "ЗЕТ Конвертер")),
+                 QString());
+        const auto text = [](const QString& pdf) {
+            QProcess process;
+            process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+            process.waitForFinished(60000);
+            return QString::fromUtf8(process.readAllStandardOutput());
+        };
+        const QString savedText = text(saved);
+        const QString printedText = text(printed);
+        for (const QString& line : {QStringLiteral("Диапазон отчёта: 01.03.2024 23:58:00 – 02.03.2024 00:02:00"),
+                                    QStringLiteral("Период: 01.03.2024 23:58:00 – 02.03.2024 00:02:00 (4 мин 00 с)"),
+                                    QStringLiteral("Записей: 241, интервал 1 с"), QStringLiteral("1 из 2"),
+                                    QStringLiteral("2 из 2"), QStringLiteral("Исправность датчиков")}) {
+            QVERIFY2(savedText.contains(line), qPrintable(line));
+            QVERIFY2(printedText.contains(line), qPrintable(line));
+        }
+        // Saving over a folder: refused with the file's name and the reason.
+        QVERIFY(QString::fromStdString(preview->preview()->saveReport(folder.path().toStdString(), "x"))
+                    .startsWith(folder.path()));
+        preview->close();
+    }
+
     // A double-click and Enter open the row's recording; the window is
     // reused. Enter in an open editor commits the edit instead, and F2
     // still edits in place.
@@ -104,6 +157,7 @@ private Q_SLOTS:
         const QList<QWidget*> controls = {
             preview->findChild<QWidget*>("edFrom"),        preview->findChild<QWidget*>("edTo"),
             preview->findChild<QWidget*>("btnApply"),      preview->findChild<QWidget*>("btnWholeChart"),
+            preview->findChild<QWidget*>("btnReport"),     preview->findChild<QWidget*>("btnPrint"),
             preview->findChild<QWidget*>("btnConvertRange"), preview->findChild<QWidget*>("btnWholeFile"),
             preview->findChild<QWidget*>("btnClose")};
         const QWidget* chart = preview->findChild<QWidget*>("chart");
