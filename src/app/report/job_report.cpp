@@ -50,6 +50,7 @@ constexpr Color kHeaderFill{234, 236, 240};
 
 std::string number(double value) {
     if (!std::isfinite(value)) return "—";
+    if (std::fabs(value) < 0.005) value = 0.0;  // no "-0.00"
     char buffer[400];  // any double in "%.2f" fits
     std::snprintf(buffer, sizeof buffer, "%.2f", value);
     return buffer;
@@ -381,9 +382,12 @@ std::size_t layOut(const preview::ChartModel& model, const ReportOptions& option
     char rule[512];
     std::snprintf(rule, sizeof rule,
                   "По скорости движения трубы: движение при скорости больше %.1f м/мин по модулю (спуск — "
-                  "положительная, подъём — отрицательная); этапы короче %lld с присоединены к соседним.",
-                  kPhaseSpeedThreshold, static_cast<long long>(kPhaseMergeMs / 1000));
+                  "положительная, подъём — отрицательная);",
+                  kPhaseSpeedThreshold);
     layout.line(rule, kBodySize - 0.5, false, kMuted, 12.0);
+    std::snprintf(rule, sizeof rule, "этапы короче %lld с присоединены к соседним.",
+                  static_cast<long long>(kPhaseMergeMs / 1000));
+    layout.line(rule, kBodySize - 0.5, false, kMuted, 11.0);
     layout.down(4.0);
     if (!job.hasSpeed) layout.line("Скорость движения трубы не записана: этапы не определены.", kBodySize, false, kText, 13.0);
     else if (job.phases.empty()) layout.line("Нет записей.", kBodySize, false, kText, 13.0);

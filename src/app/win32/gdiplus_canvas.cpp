@@ -132,6 +132,13 @@ bool GdiplusCanvas::copyTo(HDC target, int x, int y) const {
     return BitBlt(target, x, y, width_, height_, dc_, 0, 0, SRCCOPY) != 0;
 }
 
+bool GdiplusCanvas::stretchTo(HDC target, int x, int y, int width, int height) const {
+    if (dc_ == nullptr || graphics_) return false;
+    SetStretchBltMode(target, HALFTONE);
+    SetBrushOrgEx(target, 0, 0, nullptr);
+    return StretchBlt(target, x, y, width, height, dc_, 0, 0, width_, height_, SRCCOPY) != 0;
+}
+
 std::uint32_t GdiplusCanvas::pixel(int x, int y) const {
     if (bits_ == nullptr || graphics_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
     return bits_[std::size_t(y) * std::size_t(width_) + std::size_t(x)] | 0xFF000000u;

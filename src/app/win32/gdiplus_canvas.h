@@ -57,6 +57,9 @@ public:
     void end();
     // Copies the buffer to `target` at (x, y); false without a buffer.
     bool copyTo(HDC target, int x, int y) const;
+    // Copies the buffer scaled into `width` x `height` device pixels of
+    // `target` at (x, y) (a printer's page); false without a buffer.
+    bool stretchTo(HDC target, int x, int y, int width, int height) const;
     // The first GDI+ status other than Ok since begin() (0: none).
     int status() const noexcept { return status_; }
     // The buffer's colour at (x, y) as 0xAARRGGBB, for tests; 0 outside.

@@ -15,8 +15,10 @@
 
 #include "app/win32/dpi.h"
 #include "app/win32/gdiplus_canvas.h"
+#include "app/win32/report_printing.h"
 #include "app/win32/window_owner.h"
 #include "app/window/control_layout.h"
+#include "base/version.h"
 #include "base/wide_text.h"
 
 namespace zet::win32 {
@@ -24,9 +26,9 @@ namespace zet::win32 {
 namespace {
 
 // At 96 dots per inch.
-constexpr int kClientWidth = 940;
+constexpr int kClientWidth = 1120;
 constexpr int kClientHeight = 600;
-constexpr int kMinimumWidth = 900;
+constexpr int kMinimumWidth = 1090;
 constexpr int kMinimumHeight = 320;
 constexpr int kMargin = 8;
 constexpr int kGap = 6;
@@ -45,18 +47,23 @@ struct RowControl {
     DWORD style;
     int width;
 };
-constexpr std::array<RowControl, 9> kRow{{
+constexpr std::array<RowControl, 11> kRow{{
     {PreviewWindow::fromLabelId, WC_STATICW, L"С:", SS_RIGHT | SS_CENTERIMAGE, 20},
     {PreviewWindow::fromEditId, WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, kEditWidth},
     {PreviewWindow::toLabelId, WC_STATICW, L"По:", SS_RIGHT | SS_CENTERIMAGE, 26},
     {PreviewWindow::toEditId, WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, kEditWidth},
     {PreviewWindow::applyId, WC_BUTTONW, L"Применить", WS_TABSTOP | BS_PUSHBUTTON, 80},
     {PreviewWindow::wholeChartId, WC_BUTTONW, L"Весь график", WS_TABSTOP | BS_PUSHBUTTON, 90},
+    {PreviewWindow::reportId, WC_BUTTONW, L"Отчёт PDF…", WS_TABSTOP | BS_PUSHBUTTON, 90},
+    {PreviewWindow::printId, WC_BUTTONW, L"Печать…", WS_TABSTOP | BS_PUSHBUTTON, 75},
     {PreviewWindow::convertRangeId, WC_BUTTONW, L"Конвертировать этот интервал", WS_TABSTOP | BS_PUSHBUTTON, 200},
     {PreviewWindow::wholeFileId, WC_BUTTONW, L"Весь файл", WS_TABSTOP | BS_PUSHBUTTON, 80},
     {PreviewWindow::closeId, WC_BUTTONW, L"Закрыть", WS_TABSTOP | BS_PUSHBUTTON, 80},
 }};
-constexpr std::size_t kFirstRightAligned = 6;
+constexpr std::size_t kFirstRightAligned = 8;
+
+// What the report's footer names as its maker.
+const std::string kProgram = "ЗЕТ Конвертер " ZET_VERSION;
 
 ATOM registerClass(const wchar_t* name, WNDPROC procedure, HBRUSH background, UINT style) {
     WNDCLASSEXW windowClass{};
@@ -110,7 +117,7 @@ PreviewWindow::PreviewWindow(HWND owner, WindowModel& rows, std::size_t row, boo
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     showSelection();
     const bool loaded = preview_.loaded();
-    for (const ControlId id : {fromEditId, toEditId, applyId, wholeChartId, convertRangeId}) {
+    for (const ControlId id : {fromEditId, toEditId, applyId, wholeChartId, reportId, printId, convertRangeId}) {
         EnableWindow(control(id), loaded);
     }
     ShowWindow(window_, activate ? SW_SHOW : SW_SHOWNOACTIVATE);
@@ -226,6 +233,8 @@ LRESULT PreviewWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                     preview_.showWhole();
                     chartChanged();
                     return 0;
+                case reportId: saveReport(); return 0;
+                case printId: printReport(); return 0;
                 case convertRangeId: convertRange(); return 0;
                 case wholeFileId: convertWholeFile(); return 0;
                 case closeId: DestroyWindow(window_); return 0;
@@ -438,6 +447,26 @@ void PreviewWindow::convertWholeFile() {
         return;
     }
     DestroyWindow(window_);
+}
+
+void PreviewWindow::saveReport() {
+    if (!preview_.loaded()) return;
+    const std::string& path = preview_.path();
+    const std::size_t slash = path.find_last_of("\\/");
+    const std::string chosen =
+        runReportSaveDialog(window_, slash == std::string::npos ? std::string() : path.substr(0, slash),
+                            preview_.reportFileName());
+    if (chosen.empty()) return;
+    const HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    const std::string refused = preview_.saveReport(chosen, kProgram);
+    SetCursor(previous);
+    if (!refused.empty()) report(refused);
+}
+
+void PreviewWindow::printReport() {
+    if (!preview_.loaded()) return;
+    const std::string refused = printReportWithDialog(window_, preview_, kProgram);
+    if (!refused.empty()) report(refused);
 }
 
 void PreviewWindow::report(const std::string& message) {

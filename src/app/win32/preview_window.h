@@ -49,6 +49,8 @@ public:
         toEditId,
         applyId,
         wholeChartId,
+        reportId,
+        printId,
         convertRangeId,
         wholeFileId,
         closeId,
@@ -92,6 +94,10 @@ private:
     void applyTypedRange();
     void convertRange();
     void convertWholeFile();
+    // "Отчёт PDF…" and "Печать…": the selection's report (or the whole
+    // recording's) saved where the dialog says, or printed.
+    void saveReport();
+    void printReport();
     void report(const std::string& message);
 
     HWND window_ = nullptr;

@@ -132,6 +132,7 @@ TEST(JobReport, TextShowsTheSummarysNumbers) {
     cases.push_back({"health line", "Датчики: Давление устьевое — неисправен 1 интервал (8 мин 50 с); Давление насоса — "
                                     "неисправен 1 интервал (3 мин 20 с)"});
     cases.push_back({"phase rule", "больше 1.0 м/мин"});
+    cases.push_back({"phase merge", "этапы короче 60 с присоединены к соседним."});
     cases.push_back({"footer", "ЗЕТ Конвертер 9.9.9 · job.zet"});
     for (const Case& c : cases) EXPECT_NE(text.find(c.shown), std::string::npos) << c.name << ": " << c.shown;
     EXPECT_EQ(occurrences(text, "Спуск"), static_cast<std::size_t>(std::count_if(
