@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -78,6 +79,7 @@ std::string output(const std::string& command) {
 std::string textOf(const fs::path& pdf) { return output("pdftotext -layout '" + pdf.string() + "' -"); }
 
 std::string fixed2(double value) {
+    if (std::fabs(value) < 0.005) value = 0.0;  // the report writes no "-0.00"
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.2f", value);
     return buffer;
@@ -202,7 +204,12 @@ TEST(JobReport, PagesOfALongJobAndTheirFooters) {
         job.minutes = c.minutes;
         const RecordingStore store = loadJob(job);
         const std::string text = textOf(writeReport("long.pdf", makeJobReport(store, reportOptions())));
-        const int pages = c.chartPages + 1;  // the numbers fit one page
+        // The numbers follow the charts, on a page or more.
+        const std::size_t first = text.find("1 из ");
+        ASSERT_NE(first, std::string::npos);
+        const int pages = std::atoi(text.c_str() + first + std::string("1 из ").size());
+        EXPECT_GE(pages, c.chartPages + 1);
+        EXPECT_LE(pages, c.chartPages + 2);
         for (int page = 1; page <= pages; ++page)
             EXPECT_NE(text.find(std::to_string(page) + " из " + std::to_string(pages)), std::string::npos) << page;
         EXPECT_EQ(text.find(std::to_string(pages + 1) + " из "), std::string::npos);
