@@ -18,6 +18,9 @@ for program in "$converter" "$zetconv"; do
   x86_64-w64-mingw32-strip --strip-unneeded -o "$dist/$(basename "$program")" "$program"
 done
 { printf '\xef\xbb\xbf'; sed 's/$/\r/' "$package/README.txt"; } > "$dist/README.txt"
+# The report's font and its licence, as scripts/package-windows.sh ships them.
+cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf "$dist/"
+sed 's/$/\r/' /usr/share/doc/fonts-dejavu-core/copyright > "$dist/DejaVu-LICENSE.txt"
 makensis -V2 -INPUTCHARSET UTF8 -DDIST="$dist" -DICON="$icon" -DOUTFILE="$work/zet-converter-$version-win64-setup.exe" \
   "$package/zet-converter.nsi"
 ZET_DIST_FOLDER="$dist" ZET_MAKE_RECORDING="$make_recording" \
