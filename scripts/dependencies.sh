@@ -25,6 +25,8 @@ ZET_TEST_PACKAGES=(
   libz-mingw-w64-dev
   # Reading the PDF report back: pdftotext, pdffonts, pdftoppm.
   poppler-utils
+  # Reading the Excel workbook back (/usr/bin/python3 with openpyxl).
+  python3-openpyxl
   # The Windows window's tests and the installer check: a virtual X display
   # for Wine's windows, clicks; the installer (makensis) and the zip.
   xvfb xauth xdotool nsis zip
