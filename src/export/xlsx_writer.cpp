@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <set>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/local_time.h"
 #include "base/native_file.h"
 #include "base/translation.h"
 #include "catalogue/channel_catalogue.h"
@@ -193,6 +195,22 @@ double kept(double value) noexcept {
 // microsecond below it, which a reader that truncates (LibreOffice) shows as
 // the millisecond before; the next double up is taken then, so every reader
 // shows the recorder's millisecond.
+// The time the workbook says it was made, as libxlsxwriter takes it
+// (seconds since 1970, UTC): SOURCE_DATE_EPOCH's when set, else 0 (now).
+std::time_t createdTime() {
+    const std::optional<std::tm> fixed = reproducibleTime();
+    if (!fixed) return 0;
+    // Days from 1970-01-01 to the civil date (proleptic Gregorian).
+    const int year = fixed->tm_year + 1900 - (fixed->tm_mon < 2 ? 1 : 0);
+    const int era = (year >= 0 ? year : year - 399) / 400;
+    const int yearOfEra = year - era * 400;
+    const int month = fixed->tm_mon + 1;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + fixed->tm_mday - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const long long days = static_cast<long long>(era) * 146097 + dayOfEra - 719468;
+    return static_cast<std::time_t>(days * 86400 + fixed->tm_hour * 3600 + fixed->tm_min * 60 + fixed->tm_sec);
+}
+
 double excelDays(JobMs ms) {
     const JobMs day = ms >= 0 ? ms / 86'400'000 : -((-ms + 86'399'999) / 86'400'000);
     const long double exact = static_cast<long double>(day - kDateDelta) +
@@ -226,6 +244,12 @@ public:
         settings.use_zip64 = sheetBytes > 3.5e9 ? LXW_TRUE : LXW_FALSE;
         book_ = workbook_new_opt(zipPath_.c_str(), &settings);
         if (book_ == nullptr) failed(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        // The one date the file records: the clock's, or SOURCE_DATE_EPOCH's,
+        // which makes the workbook of a recording the same bytes everywhere.
+        lxw_doc_properties properties{};
+        properties.title = options.recordingName.empty() ? nullptr : const_cast<char*>(options.recordingName.c_str());
+        properties.created = createdTime();
+        check(workbook_set_properties(book_, &properties));
         makeFormats();
     }
     ~Workbook() {
