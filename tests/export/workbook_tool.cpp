@@ -5,28 +5,32 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "base/output_file.h"
+#include "cli/console.h"
 #include "export/xlsx_writer.h"
 #include "recording/recording_reader.h"
 #include "support/synthetic_recording.h"
 #include "support/test_host.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 5) {
+    // UTF-8 arguments on Windows too (the wide command line).
+    const std::vector<std::string> args = zet::console::arguments(argc, argv);
+    if (args.size() != 2 && args.size() != 4) {
         std::fprintf(stderr, "usage: zet_workbook FILE.zet OUT.xlsx [FIRST LAST]\n");
         return 2;
     }
     try {
         zet::RecordingStore store;
         zet::testing::TestRun load;
-        if (!zet::loadRecording(zet::testing::readFile(argv[1]), store, load.context, argv[1])) return 1;
-        if (argc == 5) store.keepRecords(std::strtoul(argv[3], nullptr, 10), std::strtoul(argv[4], nullptr, 10));
+        if (!zet::loadRecording(zet::testing::readFile(args[0]), store, load.context, args[0])) return 1;
+        if (args.size() == 4) store.keepRecords(std::stoul(args[2]), std::stoul(args[3]));
         zet::WorkbookOptions options;
-        const std::string path = argv[1];
+        const std::string& path = args[0];
         options.recordingName = path.substr(path.find_last_of("/\\") + 1);
         zet::testing::TestRun run;
-        zet::OutputFile out(argv[2]);
+        zet::OutputFile out(args[1]);
         zet::writeWorkbook(store, run.context, out, options);
         out.commit();
     } catch (const std::exception& error) {
