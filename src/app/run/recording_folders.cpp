@@ -2,11 +2,14 @@
 #include "app/run/recording_folders.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "base/folders.h"
 #include "base/native_file.h"
 #include "base/translation.h"
+#include "base/upper_case.h"
 
 namespace zet {
 
@@ -53,14 +56,103 @@ std::string outputBasePath(const std::string& input, const std::string& outputFo
 
 namespace {
 
-// Path order name by name: a separator sorts before every other byte.
-bool pathBefore(const std::string& a, const std::string& b) {
-    const auto rank = [](char c) {
-        return native::isPathSeparator(c) ? 0u : unsigned(static_cast<unsigned char>(c)) + 1u;
-    };
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [&](char x, char y) { return rank(x) < rank(y); });
+// A name as UTF-16 units, upper-cased, for comparing without letter case. A
+// byte that is not part of valid UTF-8 becomes a unit of its own above every
+// character's, so that such names still sort, and the same way every time.
+std::u16string foldedUnits(std::string_view name) {
+    std::u16string units;
+    units.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+        char32_t point = length == 1 ? byte : length == 2 ? byte & 0x1Fu : length == 3 ? byte & 0x0Fu : byte & 0x07u;
+        bool valid = length != 0 && i + length <= name.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(name[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            point = (point << 6) | (next & 0x3Fu);
+        }
+        if (!valid) {
+            units.push_back(char16_t(0xFF00 + byte));
+            ++i;
+            continue;
+        }
+        if (point < 0x10000) {
+            units.push_back(char16_t(point));
+        } else {
+            point -= 0x10000;
+            units.push_back(char16_t(0xD800 + (point >> 10)));
+            units.push_back(char16_t(0xDC00 + (point & 0x3FF)));
+        }
+        i += length;
+    }
+    upperCaseUnits(units);
+    return units;
 }
+
+bool isDigit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
+
+// <0, 0 or >0 as `a` sorts before, with or after `b`: a run of digits
+// against a run of digits by the number it writes, all else unit by unit
+// without letter case.
+int compareNaturally(const std::u16string& a, const std::u16string& b) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            while (i < a.size() && a[i] == u'0') ++i;
+            while (j < b.size() && b[j] == u'0') ++j;
+            std::size_t endA = i;
+            std::size_t endB = j;
+            while (endA < a.size() && isDigit(a[endA])) ++endA;
+            while (endB < b.size() && isDigit(b[endB])) ++endB;
+            if (endA - i != endB - j) return endA - i < endB - j ? -1 : 1;
+            for (; i < endA; ++i, ++j) {
+                if (a[i] != b[j]) return a[i] < b[j] ? -1 : 1;
+            }
+            continue;
+        }
+        if (a[i] != b[j]) return a[i] < b[j] ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
+}
+
+std::vector<std::string_view> namesOf(std::string_view path) {
+    std::vector<std::string_view> names;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || native::isPathSeparator(path[i])) {
+            names.push_back(path.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+bool naturalNameBefore(std::string_view a, std::string_view b) {
+    const int order = compareNaturally(foldedUnits(a), foldedUnits(b));
+    // Names that differ only in letter case or leading zeros keep one
+    // order: that of their bytes.
+    return order != 0 ? order < 0 : a < b;
+}
+
+bool naturalPathBefore(std::string_view a, std::string_view b) {
+    const std::vector<std::string_view> namesA = namesOf(a);
+    const std::vector<std::string_view> namesB = namesOf(b);
+    for (std::size_t i = 0; i < namesA.size() && i < namesB.size(); ++i) {
+        if (namesA[i] == namesB[i]) continue;
+        return naturalNameBefore(namesA[i], namesB[i]);
+    }
+    return namesA.size() < namesB.size();
+}
+
+namespace {
 
 // The recordings under `folder`, unsorted, and the folders under it
 // (itself included) that could not be read.
@@ -97,14 +189,15 @@ ExpandedPaths expandRecordingFolders(const std::vector<std::string>& paths) {
         std::vector<FolderProblem> unreadable;
         collectRecordings(path, found, unreadable);
         std::sort(unreadable.begin(), unreadable.end(),
-                  [](const FolderProblem& a, const FolderProblem& b) { return pathBefore(a.folder, b.folder); });
+                  [](const FolderProblem& a, const FolderProblem& b) { return naturalPathBefore(a.folder, b.folder); });
         expanded.problems.insert(expanded.problems.end(), unreadable.begin(), unreadable.end());
         if (found.empty()) {
             if (unreadable.empty())
                 expanded.problems.push_back({path, std::string(tr("no .zet recording in this folder or its subfolders"))});
             continue;
         }
-        std::sort(found.begin(), found.end(), pathBefore);
+        std::sort(found.begin(), found.end(),
+                  [](const std::string& a, const std::string& b) { return naturalPathBefore(a, b); });
         expanded.paths.insert(expanded.paths.end(), found.begin(), found.end());
     }
     return expanded;

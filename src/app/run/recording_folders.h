@@ -42,14 +42,22 @@ struct ExpandedPaths {
     std::vector<FolderProblem> problems;
 };
 
+// The order a person expects of names: a run of digits compares as the
+// number it writes ("запись 2" before "запись 10"), everything else without
+// letter case (Cyrillic included); names equal that way by their bytes.
+bool naturalNameBefore(std::string_view a, std::string_view b);
+// Paths in that order name by name, so a folder's files stay together.
+bool naturalPathBefore(std::string_view a, std::string_view b);
+
 // Each path as it stands, except a folder, which is replaced by the .zet
 // files (any letter case of the extension) in it and its subfolders, sorted
-// by path: name by name from the folder down, each in byte order, so a
-// subfolder's files stay together. Links to folders are not followed. Every
-// folder or subfolder that cannot be read is named in `problems` (in path
-// order, after those of the folders before it), whatever else was found: a
-// recording in it would otherwise be left out without a word. A folder that
-// could be read whole and holds none adds nothing and is named there too.
+// by path: name by name from the folder down, each in natural order
+// (naturalNameBefore), so a subfolder's files stay together. Links to
+// folders are not followed. Every folder or subfolder that cannot be read
+// is named in `problems` (in path order, after those of the folders before
+// it), whatever else was found: a recording in it would otherwise be left
+// out without a word. A folder that could be read whole and holds none adds
+// nothing and is named there too.
 ExpandedPaths expandRecordingFolders(const std::vector<std::string>& paths);
 
 }  // namespace zet

@@ -1,6 +1,7 @@
 // Recordings named by folders, and the paths outputs are named from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -48,6 +49,29 @@ TEST(RecordingPaths, ExtensionFolderJoinAndOutputBase) {
     EXPECT_EQ(joinPath("/", "a.zet"), "/a.zet");
 }
 
+TEST(RecordingPaths, NaturalOrderOfNames) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> sorted;
+    } cases[] = {
+        {"numbers as numbers", {"запись 1", "запись 2", "запись 3", "запись 10", "запись 11"}},
+        {"leading zeros", {"run 1", "run 002", "run 3", "run 10"}},
+        {"without letter case, Cyrillic too", {"a 2", "B 1", "b 3", "Запись", "ЗАПИСЬ 1", "запись 2"}},
+        {"numbers inside names", {"x1y9", "x1y10", "x2", "x10y1"}},
+        {"equal but for case: by bytes", {"ABC", "Abc", "abc"}},
+        {"bytes that are not UTF-8 after every character", {"a", "z", "я", "\xff"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> shuffled(c.sorted.rbegin(), c.sorted.rend());
+        std::sort(shuffled.begin(), shuffled.end(),
+                  [](const std::string& a, const std::string& b) { return naturalNameBefore(a, b); });
+        EXPECT_EQ(shuffled, c.sorted) << c.name;
+        for (std::size_t i = 0; i < c.sorted.size(); ++i) EXPECT_FALSE(naturalNameBefore(c.sorted[i], c.sorted[i])) << c.name;
+    }
+    EXPECT_TRUE(naturalPathBefore("in" + sep + "2" + sep + "z.zet", "in" + sep + "10" + sep + "a.zet"));
+    EXPECT_TRUE(naturalPathBefore("in" + sep + "b" + sep + "c.zet", "in" + sep + "b c.zet"));
+}
+
 class RecordingFoldersTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -73,7 +97,8 @@ protected:
 
 TEST_F(RecordingFoldersTest, AFolderStandsForItsRecordingsInPathOrder) {
     make({"in/b.zet", "in/a.ZET", "in/b/c.zet", "in/b c.Zet", "in/notes.txt", "in/x.zet.bak", "in/sub/deep/d.zet",
-          "in/sub/e.txt", "none/sub/y.log", "loose.zet"});
+          "in/sub/e.txt", "none/sub/y.log", "loose.zet", "numbered/запись 10.zet", "numbered/запись 2.zet",
+          "numbered/запись 11.zet", "numbered/запись 1.zet", "numbered/Запись 3.zet"});
     fs::create_directories(folder / "bare");
     fs::create_directories(folder / "in" / "empty");
     struct Case {
@@ -88,6 +113,11 @@ TEST_F(RecordingFoldersTest, AFolderStandsForItsRecordingsInPathOrder) {
          {}},
         {"files stay as given, in place", {at("loose.zet"), at("in/sub"), at("in/notes.txt"), at("missing.zet")},
          {at("loose.zet"), at("in/sub") + sep + "deep" + sep + "d.zet", at("in/notes.txt"), at("missing.zet")},
+         {}},
+        {"folder order: numbers as numbers", {at("numbered")},
+         {at("numbered") + sep + "запись 1.zet", at("numbered") + sep + "запись 2.zet",
+          at("numbered") + sep + "Запись 3.zet", at("numbered") + sep + "запись 10.zet",
+          at("numbered") + sep + "запись 11.zet"},
          {}},
         {"folders without recordings", {at("none"), at("bare"), at("loose.zet")}, {at("loose.zet")},
          {at("none"), at("bare")}},
