@@ -27,9 +27,12 @@ std::string usageText() {
            "  --help               show this text\n"
            "  --version            show the version\n"
            "\n"
-           "A FOLDER stands for the .zet files (any letter case) in it and its subfolders, in path order.\n"
-           "TIME is a local date and time, YYYY-MM-DDTHH:MM:SS (a blank instead of T accepted),\n"
-           "within the recording; the outputs are then those of a recording holding only those records.\n"
+           "A FOLDER stands for the .zet files (any letter case) in it and its subfolders, in path order\n"
+           "(numbers in names compared as numbers, letter case aside).\n"
+           "TIME is a local date and time, DD.MM.YYYY HH:MM[:SS] or YYYY-MM-DDTHH:MM[:SS] (a blank\n"
+           "instead of T accepted), or HH:MM[:SS] on the recording's first day; the outputs are then\n"
+           "those of a recording holding only those records. A range reaching past the recording\n"
+           "converts the part inside it; one holding no record is an error.\n"
            "With no output option each file is read and summarised on one line.\n"
            "Ctrl-C stops at the next safe point; a second Ctrl-C ends at once.\n"
            "On Windows, a FILE with * or ? names the files it matches, in name order (unless a file has\n"
@@ -37,6 +40,10 @@ std::string usageText() {
            "console's code page (what PowerShell decodes a pipe with).\n"
            "Exit status: 0 all files converted, 1 a file failed (or a folder held no recording),\n"
            "2 usage error (DIR missing included).\n"));
+}
+
+std::string usageErrorText(const std::string& error) {
+    return "zetconv: " + error + "\n" + std::string(tr("Try 'zetconv --help' for more information.")) + "\n";
 }
 
 ParseResult parseOptions(const std::vector<std::string>& arguments) {
@@ -63,14 +70,18 @@ ParseResult parseOptions(const std::vector<std::string>& arguments) {
             return true;
         };
         const std::string name = argument.substr(0, argument.find('='));
-        const auto takeTime = [&](std::optional<std::int64_t>& target) {
+        const auto takeTime = [&](std::optional<std::int64_t>& target, bool& timeOfDay) {
             std::optional<std::string> text;
             if (!takeValue(text)) return false;
-            target = preview::parseLocalDateTime(*text);
-            if (!target) {
-                result.error = trf("option %1 needs a local date and time YYYY-MM-DDTHH:MM:SS, not '%2'", {name, *text});
+            const std::optional<preview::TypedTime> typed = preview::parseTypedTime(*text);
+            if (!typed) {
+                result.error = trf("option %1 needs a local date and time, DD.MM.YYYY HH:MM[:SS], "
+                                   "YYYY-MM-DDTHH:MM[:SS] or HH:MM[:SS] on the recording's first day, not '%2'",
+                                   {name, *text});
                 return false;
             }
+            target = typed->at;
+            timeOfDay = typed->timeOfDay;
             return true;
         };
         if (argument == "--") onlyFiles = true;
@@ -78,8 +89,8 @@ ParseResult parseOptions(const std::vector<std::string>& arguments) {
         else if (argument == "--mdb") options.outputs.medco = true;
         else if (argument == "--log") options.outputs.cerberus = true;
         else if (argument == "--svg") options.outputs.chart = true;
-        else if (name == "--from") { if (!takeTime(options.range.from)) return result; }
-        else if (name == "--to") { if (!takeTime(options.range.to)) return result; }
+        else if (name == "--from") { if (!takeTime(options.range.from, options.range.fromTimeOfDay)) return result; }
+        else if (name == "--to") { if (!takeTime(options.range.to, options.range.toTimeOfDay)) return result; }
         else if (argument == "--help" || argument == "-h") options.help = true;
         else if (argument == "--version") options.version = true;
         else if (name == "--date-format") { if (!takeValue(options.dateFormat)) return result; }
@@ -96,7 +107,9 @@ ParseResult parseOptions(const std::vector<std::string>& arguments) {
             return result;
         }
     }
-    if (options.range.from && options.range.to && *options.range.from > *options.range.to) {
+    // Ends of which one is a time of day alone are compared on the recording.
+    if (options.range.from && options.range.to && !options.range.fromTimeOfDay && !options.range.toTimeOfDay &&
+        *options.range.from > *options.range.to) {
         result.error = trf("--from %1 is after --to %2", {preview::formatDateTime(*options.range.from),
                                                            preview::formatDateTime(*options.range.to)});
         return result;

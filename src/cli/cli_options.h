@@ -5,7 +5,8 @@
 //   zetconv --help | --version
 //
 // Parsing only: no file is touched. A usage error carries the message the
-// user sees (exit status 2).
+// user sees (exit status 2). --from and --to take the forms of
+// preview::parseTypedTime.
 #pragma once
 
 #include <optional>
@@ -18,7 +19,7 @@ namespace zet::cli {
 
 struct Options {
     OutputChoices outputs;
-    TimeRange range;  // --from, --to: local date and time, YYYY-MM-DDTHH:MM:SS
+    TimeRange range;  // --from, --to: a local date and time, or a time of day on the recording's first day
     std::optional<std::string> dateFormat;
     std::optional<std::string> timeFormat;
     std::optional<std::string> outputDir;  // --output-dir, -o: where the outputs go (default: beside each input)
@@ -35,5 +36,9 @@ struct ParseResult {
 ParseResult parseOptions(const std::vector<std::string>& arguments);
 
 std::string usageText();
+
+// What a usage error prints: "zetconv: " and its one line, then where the
+// help is.
+std::string usageErrorText(const std::string& error);
 
 }  // namespace zet::cli

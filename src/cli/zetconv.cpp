@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!parsed.error.empty()) {
-        print(Stream::err, "zetconv: " + parsed.error + "\n" + zet::cli::usageText());
+        print(Stream::err, zet::cli::usageErrorText(parsed.error));
         return 2;
     }
 

@@ -54,10 +54,17 @@ TEST(ParseOptions, ChartAndRange) {
          "", false, at("2024-03-01T10:00:00"), at("2024-03-01T10:00:00")},
         {{"--from", "2024-03-01T10:00:01", "--to", "2024-03-01T10:00:00", "a.zet"},
          "--from 01.03.2024 10:00:01 is after --to 01.03.2024 10:00:00", false, {}, {}},
+        {{"--from", "12.02.2026 06:00:00", "--to=12.02.2026 8:00", "a.zet"},
+         "", false, at("2026-02-12T06:00:00"), at("2026-02-12T08:00:00")},
+        {{"--from", "2026-02-12 06:00", "a.zet"}, "", false, at("2026-02-12T06:00:00"), {}},
         {{"--from", "2024-02-30T10:00:00", "a.zet"},
-         "option --from needs a local date and time YYYY-MM-DDTHH:MM:SS, not '2024-02-30T10:00:00'", false, {}, {}},
-        {{"--to=10:00", "a.zet"}, "option --to needs a local date and time YYYY-MM-DDTHH:MM:SS, not '10:00'", false,
-         {}, {}},
+         "option --from needs a local date and time, DD.MM.YYYY HH:MM[:SS], YYYY-MM-DDTHH:MM[:SS] or HH:MM[:SS] on "
+         "the recording's first day, not '2024-02-30T10:00:00'",
+         false, {}, {}},
+        {{"--to=25:00", "a.zet"},
+         "option --to needs a local date and time, DD.MM.YYYY HH:MM[:SS], YYYY-MM-DDTHH:MM[:SS] or HH:MM[:SS] on "
+         "the recording's first day, not '25:00'",
+         false, {}, {}},
         {{"a.zet", "--from"}, "option --from needs a value", false, {}, {}},
     };
     for (const Case& c : cases) {
@@ -69,7 +76,29 @@ TEST(ParseOptions, ChartAndRange) {
         EXPECT_EQ(result.options.outputs.count(), 0) << name;  // the chart is no record output
         EXPECT_EQ(result.options.range.from, c.from) << name;
         EXPECT_EQ(result.options.range.to, c.to) << name;
+        EXPECT_FALSE(result.options.range.fromTimeOfDay || result.options.range.toTimeOfDay) << name;
     }
+}
+
+// A time of day alone lies on the recording's first day; the ends are
+// compared only there.
+TEST(ParseOptions, TimesOfDay) {
+    const ParseResult result = parseOptions({"--from", "23:00", "--to", "01:30:15", "a.zet"});
+    ASSERT_EQ(result.error, "");
+    EXPECT_EQ(result.options.range.from, std::int64_t{23 * 3'600'000});
+    EXPECT_EQ(result.options.range.to, std::int64_t{(3600 + 30 * 60 + 15) * 1000});
+    EXPECT_TRUE(result.options.range.fromTimeOfDay);
+    EXPECT_TRUE(result.options.range.toTimeOfDay);
+    const std::int64_t day = preview::parseLocalDateTime("2026-02-12T00:00:00").value();
+    const TimeRange dated = result.options.range.onDayOf(day + 5 * 3'600'000);
+    EXPECT_EQ(dated.from, day + 23 * 3'600'000);
+    EXPECT_EQ(dated.to, day + 86'400'000 + (3600 + 30 * 60 + 15) * 1000);  // before the start: the next day
+    EXPECT_EQ(parseOptions({"--from", "2026-02-12T10:00:00", "--to", "06:00", "a.zet"}).error, "");
+}
+
+TEST(ParseOptions, UsageErrorIsOneLineAndWhereTheHelpIs) {
+    EXPECT_EQ(usageErrorText("unknown option --x"),
+              "zetconv: unknown option --x\nTry 'zetconv --help' for more information.\n");
 }
 
 TEST(ParseOptions, OutputFolder) {

@@ -118,8 +118,8 @@ TEST_F(ZetconvTest, UsageHelpAndVersion) {
         int status;
         const char* expected;
     } cases[] = {
-        {"", 2, "zetconv: no input file given\nUsage: zetconv"},
-        {"--bogus x.zet", 2, "zetconv: unknown option --bogus\n"},
+        {"", 2, "zetconv: no input file given\nTry 'zetconv --help' for more information.\n"},
+        {"--bogus x.zet", 2, "zetconv: unknown option --bogus\nTry 'zetconv --help' for more information.\n"},
         {"--help", 0, "Usage: zetconv [--6110] [--mdb] [--log]"},
         {"--version", 0, "zetconv 1.0.3\n"},
     };
@@ -127,6 +127,10 @@ TEST_F(ZetconvTest, UsageHelpAndVersion) {
         const Outcome outcome = runZetconv(c.arguments);
         EXPECT_EQ(outcome.status, c.status) << c.arguments;
         EXPECT_EQ(outcome.out.rfind(c.expected, 0), 0u) << c.arguments << "\n" << outcome.out;
+        // A usage error is its line and the pointer, not the whole help.
+        if (c.status == 2) {
+            EXPECT_EQ(outcome.out, c.expected) << c.arguments;
+        }
     }
 }
 
@@ -163,13 +167,19 @@ TEST_F(ZetconvTest, RangeErrors) {
         std::vector<std::string> says;
     } cases[] = {
         {"--log --from 2024-03-02T00:01:00 --to 2024-03-02T00:00:00 " + a, 2,
-         {"zetconv: --from 02.03.2024 00:01:00 is after --to 02.03.2024 00:00:00\nUsage: zetconv"}},
+         {"zetconv: --from 02.03.2024 00:01:00 is after --to 02.03.2024 00:00:00\nTry 'zetconv --help'"}},
         {"--log --from 2024-03-02T25:00:00 " + a, 2, {"zetconv: option --from needs a local date and time"}},
-        {"--log --from 2024-03-01T23:50:00 " + a + " " + b, 1,
-         {"zetconv: " + a + ": the range's start 01.03.2024 23:50:00 lies outside the recording; the recording "
+        {"--log --to '01.03.2024 23:54:59' " + a + " " + b, 1,
+         {"zetconv: " + a + ": no record lies in the range 01.03.2024 23:55:00 – 01.03.2024 23:54:59; the recording "
           "runs from 01.03.2024 23:55:00 to 02.03.2024 00:05:00\n",
-          "zetconv: " + b + ": the range's start"}},
-        {"--log --to \"2024-03-02 00:05:01\" " + a, 1, {"zetconv: " + a + ": the range's end 02.03.2024 00:05:01"}},
+          "zetconv: " + b + ": no record lies in the range"}},
+        {"--log --from \"2024-03-02 00:05:01\" " + a, 1,
+         {"zetconv: " + a + ": no record lies in the range 02.03.2024 00:05:01 – 02.03.2024 00:05:00"}},
+        {"--from 2024-03-02T00:06:00 --to '2024-03-02 01:00' " + a, 1,
+         {"zetconv: " + a + ": no record lies in the range 02.03.2024 00:06:00 – 02.03.2024 01:00:00"}},
+        {"--from '01.03.2024 23:00' --to 00:00 " + a, 0,
+         {" records, 2024-03-01 23:55:00.000 .. 2024-03-02 00:00:00.000, max: "}},
+        {"--from 00:00 --to 00:00:00 " + a, 1, {"zetconv: " + a + ": no record lies in the range 01.03.2024 00:00:00"}},
         {"--from 2024-03-02T00:00:00 --to 2024-03-02T00:00:00 " + a, 0,
          {a + ": kind 0x00000000, 8 channels, 1 records, 2024-03-02 00:00:00.000 .. 2024-03-02 00:00:00.000, max: "}},
     };

@@ -114,6 +114,92 @@ std::optional<SampleMs> parseLocalDateTime(std::string_view text) noexcept {
     return sampleMsOf(t);
 }
 
+namespace {
+
+// Reads a number of `minDigits` to `maxDigits` digits at `text`'s start and
+// takes it off; nullopt (and `text` as it was) when there is none.
+std::optional<int> takeNumber(std::string_view& text, std::size_t minDigits, std::size_t maxDigits) noexcept {
+    std::size_t length = 0;
+    int value = 0;
+    while (length < text.size() && length < maxDigits && text[length] >= '0' && text[length] <= '9') {
+        value = value * 10 + (text[length] - '0');
+        ++length;
+    }
+    if (length < minDigits || (length < text.size() && text[length] >= '0' && text[length] <= '9'))
+        return std::nullopt;
+    text.remove_prefix(length);
+    return value;
+}
+
+bool takeChar(std::string_view& text, char c) noexcept {
+    if (text.empty() || text.front() != c) return false;
+    text.remove_prefix(1);
+    return true;
+}
+
+// "H:MM" or "H:MM:SS" and nothing after it, into `time`.
+bool takeTimeOfDay(std::string_view text, CivilTime& time) noexcept {
+    const std::optional<int> hour = takeNumber(text, 1, 2);
+    if (!hour || !takeChar(text, ':')) return false;
+    const std::optional<int> minute = takeNumber(text, 2, 2);
+    if (!minute) return false;
+    std::optional<int> second = 0;
+    if (takeChar(text, ':')) second = takeNumber(text, 2, 2);
+    if (!second || !text.empty()) return false;
+    time.hour = *hour;
+    time.minute = *minute;
+    time.second = *second;
+    return true;
+}
+
+}  // namespace
+
+std::optional<TypedTime> parseTypedTime(std::string_view text) noexcept {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    CivilTime time;
+    // A time of day alone: the date is the caller's.
+    if (takeTimeOfDay(text, time)) {
+        time.year = 2000;  // any date: only the time is checked and kept
+        const std::optional<SampleMs> at = sampleMsOf(time);
+        if (!at) return std::nullopt;
+        return TypedTime{*at % kMsPerDay, true};
+    }
+    std::string_view rest = text;
+    const std::optional<int> first = takeNumber(rest, 1, 4);
+    if (!first) return std::nullopt;
+    const std::size_t firstDigits = text.size() - rest.size();
+    if (takeChar(rest, '-')) {
+        // YYYY-MM-DD
+        const std::optional<int> month = takeNumber(rest, 1, 2);
+        if (firstDigits != 4 || !month || !takeChar(rest, '-')) return std::nullopt;
+        const std::optional<int> day = takeNumber(rest, 1, 2);
+        if (!day) return std::nullopt;
+        time.year = *first;
+        time.month = *month;
+        time.day = *day;
+    } else if (takeChar(rest, '.')) {
+        // DD.MM.YYYY
+        const std::optional<int> month = takeNumber(rest, 1, 2);
+        if (firstDigits > 2 || !month || !takeChar(rest, '.')) return std::nullopt;
+        const std::optional<int> year = takeNumber(rest, 4, 4);
+        if (!year) return std::nullopt;
+        time.day = *first;
+        time.month = *month;
+        time.year = *year;
+    } else {
+        return std::nullopt;
+    }
+    if (!takeChar(rest, 'T')) {
+        if (rest.empty() || rest.front() != ' ') return std::nullopt;
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    }
+    if (!takeTimeOfDay(rest, time)) return std::nullopt;
+    const std::optional<SampleMs> at = sampleMsOf(time);
+    if (!at) return std::nullopt;
+    return TypedTime{*at, false};
+}
+
 std::string formatDate(SampleMs at) {
     const CivilTime t = civilTime(at);
     char buffer[48];

@@ -48,6 +48,19 @@ std::optional<SampleMs> sampleMsOf(const CivilTime& time) noexcept;
 // scale; nullopt for any other text or a date or time that does not exist.
 std::optional<SampleMs> parseLocalDateTime(std::string_view text) noexcept;
 
+// A time as an operator types it for a range's end: a date and time,
+// "DD.MM.YYYY HH:MM[:SS]" (as the chart and the messages show times) or
+// "YYYY-MM-DD HH:MM[:SS]" (T accepted instead of the blank), or a time of
+// day alone, "HH:MM[:SS]". The hour, the day and the month may have one
+// digit; blanks around the text are ignored.
+struct TypedTime {
+    SampleMs at = 0;         // a point on the scale, or with timeOfDay the milliseconds since midnight
+    bool timeOfDay = false;  // no date given: it lies on a day the caller chooses
+    friend bool operator==(const TypedTime&, const TypedTime&) = default;
+};
+// nullopt for any other text, or a date or time that does not exist.
+std::optional<TypedTime> parseTypedTime(std::string_view text) noexcept;
+
 std::string formatDate(SampleMs at);      // "01.03.2024"
 std::string formatTime(SampleMs at);      // "23:59:05"
 std::string formatDateTime(SampleMs at);  // "01.03.2024 23:59:05"

@@ -121,16 +121,19 @@ void ConversionRun::keepRange(const TimeRange& range, const std::string& input) 
     const std::int64_t start = preview::sampleMs(*earliest);
     const std::int64_t end = preview::sampleMs(*latest);
     const std::string span = trf("the recording runs from %1 to %2", {timeText(start), timeText(end)});
-    const auto check = [&](const std::optional<std::int64_t>& at, std::string_view lies) {
-        if (at && (*at < start || *at > end)) fail(input, "", substitute(lies, {timeText(*at), span}));
-    };
-    check(range.from, tr("the range's start %1 lies outside the recording; %2"));
-    check(range.to, tr("the range's end %1 lies outside the recording; %2"));
-    const std::int64_t from = range.from.value_or(start);
-    const std::int64_t to = range.to.value_or(end);
-    if (from > to) fail(input, "", trf("the range's start %1 is after its end %2", {timeText(from), timeText(to)}));
-    const std::optional<preview::RecordRange> records = preview::recordsInInterval(times, from, to);
-    if (!records) fail(input, "", trf("no record lies in the range %1 – %2; %3", {timeText(from), timeText(to), span}));
+    // A range reaching past the recording's ends converts the part that
+    // overlaps it; only a range holding no record is an error.
+    const TimeRange dated = range.onDayOf(start);
+    if (dated.from && dated.to && *dated.from > *dated.to)
+        fail(input, "", trf("the range's start %1 is after its end %2", {timeText(*dated.from), timeText(*dated.to)}));
+    const std::int64_t from = std::max(dated.from.value_or(start), start);
+    const std::int64_t to = std::min(dated.to.value_or(end), end);
+    const std::optional<preview::RecordRange> records =
+        from <= to ? preview::recordsInInterval(times, from, to) : std::nullopt;
+    if (!records) {
+        fail(input, "", trf("no record lies in the range %1 – %2; %3",
+                            {timeText(dated.from.value_or(start)), timeText(dated.to.value_or(end)), span}));
+    }
     if (records->first == 0 && records->last + 1 == times.size()) return;
     store_.keepRecords(records->first, records->last);
 }

@@ -28,18 +28,6 @@ constexpr double kClickPixels = 3.0;
 // Each notch of the wheel shows this share of the span.
 constexpr double kWheelZoom = 0.8;
 
-bool digitsAt(const std::string& text, std::size_t at, std::size_t count) {
-    for (std::size_t i = at; i < at + count; ++i)
-        if (text[i] < '0' || text[i] > '9') return false;
-    return true;
-}
-
-int numberAt(const std::string& text, std::size_t at, std::size_t count) {
-    int value = 0;
-    for (std::size_t i = at; i < at + count; ++i) value = value * 10 + (text[i] - '0');
-    return value;
-}
-
 std::string trimmed(const std::string& text) {
     const std::size_t first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return {};
@@ -47,26 +35,6 @@ std::string trimmed(const std::string& text) {
 }
 
 }  // namespace
-
-std::optional<std::int64_t> parseTypedDateTime(const std::string& typed) {
-    const std::string text = trimmed(typed);
-    if (auto iso = preview::parseLocalDateTime(text)) return *iso;
-    // DD.MM.YYYY HH:MM:SS, as the chart shows times.
-    if (text.size() != 19 || text[2] != '.' || text[5] != '.' || (text[10] != ' ' && text[10] != 'T') ||
-        text[13] != ':' || text[16] != ':')
-        return std::nullopt;
-    if (!digitsAt(text, 0, 2) || !digitsAt(text, 3, 2) || !digitsAt(text, 6, 4) || !digitsAt(text, 11, 2) ||
-        !digitsAt(text, 14, 2) || !digitsAt(text, 17, 2))
-        return std::nullopt;
-    preview::CivilTime time;
-    time.day = numberAt(text, 0, 2);
-    time.month = numberAt(text, 3, 2);
-    time.year = numberAt(text, 6, 4);
-    time.hour = numberAt(text, 11, 2);
-    time.minute = numberAt(text, 14, 2);
-    time.second = numberAt(text, 17, 2);
-    return preview::sampleMsOf(time);
-}
 
 PreviewModel::PreviewModel() = default;
 
@@ -270,20 +238,32 @@ std::string PreviewModel::toText() const {
 std::optional<std::string> PreviewModel::typeRange(const std::string& from, const std::string& to) {
     if (!model_) return error_;
     const TimeWindow full = model_->fullWindow();
-    constexpr const char* kExample = "01.03.2024 23:55:00";
-    std::optional<std::int64_t> start = full.from;
-    std::optional<std::int64_t> end = full.to;
-    if (!trimmed(from).empty()) start = parseTypedDateTime(from);
-    if (!start) return "Начало интервала не распознано: введите дату и время, например " + std::string(kExample);
-    if (!trimmed(to).empty()) end = parseTypedDateTime(to);
-    if (!end) return "Конец интервала не распознан: введите дату и время, например " + std::string(kExample);
-    const std::string recording =
-        " (запись: " + preview::formatDateTime(full.from) + " – " + preview::formatDateTime(full.to) + ")";
-    if (*start < full.from || *start > full.to) return "Начало интервала лежит вне записи" + recording;
-    if (*end < full.from || *end > full.to) return "Конец интервала лежит вне записи" + recording;
-    if (*start > *end) return std::string("Начало интервала позже его конца");
-    if (!model_->recordsIn(*start, *end)) return std::string("В интервале нет ни одной записи");
-    view_->select(*start, *end);
+    constexpr const char* kExamples = "01.03.2024 23:55:00, 01.03.2024 23:55 или 23:55";
+    TimeRange typed;
+    if (!trimmed(from).empty()) {
+        const std::optional<preview::TypedTime> start = preview::parseTypedTime(from);
+        if (!start) return "Начало интервала не распознано: введите дату и время, например " + std::string(kExamples);
+        typed.from = start->at;
+        typed.fromTimeOfDay = start->timeOfDay;
+    }
+    if (!trimmed(to).empty()) {
+        const std::optional<preview::TypedTime> end = preview::parseTypedTime(to);
+        if (!end) return "Конец интервала не распознан: введите дату и время, например " + std::string(kExamples);
+        typed.to = end->at;
+        typed.toTimeOfDay = end->timeOfDay;
+    }
+    // A time of day alone lies on the recording's first day, as zetconv
+    // takes it; a range reaching past the recording selects the part of it
+    // inside, as a conversion of it would convert.
+    const TimeRange dated = typed.onDayOf(full.from);
+    const std::int64_t start = std::max(dated.from.value_or(full.from), full.from);
+    const std::int64_t end = std::min(dated.to.value_or(full.to), full.to);
+    if (dated.from && dated.to && *dated.from > *dated.to) return std::string("Начало интервала позже его конца");
+    if (start > end || !model_->recordsIn(start, end)) {
+        return "В интервале нет ни одной записи (запись: " + preview::formatDateTime(full.from) + " – " +
+               preview::formatDateTime(full.to) + ")";
+    }
+    view_->select(start, end);
     return std::nullopt;
 }
 

@@ -80,9 +80,11 @@ public:
     // empty without a selection.
     std::string fromText() const;
     std::string toText() const;
-    // Typed ends ("01.03.2024 23:55:00" or "2024-03-01 23:55:00"; empty for
-    // the recording's start or end) become the selection. Returns the
-    // message to show when they do not make a range of the recording.
+    // Typed ends (the forms of preview::parseTypedTime: "01.03.2024 23:55",
+    // "2024-03-01 23:55:00", or "23:55" on the recording's first day; empty
+    // for the recording's start or end) become the selection, cut to the
+    // recording where they reach past it. Returns the message to show when
+    // they are not understood or hold no record.
     std::optional<std::string> typeRange(const std::string& from, const std::string& to);
 
     // The selection as the row's range; nullopt with `why` set when there is
@@ -139,9 +141,5 @@ private:
     std::optional<preview::Point> pointer_;
     std::optional<Drag> drag_;
 };
-
-// "01.03.2024 23:55:00" or "2024-03-01 23:55:00" (T instead of the blank
-// accepted) as a point on the sample-time scale.
-std::optional<std::int64_t> parseTypedDateTime(const std::string& text);
 
 }  // namespace zet

@@ -101,6 +101,8 @@ TEST_F(RangeConversionTest, OutputsEqualThoseOfTheCutRecording) {
         std::size_t first, last;     // the records the range holds
         bool openStart, openEnd;     // an end left out
         std::int64_t widenMs;        // the range reaches this far beyond both records
+        bool timesOfDay = false;     // both ends given as times of day alone
+        std::int64_t outsideMs = 0;  // an end at the recording's first or last record reaches this far past it
     } cases[] = {
         {"first record", 0, 0, false, false, 0},
         {"last record", last, last, false, false, 0},
@@ -110,12 +112,20 @@ TEST_F(RangeConversionTest, OutputsEqualThoseOfTheCutRecording) {
         {"across midnight", 250, 350, false, false, 0},
         {"from a time to the end", 310, last, false, true, 0},
         {"from the start to a time", 0, 42, true, false, 999},
+        {"from before the recording", 0, 42, false, false, 0, false, 3'600'000},
+        {"to after the recording", 310, last, false, false, 0, false, 1000},
+        {"over the whole recording and beyond", 0, last, false, false, 0, false, 86'400'000},
+        {"times of day across midnight", 250, 350, false, false, 0, true},
     };
+    constexpr std::int64_t kMsPerDay = 86'400'000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TimeRange range;
-        if (!c.openStart) range.from = timeOf(whole, c.first) - (c.first > 0 ? c.widenMs : 0);
-        if (!c.openEnd) range.to = timeOf(whole, c.last) + (c.last < last ? c.widenMs : 0);
+        if (!c.openStart) range.from = timeOf(whole, c.first) - (c.first > 0 ? c.widenMs : c.outsideMs);
+        if (!c.openEnd) range.to = timeOf(whole, c.last) + (c.last < last ? c.widenMs : c.outsideMs);
+        if (c.timesOfDay) {
+            range = {*range.from % kMsPerDay, *range.to % kMsPerDay, true, true};
+        }
         testing::RecordingBuilder cut = whole;
         cut.records.assign(whole.records.begin() + std::ptrdiff_t(c.first),
                            whole.records.begin() + std::ptrdiff_t(c.last) + 1);
@@ -152,9 +162,11 @@ TEST_F(RangeConversionTest, RangesThatCannotBeConvertedNameTheFile) {
         std::optional<std::int64_t> from, to;
         const char* says;
     } cases[] = {
-        {"start before the recording", &whole, start - 1000, std::nullopt, "start 01.03.2024 23:54:59 lies outside"},
-        {"end after the recording", &whole, std::nullopt, end + 1, "lies outside the recording"},
-        {"start after the recording", &whole, end + 60000, std::nullopt, "lies outside the recording"},
+        {"wholly before the recording", &whole, start - 60000, start - 1000,
+         "no record lies in the range 01.03.2024 23:54:00 – 01.03.2024 23:54:59; the recording runs from 01.03.2024 "
+         "23:55:00 to 02.03.2024 00:05:00"},
+        {"start after the recording", &whole, end + 60000, std::nullopt,
+         "no record lies in the range 02.03.2024 00:06:00 – 02.03.2024 00:05:00"},
         {"start after end", &whole, start + 5000, start + 4000, "is after its end"},
         {"between two records", &whole, start + 100, start + 900, "no record lies in the range"},
         {"a recording without records", &empty, start, std::nullopt, "holds no record"},
