@@ -124,6 +124,9 @@ void TfrmMain::createActions() {
     aOpenFiles = make("aOpenFiles", QStringLiteral("Открыть..."), true);
     aStart = make("aStart", QStringLiteral("Старт"), false);
     aStop = make("aStop", QStringLiteral("Стоп"), false);
+    // Enabled at any time: a folder set during a run counts from its next
+    // recording on.
+    aMore = make("aMore", qtText(zet::layout::kControls[zet::layout::controlIndex("btnMore")].caption), true);
 }
 
 void TfrmMain::createControls() {
@@ -158,6 +161,7 @@ void TfrmMain::createControls() {
     chb6110 = findChild<QCheckBox*>(QStringLiteral("chb6110"), Qt::FindDirectChildrenOnly);
     chbMDB = findChild<QCheckBox*>(QStringLiteral("chbMDB"), Qt::FindDirectChildrenOnly);
     cbCerberus = findChild<QCheckBox*>(QStringLiteral("cbCerberus"), Qt::FindDirectChildrenOnly);
+    btnMore = findChild<QPushButton*>(QStringLiteral("btnMore"), Qt::FindDirectChildrenOnly);
     setUpList();
 }
 
@@ -248,11 +252,33 @@ std::string TfrmMain::chooseOutputFolder(const std::string& startIn) {
     return chooseFolder_(this, qtText(startIn)).toStdString();
 }
 
+void TfrmMain::showOutputFolder(const std::string& folder) {
+    lvFiles->horizontalHeaderItem(1)->setText(qtText(zet::WindowModel::resultColumnTitle(folder)));
+}
+
+QMenu* TfrmMain::moreMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("moreMenu"));
+    menu->addAction(qtText(zet::layout::kChooseOutputFolder), this, [this] { model_.chooseOutputFolder(); });
+    QAction* beside = menu->addAction(qtText(zet::layout::kOutputsBesideRecordings), this,
+                                      [this] { model_.clearOutputFolder(); });
+    beside->setCheckable(true);
+    beside->setChecked(model_.outputFolder().empty());
+    beside->setEnabled(!model_.outputFolder().empty());
+    return menu;
+}
+
+void TfrmMain::aMoreExecute() {
+    std::unique_ptr<QMenu> menu(moreMenu());
+    menu->exec(btnMore->mapToGlobal(QPoint(0, btnMore->height())));
+}
+
 void TfrmMain::connectHandlers() {
     connect(aOpen, &QAction::triggered, this, &TfrmMain::aOpenExecute);
     connect(aOpenFiles, &QAction::triggered, this, &TfrmMain::aOpenFilesExecute);
     connect(aStart, &QAction::triggered, this, &TfrmMain::aStartExecute);
     connect(aStop, &QAction::triggered, this, &TfrmMain::aStopExecute);
+    connect(aMore, &QAction::triggered, this, &TfrmMain::aMoreExecute);
 
     // The list's change event: rows added or removed, a caption edited, the
     // current row or the selection changed. A result cell's new text is not

@@ -64,6 +64,10 @@ public:
     void aOpenFilesExecute();
     void aStartExecute();
     void aStopExecute();
+    // "Ещё ▾": the menu of what goes beyond the three outputs, under the
+    // button; moreMenu() is that menu (the caller owns it).
+    void aMoreExecute();
+    QMenu* moreMenu();
     void lvFilesChange();
 
     // Paths from the command line or dropped onto the list: the .zet files
@@ -87,8 +91,8 @@ public:
     // Opens a folder in the desktop's file manager.
     using FolderOpener = std::function<void(const QString& folder)>;
     void setFolderOpener(FolderOpener opener);
-    // Asks for the folder for the results when a recording's folder takes
-    // no new file; empty: cancelled.
+    // Asks for the folder for the results ("Папка для результатов…", or
+    // when a recording's folder takes no new file); empty: cancelled.
     using FolderChooser = std::function<QString(QWidget* parent, const QString& startIn)>;
     void setFolderChooser(FolderChooser chooser);
     // Stands in for the system's answer to whether a folder takes new files.
@@ -126,6 +130,7 @@ private:
     void showError(const std::string& message) override;
     void closeWindow() override;
     std::string chooseOutputFolder(const std::string& startIn) override;
+    void showOutputFolder(const std::string& folder) override;
 
     // Controls, in tab order.
     QTableWidget* lvFiles = nullptr;
@@ -135,12 +140,14 @@ private:
     QCheckBox* chbMDB = nullptr;
     QPushButton* Button1 = nullptr;
     QCheckBox* cbCerberus = nullptr;
+    QPushButton* btnMore = nullptr;
 
     QAction* aConvert = nullptr;
     QAction* aOpen = nullptr;
     QAction* aOpenFiles = nullptr;
     QAction* aStart = nullptr;
     QAction* aStop = nullptr;
+    QAction* aMore = nullptr;
 
     // The rows the context menu and the Delete key act on: the selected one.
     std::vector<std::size_t> selectedRows() const;

@@ -45,6 +45,7 @@ static_assert(controlId(layout::controlIndex("chb6110")) == TfrmMain::chb6110Id)
 static_assert(controlId(layout::controlIndex("chbMDB")) == TfrmMain::chbMDBId);
 static_assert(controlId(layout::controlIndex("Button1")) == TfrmMain::Button1Id);
 static_assert(controlId(layout::controlIndex("cbCerberus")) == TfrmMain::cbCerberusId);
+static_assert(controlId(layout::controlIndex("btnMore")) == TfrmMain::btnMoreId);
 
 const wchar_t* windowClassOf(layout::ControlKind kind) {
     return kind == layout::ControlKind::List ? WC_LISTVIEWW : WC_BUTTONW;
@@ -264,6 +265,7 @@ LRESULT TfrmMain::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                     case btnAddId: aOpenFilesExecute(); return 0;
                     case Button2Id: aStartExecute(); return 0;
                     case Button1Id: aStopExecute(); return 0;
+                    case btnMoreId: aMoreExecute(); return 0;
                     default: break;
                 }
             }
@@ -560,6 +562,46 @@ void TfrmMain::closeWindow() {
 
 std::string TfrmMain::chooseOutputFolder(const std::string& startIn) {
     return windows::toUtf8(chooseFolder_(window_, windows::toWide(startIn)));
+}
+
+void TfrmMain::showOutputFolder(const std::string& folder) {
+    std::wstring title = windows::toWide(WindowModel::resultColumnTitle(folder));
+    LVCOLUMNW header{};
+    header.mask = LVCF_TEXT;
+    header.pszText = title.data();
+    ListView_SetColumn(list(), 1, &header);
+}
+
+HMENU TfrmMain::createMoreMenu() const {
+    const HMENU menu = CreatePopupMenu();
+    const std::wstring choose = windows::toWide(layout::kChooseOutputFolder);
+    const std::wstring beside = windows::toWide(layout::kOutputsBesideRecordings);
+    const bool set = !model_.outputFolder().empty();
+    AppendMenuW(menu, MF_STRING, chooseOutputFolderCommand, choose.c_str());
+    AppendMenuW(menu, MF_STRING | (set ? MF_UNCHECKED : MF_CHECKED | MF_GRAYED), outputsBesideRecordingsCommand,
+                beside.c_str());
+    return menu;
+}
+
+void TfrmMain::moreCommand(MoreCommand command) {
+    switch (command) {
+        case chooseOutputFolderCommand:
+            model_.chooseOutputFolder();
+            // No folder is held after a dialog.
+            returnToProgramFolder();
+            break;
+        case outputsBesideRecordingsCommand: model_.clearOutputFolder(); break;
+    }
+}
+
+void TfrmMain::aMoreExecute() {
+    RECT button{};
+    GetWindowRect(control(btnMoreId), &button);
+    const HMENU menu = createMoreMenu();
+    const UINT chosen = UINT(TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_NONOTIFY,
+                                            button.left, button.bottom, 0, window_, nullptr));
+    DestroyMenu(menu);
+    if (chosen != 0) moreCommand(MoreCommand(chosen));
 }
 
 int runMessageLoop(TfrmMain& window) {

@@ -59,6 +59,7 @@ public:
         chbMDBId,
         Button1Id,
         cbCerberusId,
+        btnMoreId,
     };
 
     // Creates the window (not shown yet) with its controls, list empty.
@@ -82,6 +83,13 @@ public:
     void aOpenFilesExecute();
     void aStartExecute();
     void aStopExecute();
+    // "Ещё ▾": the menu of what goes beyond the three outputs, under the
+    // button. Its commands, the menu as shown (the caller destroys it) and
+    // what each does.
+    enum MoreCommand : UINT { chooseOutputFolderCommand = 1, outputsBesideRecordingsCommand };
+    void aMoreExecute();
+    HMENU createMoreMenu() const;
+    void moreCommand(MoreCommand command);
     void lvFilesChange();
 
     // The list's context menu on the selected row: its commands, the menu
@@ -94,8 +102,8 @@ public:
     // Opens a folder in Explorer.
     using FolderOpener = std::function<void(const std::wstring& folder)>;
     void setFolderOpener(FolderOpener opener) { openFolder_ = std::move(opener); }
-    // Asks for the folder for the results when a recording's folder takes
-    // no new file; empty: cancelled.
+    // Asks for the folder for the results ("Папка для результатов…", or
+    // when a recording's folder takes no new file); empty: cancelled.
     using FolderChooser = std::function<std::wstring(HWND owner, const std::wstring& startIn)>;
     void setFolderChooser(FolderChooser chooser) { chooseFolder_ = std::move(chooser); }
     // Stands in for the system's answer to whether a folder takes new files.
@@ -149,6 +157,7 @@ private:
     void showError(const std::string& message) override;
     void closeWindow() override;
     std::string chooseOutputFolder(const std::string& startIn) override;
+    void showOutputFolder(const std::string& folder) override;
 
     HWND window_ = nullptr;
     UINT dpi_ = 96;

@@ -30,7 +30,7 @@ inline constexpr std::string_view kFontName = "Tahoma";
 // The font's character height in pixels (a Win32 height of -11).
 inline constexpr int kFontPixelSize = 11;
 
-inline constexpr std::array<Control, 7> kControls{{
+inline constexpr std::array<Control, 8> kControls{{
     {"lvFiles", ControlKind::List, 8, 39, 823, 488, "", ""},
     {"btnAdd", ControlKind::Button, 8, 8, 89, 25, "Открыть...", "aOpenFiles"},
     {"Button2", ControlKind::Button, 103, 8, 90, 25, "Старт", "aStart"},
@@ -38,7 +38,14 @@ inline constexpr std::array<Control, 7> kControls{{
     {"chbMDB", ControlKind::CheckBox, 557, 8, 154, 25, "Medco (*.mdb)", ""},
     {"Button1", ControlKind::Button, 199, 8, 90, 25, "Стоп", "aStop"},
     {"cbCerberus", ControlKind::CheckBox, 717, 8, 114, 25, "Cerberus (*.log)", ""},
+    // What goes beyond the three outputs (the folder for the results) opens
+    // as a menu under it.
+    {"btnMore", ControlKind::Button, 295, 8, 85, 25, "Ещё ▾", "aMore"},
 }};
+
+// The items of the "Ещё ▾" menu.
+inline constexpr std::string_view kChooseOutputFolder = "Папка для результатов…";
+inline constexpr std::string_view kOutputsBesideRecordings = "Результаты рядом с записями";
 
 // The list's column titles, left to right.
 inline constexpr std::array<std::string_view, 2> kListColumns{"Файл ЗЕТ6120", "Результат"};

@@ -14,7 +14,9 @@
 #include "app/preview/chart_axes.h"
 #include "app/preview/chart_view.h"
 #include "app/run/recording_folders.h"
+#include "app/window/control_layout.h"
 #include "base/folders.h"
+#include "base/error.h"
 #include "base/native_file.h"
 
 namespace zet {
@@ -180,6 +182,27 @@ bool WindowModel::closeRequested() {
     return false;
 }
 
+namespace {
+
+// "1 файл", "2 файла", "5 файлов".
+std::string filesInWords(std::size_t count) {
+    const std::size_t lastTwo = count % 100;
+    const std::size_t last = count % 10;
+    const char* word = (lastTwo >= 11 && lastTwo <= 14) ? "файлов"
+                       : last == 1                       ? "файл"
+                       : (last >= 2 && last <= 4)        ? "файла"
+                                                         : "файлов";
+    return std::to_string(count) + " " + word;
+}
+
+}  // namespace
+
+std::string WindowModel::failuresText(std::size_t failed, std::size_t converted, const std::string& onlyFailure) {
+    const std::string count = "Не удалось преобразовать " + filesInWords(failed) + " из " + std::to_string(converted);
+    if (failed == 1) return count + ":\n" + onlyFailure;
+    return count + ": причина указана в столбце «Результат» у каждого.";
+}
+
 void WindowModel::start() {
     if (state_ != State::Idle) return;
     // Nothing would be written: say so, and leave the list and its state
@@ -196,23 +219,46 @@ void WindowModel::start() {
         shell_.makeListReadOnly();
     }
     if (formatsSource_) run_.setFormats(formatsSource_());
-    outputFolder_.reset();
+    askedFolder_.reset();
     throttle_.restart();
 
-    std::optional<std::string> failure;
-    try {
-        run_.run();
-    } catch (const std::exception& error) {
-        failure = error.what();
-        if (failure->empty()) failure = std::string(kUnknownError);
-    } catch (...) {
-        failure = std::string(kUnknownError);
+    // Every row tells of this run only: what an earlier run wrote goes, a
+    // range stays named.
+    for (std::size_t row = 0; row < rows_.size(); ++row) setItemText(row, {});
+
+    // Row after row from the first; a failed recording is told in its row
+    // and the run goes on with the next, as zetconv does. The outputs are
+    // chosen once, as the run starts.
+    context_.resetYields();
+    const OutputChoices outputs = currentOutputChoices();
+    std::size_t failed = 0;
+    std::size_t reached = 0;
+    std::string firstFailure;
+    for (std::size_t item = 0; item < rows_.size(); ++item) {
+        reached = item + 1;
+        try {
+            run_.convertItem(item, outputs);
+        } catch (const ConvertError& error) {
+            // The run has put the error and what was written into the row.
+            if (failed++ == 0) firstFailure = error.what();
+        } catch (const std::exception& error) {
+            const std::string message = *error.what() != '\0' ? error.what() : std::string(kUnknownError);
+            if (failed++ == 0) firstFailure = message;
+            setItemText(item, "ошибка: " + message);
+        } catch (...) {
+            if (failed++ == 0) firstFailure = kUnknownError;
+            setItemText(item, "ошибка: " + std::string(kUnknownError));
+        }
+        if (context_.stopRequested()) break;
+        context_.yield();
+        if (context_.stopRequested()) break;
     }
-    // Whatever ended the run, the window is idle again; a failed file's
-    // result cell says what was written and the error.
+    // Rows a stop left unreached say so, rather than nothing.
+    for (std::size_t row = reached; row < rows_.size(); ++row) setItemText(row, std::string(kNotStarted));
+
     state_ = State::Idle;
     applyActions();
-    if (failure) shell_.showError(*failure);
+    if (failed > 0) shell_.showError(failuresText(failed, reached, firstFailure));
     if (closePending_) {
         closePending_ = false;
         shell_.closeWindow();
@@ -238,13 +284,49 @@ OutputChoices WindowModel::currentOutputChoices() const { return shell_.outputCh
 
 TimeRange WindowModel::itemRange(std::size_t item) const { return rows_.at(item).range; }
 
+bool WindowModel::folderTakesFiles(const std::string& folder) const {
+    return folderWritable_ ? folderWritable_(folder) : native::canCreateFilesIn(folder);
+}
+
+std::string WindowModel::askForFolder(const std::string& startIn) {
+    for (;;) {
+        std::string chosen = shell_.chooseOutputFolder(startIn);
+        if (chosen.empty() || folderTakesFiles(chosen)) return chosen;
+        // Refused at once, not when the run comes to write there.
+        shell_.showError("В папку " + chosen + " нельзя записать: носитель только для чтения или нет прав на запись. " +
+                         "Выберите другую папку.");
+    }
+}
+
+bool WindowModel::chooseOutputFolder() {
+    std::string startIn = outputFolder_;
+    if (startIn.empty() && !rows_.empty()) startIn = folderOf(rows_.front().path);
+    std::string chosen = askForFolder(startIn);
+    if (chosen.empty()) return false;
+    outputFolder_ = std::move(chosen);
+    shell_.showOutputFolder(outputFolder_);
+    return true;
+}
+
+std::string WindowModel::resultColumnTitle(const std::string& outputFolder) {
+    std::string title(layout::kListColumns[1]);
+    if (!outputFolder.empty()) title += " — в папку " + outputFolder;
+    return title;
+}
+
+void WindowModel::clearOutputFolder() {
+    if (outputFolder_.empty()) return;
+    outputFolder_.clear();
+    shell_.showOutputFolder(outputFolder_);
+}
+
 std::string WindowModel::itemOutputFolder(std::size_t item) {
+    if (!outputFolder_.empty()) return outputFolder_;
     std::string folder = folderOf(rows_.at(item).path);
     if (folder.empty()) folder = ".";
-    const bool writable = folderWritable_ ? folderWritable_(folder) : native::canCreateFilesIn(folder);
-    if (writable) return {};
-    if (!outputFolder_) outputFolder_ = shell_.chooseOutputFolder(folder);
-    return *outputFolder_;
+    if (folderTakesFiles(folder)) return {};
+    if (!askedFolder_) askedFolder_ = askForFolder(folder);
+    return *askedFolder_;
 }
 
 std::size_t WindowModel::itemCount() const { return rows_.size(); }
@@ -252,8 +334,11 @@ std::size_t WindowModel::itemCount() const { return rows_.size(); }
 std::string WindowModel::itemPath(std::size_t item) const { return rows_.at(item).path; }
 
 void WindowModel::setItemText(std::size_t item, const std::string& text) {
-    rows_.at(item).result = text;
-    shell_.showResult(item, text);
+    Row& row = rows_.at(item);
+    // A row converting a range names it before whatever the run says.
+    const std::string range = rangeText(row.range);
+    row.result = range.empty() ? text : text.empty() ? range : range + "; " + text;
+    shell_.showResult(item, row.result);
 }
 
 }  // namespace zet

@@ -11,16 +11,22 @@
 // through the shell; the run reads its paths from these rows and writes its
 // results into them. The list is editable until the first run (an edit in
 // place changes the path the run converts) and read-only from then on. A
-// run converts every row from the first, reads the output choices once,
-// and whatever ends it (the last row, a stop, an error) the window is idle
-// again afterwards; an error's message is shown after that. A close asked
-// for during a run requests a stop and closes once the run has returned.
+// run converts every row from the first and reads the output choices once.
+// Each row tells of that run only: "Старт" clears every result (a row's
+// range stays named before it), a failed recording's row says "ошибка: …"
+// and the run goes on with the next row, rows a stop left unreached say
+// "не начато". Whatever ends it the window is idle again afterwards, and
+// only when recordings failed one message says how many. A close asked for
+// during a run requests a stop and closes once the run has returned.
 //
 // The model is the run's host: the run's yields come here, and the shell's
 // events are let through at most once per event interval (EventThrottle).
-// A recording whose folder takes no new file (a read-only card or share)
-// has its outputs written into a folder the operator is asked for, once per
-// run; cancelled, its outputs fail as they would beside it.
+// The outputs go beside each recording, or into a folder the operator set
+// on purpose (shown by the shell while set). Without one, a recording whose
+// folder takes no new file (a read-only card or share) has its outputs
+// written into a folder the operator is asked for, once per run; cancelled,
+// its outputs fail as they would beside it. Either chooser refuses a folder
+// that takes no new file.
 #pragma once
 
 #include <cstdint>
@@ -133,15 +139,38 @@ public:
     // Whether a drop of these paths may fill the list: a .zet file or a
     // folder among them (what the folder holds is seen on the drop).
     static bool mayHoldRecordings(const std::vector<std::string>& paths);
+    // "Папка для результатов…": asks the operator for a folder every
+    // recording's outputs then go into, until cleared; a folder that takes
+    // no new file is refused at once, said why, and asked for again.
+    // Returns whether one was set (false: cancelled, the folder stays as it
+    // was). Taken at any time: a run takes it from its next recording on.
+    bool chooseOutputFolder();
+    // "Результаты рядом с записями": the outputs go beside each recording again.
+    void clearOutputFolder();
+    // The folder set on purpose; empty: beside each recording.
+    const std::string& outputFolder() const noexcept { return outputFolder_; }
+    // The title of the list's result column, which says where the outputs
+    // go while a folder is set: "Результат — в папку D:\\Отчёты".
+    static std::string resultColumnTitle(const std::string& outputFolder);
+
     // The text shown for a failure that carries no message of its own.
     static constexpr std::string_view kUnknownError = "Неизвестная ошибка";
     // The result cell's text for a range: "интервал 10:32:05 – 14:05:40".
     static std::string rangeText(const TimeRange& range);
+    // A row a stop left unreached.
+    static constexpr std::string_view kNotStarted = "не начато";
+    // The one message after a run in which recordings failed: how many of
+    // those the run came to, and with one alone its error.
+    static std::string failuresText(std::size_t failed, std::size_t converted, const std::string& onlyFailure);
     // The message of "Старт" with no output ticked.
     static constexpr std::string_view kNoOutputChosen = "Не выбран ни один формат: отметьте .6110, .mdb или .log";
 
 private:
     void applyActions();
+    bool folderTakesFiles(const std::string& folder) const;
+    // The shell's folder chooser until it gives a folder that takes files,
+    // or is cancelled (empty).
+    std::string askForFolder(const std::string& startIn);
 
     // RunHost
     void yield() override;
@@ -161,9 +190,12 @@ private:
     std::function<void()> yieldObserver_;
     std::function<DateTimeFormats()> formatsSource_;
     std::function<bool(const std::string&)> folderWritable_;
-    // The folder for the results asked for in this run (once per run):
-    // nullopt before asking, empty when the operator cancelled.
-    std::optional<std::string> outputFolder_;
+    // The folder for the results set on purpose (empty: none).
+    std::string outputFolder_;
+    // Without one, the folder asked for in this run for recordings whose
+    // own folder takes no file (once per run): nullopt before asking,
+    // empty when the operator cancelled.
+    std::optional<std::string> askedFolder_;
     EventThrottle throttle_;
 
     RunContext context_{*this};

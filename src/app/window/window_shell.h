@@ -60,6 +60,9 @@ public:
     // Asks the operator for a folder for the results ("Папка для
     // результатов"), starting in `startIn`; empty when cancelled.
     virtual std::string chooseOutputFolder(const std::string& startIn) = 0;
+    // Shows the folder the outputs go into, set on purpose; empty: beside
+    // each recording.
+    virtual void showOutputFolder(const std::string& folder) = 0;
 };
 
 }  // namespace zet

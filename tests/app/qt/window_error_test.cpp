@@ -63,7 +63,8 @@ private Q_SLOTS:
             probe.tick("chb6110");
             probe.start();
             QCOMPARE(probe.errors.size(), 1);
-            QVERIFY2(probe.errors.first().startsWith(c.says), qPrintable(probe.errors.first()));
+            QVERIFY2(probe.errors.first().startsWith("Не удалось преобразовать 1 файл из 1:\n" + c.says),
+                     qPrintable(probe.errors.first()));
             QVERIFY2(probe.result(0).startsWith("ошибка: " + c.says), qPrintable(probe.result(0)));
         }
         zet::setLanguage(zet::Language::english);
@@ -83,15 +84,16 @@ private Q_SLOTS:
 
         QCOMPARE(probe.errors.size(), 1);
         QVERIFY(!readError(missing).isEmpty());
-        QCOMPARE(probe.errors.first(), readError(missing));
-        QVERIFY(probe.errors.first().startsWith(missing));
+        // One message after the run, counting the failures; the run went on.
+        QCOMPARE(probe.errors.first(), "Не удалось преобразовать 1 файл из 3:\n" + readError(missing));
+        QVERIFY(readError(missing).startsWith(missing));
         QVERIFY(probe.errors.first().contains("No such file or directory"));
         QCOMPARE(window.windowState(), TfrmMain::WindowState::Idle);
         QCOMPARE(probe.actionStates(), QStringLiteral("101"));
         QCOMPARE(probe.result(0), withExtension(good, ".6110"));
         QCOMPARE(probe.result(1), "ошибка: " + readError(missing));
-        QCOMPARE(probe.result(2), QString());
-        QVERIFY(!QFileInfo::exists(withExtension(later, ".6110")));
+        QCOMPARE(probe.result(2), withExtension(later, ".6110"));
+        QVERIFY(QFileInfo::exists(withExtension(later, ".6110")));
     }
 
     // The output cannot be created (a folder has its name): the row says so,
@@ -109,7 +111,8 @@ private Q_SLOTS:
         probe.start();
 
         QCOMPARE(probe.errors.size(), 1);
-        QVERIFY2(probe.errors.first().startsWith(output), qPrintable(probe.errors.first()));
+        QVERIFY2(probe.errors.first().startsWith("Не удалось преобразовать 1 файл из 1:\n" + output),
+                 qPrintable(probe.errors.first()));
         QVERIFY2(probe.result(0).startsWith("ошибка: " + output + ": cannot create the file"),
                  qPrintable(probe.result(0)));
         QCOMPARE(probe.actionStates(), QStringLiteral("101"));

@@ -238,7 +238,9 @@ private Q_SLOTS:
 
         probe.start();
         QVERIFY2(probe.errors.size() == 1, qPrintable(probe.errors.join('\n')));
-        QCOMPARE(probe.result(0), withExtension(input, ".6110"));
+        // The row still names its range.
+        QCOMPARE(probe.result(0),
+                 QString::fromStdString(zet::WindowModel::rangeText(range)) + "; " + withExtension(input, ".6110"));
         // Records one second apart on whole seconds: those from the first
         // whole second at or after the start to the last at or before the end.
         const std::int64_t first = (selected.from + 999) / 1000 * 1000;

@@ -85,7 +85,7 @@ private Q_SLOTS:
         QCOMPARE(probe.list()->rowCount(), 2);
         QCOMPARE(window.isVisible(), action != QLatin1String("close"));
         if (action == QLatin1String("truncate")) {
-            QCOMPARE(probe.errors, QStringList{changed});
+            QCOMPARE(probe.errors, QStringList{"Не удалось преобразовать 1 файл из 2:\n" + changed});
         } else {
             QVERIFY(probe.errors.isEmpty());
             QVERIFY(!anyOutput(inputs[1]));

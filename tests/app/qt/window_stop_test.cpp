@@ -77,7 +77,7 @@ private Q_SLOTS:
         QCOMPARE(statesWhileUnwinding, QStringLiteral("000"));
         QVERIFY(!shownAtStop.isEmpty());
         QCOMPARE(probe.result(0), kStopped);
-        QCOMPARE(probe.result(1), QString());
+        QCOMPARE(probe.result(1), QStringLiteral("не начато"));
         QCOMPARE(probe.list()->rowCount(), 2);
         QVERIFY(!QFileInfo::exists(withExtension(inputs[0], ".6110")));
         QVERIFY(!QFileInfo::exists(withExtension(inputs[1], ".6110")));
@@ -107,7 +107,7 @@ private Q_SLOTS:
         QCOMPARE(probe.result(0), kStopped);
         QVERIFY(!QFileInfo::exists(withExtension(inputs[0], ".6110")));
         QVERIFY(!QFileInfo::exists(withExtension(inputs[0], ".6110.partial")));
-        QCOMPARE(probe.result(1), QString());
+        QCOMPARE(probe.result(1), QStringLiteral("не начато"));
         QVERIFY(!QFileInfo::exists(withExtension(inputs[1], ".6110")));
         QCOMPARE(probe.actionStates(), QStringLiteral("101"));
     }
@@ -149,7 +149,7 @@ private Q_SLOTS:
             QCOMPARE(earlier.readAll(), QByteArray("earlier"));
             QVERIFY(!QFileInfo::exists(output + ".partial"));
         }
-        QCOMPARE(probe.result(1), QString());
+        QCOMPARE(probe.result(1), QStringLiteral("не начато"));
         QVERIFY(!QFileInfo::exists(withExtension(inputs[1], ".6110")));
     }
 
@@ -192,7 +192,7 @@ private Q_SLOTS:
         QVERIFY(closeAsked);
         QVERIFY(visibleAfterAsking);
         QVERIFY(!window.isVisible());
-        QCOMPARE(probe.result(1), QString());
+        QCOMPARE(probe.result(1), QStringLiteral("не начато"));
         QVERIFY(!QFileInfo::exists(withExtension(inputs[0], ".6110")));
     }
 

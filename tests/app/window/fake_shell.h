@@ -51,10 +51,23 @@ public:
     // Folders asked for, and the answer given (empty: cancelled).
     std::vector<std::string> folderQuestions;
     std::string folderAnswer;
+    // Answers given before folderAnswer, first to last.
+    std::vector<std::string> folderAnswers;
     std::string chooseOutputFolder(const std::string& startIn) override {
         folderQuestions.push_back(startIn);
         calls.push_back("folder");
+        if (!folderAnswers.empty()) {
+            std::string answer = folderAnswers.front();
+            folderAnswers.erase(folderAnswers.begin());
+            return answer;
+        }
         return folderAnswer;
+    }
+    // The output folder last shown.
+    std::string outputFolderShown;
+    void showOutputFolder(const std::string& folder) override {
+        outputFolderShown = folder;
+        calls.push_back("output folder");
     }
     void closeWindow() override {
         ++closes;

@@ -12,6 +12,7 @@
 #include "app/run/recording_folders.h"
 #include "app/window/window_model.h"
 #include "base/file_faults.h"
+#include "base/folders.h"
 #include "fake_shell.h"
 #include "support/synthetic_recording.h"
 
@@ -70,28 +71,81 @@ TEST_F(OutputFolderTest, AskedOncePerRunAndWrittenThere) {
     EXPECT_EQ(shell.folderQuestions.size(), 2u);
 }
 
-TEST_F(OutputFolderTest, CancelledTheFileFailsAndTheRunEnds) {
+TEST_F(OutputFolderTest, CancelledTheFilesFailAndTheRunGoesOn) {
     const std::string a = recording("disk/a.zet");
     const std::string b = recording("card/b.zet");
     const std::string c = recording("card2/c.zet");
-    model.filesChosen({a, b, c});
+    const std::string d = recording("disk/d.zet");
+    model.filesChosen({a, b, c, d});
     shell.folderAnswer.clear();
-    // The card refuses every new file, as a write-protected one does.
+    // The cards refuse every new file, as write-protected ones do.
     const std::string card = (folder / "card").string();
+    const std::string card2 = (folder / "card2").string();
     const native::FileFaultScope writeProtected([&](const native::FileCall& call) {
-        return call.operation == native::FileOperation::create && call.path.rfind(card, 0) == 0
+        const bool onACard = call.path.rfind(card + native::preferredSeparator(), 0) == 0 ||
+                             call.path.rfind(card2 + native::preferredSeparator(), 0) == 0;
+        return call.operation == native::FileOperation::create && onACard
                    ? native::FileFault::failWith(native::systemErrorOf(native::FailureKind::accessDenied))
                    : native::FileFault::none();
     });
     model.start();
     EXPECT_EQ(shell.folderQuestions, std::vector<std::string>{card});
     EXPECT_TRUE(fs::exists(folder / "disk" / "a.log"));
-    // The error names the output and the reason; the run ended there.
+    EXPECT_TRUE(fs::exists(folder / "disk" / "d.log"));
+    // Each failed row names the output and the reason; one message counts them.
+    EXPECT_EQ(shell.results.at(1).rfind("ошибка: " + ChangeFileExt(b, ".log") + ": cannot create the file", 0), 0u)
+        << shell.results.at(1);
+    EXPECT_EQ(shell.results.at(2).rfind("ошибка: " + ChangeFileExt(c, ".log") + ": cannot create the file", 0), 0u)
+        << shell.results.at(2);
     ASSERT_EQ(shell.errors.size(), 1u);
-    EXPECT_EQ(shell.errors[0].rfind(ChangeFileExt(b, ".log") + ": cannot create the file", 0), 0u) << shell.errors[0];
+    EXPECT_EQ(shell.errors[0].rfind("Не удалось преобразовать 2 файла из 4", 0), 0u) << shell.errors[0];
     EXPECT_FALSE(fs::exists(folder / "card" / "b.log"));
     EXPECT_FALSE(fs::exists(folder / "card2" / "c.log"));
     EXPECT_EQ(model.state(), WindowModel::State::Idle);
+}
+
+// A folder set on purpose takes every recording's outputs until cleared;
+// the chooser refuses a folder that takes no file and asks again.
+TEST_F(OutputFolderTest, SetOnPurposeShownUsedAndCleared) {
+    const std::string a = recording("disk/a.zet");
+    const std::string b = recording("card/b.zet");
+    model.filesChosen({a, b});
+    const std::string results = (folder / "results").string();
+    const std::string card = (folder / "card").string();
+
+    // Cancelled: nothing changes.
+    shell.folderAnswer.clear();
+    EXPECT_FALSE(model.chooseOutputFolder());
+    EXPECT_EQ(model.outputFolder(), "");
+    EXPECT_TRUE(shell.errors.empty());
+
+    // A read-only card is refused and said why; the next answer is taken.
+    shell.folderAnswers = {card};
+    shell.folderAnswer = results;
+    EXPECT_TRUE(model.chooseOutputFolder());
+    ASSERT_EQ(shell.errors.size(), 1u);
+    EXPECT_EQ(shell.errors[0], "В папку " + card + " нельзя записать: носитель только для чтения или нет прав на "
+                               "запись. Выберите другую папку.");
+    EXPECT_EQ(model.outputFolder(), results);
+    EXPECT_EQ(shell.outputFolderShown, results);
+    EXPECT_EQ(WindowModel::resultColumnTitle(results), "Результат — в папку " + results);
+    EXPECT_EQ(WindowModel::resultColumnTitle(""), "Результат");
+
+    const std::size_t questions = shell.folderQuestions.size();
+    model.start();
+    EXPECT_EQ(shell.folderQuestions.size(), questions);  // the card's recording asks for nothing now
+    EXPECT_EQ(shell.results.at(0), (folder / "results" / "a.log").string());
+    EXPECT_EQ(shell.results.at(1), (folder / "results" / "b.log").string());
+    EXPECT_FALSE(fs::exists(folder / "disk" / "a.log"));
+
+    // Cleared: beside each recording again (the card's asks once more).
+    model.clearOutputFolder();
+    EXPECT_EQ(model.outputFolder(), "");
+    EXPECT_EQ(shell.outputFolderShown, "");
+    shell.folderAnswer = results;
+    model.start();
+    EXPECT_TRUE(fs::exists(folder / "disk" / "a.log"));
+    EXPECT_EQ(shell.folderQuestions.size(), questions + 1);
 }
 
 }  // namespace

@@ -266,7 +266,8 @@ TEST_F(PreviewModelTest, ARowsRangeIsShownAndAloneConverted) {
     // 120 records of 40 bytes; the other row whole.
     EXPECT_EQ(fs::file_size(ChangeFileExt(job, ".6110")), 120u * 40u);
     EXPECT_EQ(fs::file_size(ChangeFileExt(other, ".6110")), 601u * 40u);
-    EXPECT_EQ(shell.results.at(0), ChangeFileExt(job, ".6110"));
+    // The row still names its range after the run.
+    EXPECT_EQ(shell.results.at(0), "интервал 01.03.2024 23:59:00 – 02.03.2024 00:00:59; " + ChangeFileExt(job, ".6110"));
     EXPECT_EQ(model.rows().at(0).range, range);
 
     // "Весь файл" clears the range and its text.

@@ -226,7 +226,7 @@ TEST_F(WindowModelTest, OutputChoicesAreReadOncePerRun) {
     EXPECT_FALSE(fs::exists(ChangeFileExt(b, ".log")));
 }
 
-TEST_F(WindowModelTest, AnErrorIsShownOnceTheWindowIsIdleAgain) {
+TEST_F(WindowModelTest, AFailedRecordingIsToldInItsRowAndTheRunGoesOn) {
     const std::string good = recording("good.zet", 2);
     const std::string missing = (folder / "missing.zet").string();
     const std::string later = recording("later.zet", 2);
@@ -234,12 +234,82 @@ TEST_F(WindowModelTest, AnErrorIsShownOnceTheWindowIsIdleAgain) {
     shell.outputs.olderRecorder = true;
     shell.calls.clear();
     model.start();
+    // One message once the window is idle again, naming the count and the error.
     ASSERT_EQ(shell.errors.size(), 1u);
-    EXPECT_NE(shell.errors[0].find(missing), std::string::npos) << shell.errors[0];
+    EXPECT_EQ(shell.errors[0].rfind("Не удалось преобразовать 1 файл из 3:\n" + missing + ": ", 0), 0u)
+        << shell.errors[0];
     EXPECT_EQ(shell.calls, (std::vector<std::string>{"actions 010", "read-only", "actions 101", "error"}));
     EXPECT_EQ(model.state(), WindowModel::State::Idle);
     EXPECT_EQ(shell.results[0], ChangeFileExt(good, ".6110"));
-    EXPECT_EQ(shell.results[2], "");
+    EXPECT_EQ(shell.results[1].rfind("ошибка: " + missing + ": ", 0), 0u) << shell.results[1];
+    EXPECT_EQ(shell.results[2], ChangeFileExt(later, ".6110"));
+}
+
+TEST(WindowModelTexts, FailuresAreCountedInWords) {
+    struct Case {
+        std::size_t failed, converted;
+        const char* text;
+    } cases[] = {
+        {1, 1, "Не удалось преобразовать 1 файл из 1:\nошибка"},
+        {2, 6, "Не удалось преобразовать 2 файла из 6: причина указана в столбце «Результат» у каждого."},
+        {5, 6, "Не удалось преобразовать 5 файлов из 6: причина указана в столбце «Результат» у каждого."},
+        {11, 30, "Не удалось преобразовать 11 файлов из 30: причина указана в столбце «Результат» у каждого."},
+        {21, 30, "Не удалось преобразовать 21 файл из 30: причина указана в столбце «Результат» у каждого."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WindowModel::failuresText(c.failed, c.converted, "ошибка"), c.text);
+}
+
+// What each row says after each of two runs: only what the latest run did.
+TEST_F(WindowModelTest, RowsTellOfTheLatestRunOnly) {
+    std::vector<std::string> files;
+    for (int k = 1; k <= 4; ++k) files.push_back(recording("part" + std::to_string(k) + ".zet", k == 2 ? 3000 : 3));
+    const std::string corrupt = (folder / "part3.zet").string();
+    model.filesChosen(files);
+    const auto ext = [&](int k, const char* extension) { return ChangeFileExt(files.at(std::size_t(k)), extension); };
+    const std::string notStarted(WindowModel::kNotStarted);
+
+    // First run: .6110 and .log, all four.
+    shell.outputs = {.olderRecorder = true, .medco = false, .cerberus = true};
+    model.start();
+    EXPECT_TRUE(shell.errors.empty());
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(shell.results[std::size_t(k)], ext(k, ".6110") + ", " + ext(k, ".log"));
+
+    struct Case {
+        const char* name;
+        OutputChoices outputs;
+        bool stopInSecond;    // "Стоп" while the second recording is read
+        bool thirdCorrupt;    // the third recording is no recording
+        std::vector<std::string> results;
+        std::size_t errors;
+    } cases[] = {
+        {"the ticked outputs changed", {.olderRecorder = false, .medco = false, .cerberus = true}, false, false,
+         {ext(0, ".log"), ext(1, ".log"), ext(2, ".log"), ext(3, ".log")}, 0},
+        {"a stop", {.olderRecorder = true, .medco = false, .cerberus = false}, true, false,
+         {ext(0, ".6110"), "остановлено", notStarted, notStarted}, 0},
+        {"a failure", {.olderRecorder = true, .medco = false, .cerberus = false}, false, true,
+         {ext(0, ".6110"), ext(1, ".6110"), "ошибка: " + corrupt, ext(3, ".6110")}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.thirdCorrupt) testing::writeFile(corrupt, std::vector<std::byte>(7, std::byte{1}));
+        shell.outputs = c.outputs;
+        shell.errors.clear();
+        int yields = 0;
+        model.setYieldObserver([&] {
+            // Cleared as the run starts, before the first recording is read.
+            if (yields++ == 0) {
+                for (const std::string& result : shell.results) EXPECT_EQ(result.rfind("/", 0), std::string::npos);
+            }
+            if (c.stopInSecond && model.rows().at(1).result.rfind("Выполнено", 0) == 0 && yields > 20) model.stop();
+        });
+        model.start();
+        model.setYieldObserver({});
+        ASSERT_EQ(shell.results.size(), c.results.size());
+        for (std::size_t row = 0; row < c.results.size(); ++row)
+            EXPECT_EQ(shell.results[row].rfind(c.results[row], 0), 0u) << row << ": " << shell.results[row];
+        EXPECT_EQ(shell.errors.size(), c.errors);
+        for (std::size_t row = 0; row < c.results.size(); ++row) EXPECT_EQ(model.rows()[row].result, shell.results[row]);
+    }
 }
 
 TEST_F(WindowModelTest, ClosingDuringARunStopsThenClosesAfterTheRunReturned) {
@@ -260,7 +330,7 @@ TEST_F(WindowModelTest, ClosingDuringARunStopsThenClosesAfterTheRunReturned) {
     EXPECT_EQ(shell.closes, 1);
     EXPECT_EQ(shell.calls.back(), "close");
     EXPECT_EQ(model.state(), WindowModel::State::Idle);
-    EXPECT_EQ(shell.results[1], "");  // the run ended with the first file
+    EXPECT_EQ(shell.results[1], "не начато");  // the run ended with the first file
     EXPECT_TRUE(model.closeRequested());
     EXPECT_EQ(shell.closes, 1);
 }
@@ -277,7 +347,7 @@ TEST_F(WindowModelTest, StopEndsTheRunAfterTheFileInProgress) {
     EXPECT_EQ(model.runState(), kStopRequested);
     EXPECT_EQ(actionText(shell.shown), "101");
     EXPECT_EQ(shell.results[0], "остановлено");
-    EXPECT_EQ(shell.results[1], "");
+    EXPECT_EQ(shell.results[1], "не начато");
 }
 
 TEST_F(WindowModelTest, EventsAreLetThroughOnlyWhenTheIntervalHasPassed) {
