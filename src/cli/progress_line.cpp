@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/run/run_context.h"
+#include "base/translation.h"
 
 namespace zet::cli {
 
@@ -47,7 +48,9 @@ std::string stageText(std::string_view cellText) {
         if (cellText.substr(0, prefix.size()) != prefix) continue;
         const std::string_view percent = cellText.substr(prefix.size());
         const int pad = std::max(0, 4 - columnsOf(percent));  // "100%"
-        return std::string(kWritingPrefix) + std::string(static_cast<std::size_t>(pad), ' ') + std::string(percent);
+        // In the session's language, as every other text of zetconv.
+        return std::string(tr("Done")) + "  " + std::string(static_cast<std::size_t>(pad), ' ') +
+               std::string(percent);
     }
     return std::string(cellText);
 }

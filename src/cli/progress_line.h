@@ -16,9 +16,10 @@ int columnsOf(std::string_view text) noexcept;
 std::string shortenMiddle(std::string_view text, int width);
 
 // The stage text of the progress ("Выполнено 42%" while reading,
-// "Выполнено  42%" while writing) in one width for both stages, the
-// percentage right-aligned, so the line does not jump when a stage ends;
-// any other text as it is.
+// "Выполнено  42%" while writing, as the window shows it) in the session's
+// language ("Done   42%"), in one width for both stages, the percentage
+// right-aligned, so the line does not jump when a stage ends; any other
+// text as it is.
 std::string stageText(std::string_view cellText);
 
 // "[#####     ] <stage text>  <path>" in at most `columns - 1` columns (a

@@ -28,8 +28,10 @@ std::string summarizeRecording(const std::string& path, const RecordingLayout& l
                                const RecordingStore& store) {
     char kind[16];
     std::snprintf(kind, sizeof kind, "0x%08X", layout.kind);
-    std::string line = path + ": " + trf("kind %1", {kind});
-    if (layout.kind == kNamedChannelsKind) line += tr(" (channels by name)");
+    // The kind in words where it has some, its number after them.
+    std::string line = path + ": " + (layout.kind == kNamedChannelsKind
+                                          ? trf("channels found by name (kind %1)", {kind})
+                                          : trf("kind %1", {kind}));
     line += ", " + trf("%1 channels, %2 records", {std::to_string(store.channelData.size()),
                                                    std::to_string(store.sampleTimes.size())});
     if (layout.recordsPresent < layout.recordCount)

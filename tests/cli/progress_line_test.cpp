@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/translation.h"
 #include "cli/progress_line.h"
 
 namespace zet::cli {
@@ -36,7 +37,21 @@ TEST(ProgressLine, ShortenMiddle) {
     }
 }
 
-TEST(ProgressLine, BothStagesTakeOneWidth) {
+// The window's texts are Russian; zetconv's line speaks the session's language.
+class ProgressLineText : public ::testing::Test {
+protected:
+    void SetUp() override { setLanguage(Language::russian); }
+    void TearDown() override { setLanguage(Language::english); }
+};
+
+TEST_F(ProgressLineText, InTheSessionsLanguage) {
+    setLanguage(Language::english);
+    EXPECT_EQ(stageText("Выполнено 42%"), "Done   42%");
+    EXPECT_EQ(stageText("Выполнено  100%"), "Done  100%");
+    EXPECT_EQ(progressLine(0, "Выполнено 0%", "a.zet", 0), "[                              ] Done    0%  a.zet");
+}
+
+TEST_F(ProgressLineText, BothStagesTakeOneWidth) {
     struct Case {
         const char* cell;
         const char* expected;
@@ -50,7 +65,7 @@ TEST(ProgressLine, BothStagesTakeOneWidth) {
     for (const Case& c : cases) EXPECT_EQ(stageText(c.cell), c.expected) << c.cell;
 }
 
-TEST(ProgressLine, FitsTheTerminal) {
+TEST_F(ProgressLineText, FitsTheTerminal) {
     const std::string bar42 = "[############                  ] Выполнено   42%  ";  // 50 columns
     struct Case {
         int percent;

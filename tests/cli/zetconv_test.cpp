@@ -83,12 +83,15 @@ TEST_F(ZetconvTest, SummarisesEachFileWithoutOutputs) {
     const std::string b = recording("b.zet", 0, 0);
     const Outcome outcome = runZetconv(a + " " + b);
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out, a + ": kind 0xCCCCCCCD (channels by name), 2 channels, 3 records, "
+    EXPECT_EQ(outcome.out, a + ": channels found by name (kind 0xCCCCCCCD), 2 channels, 3 records, "
                                "2024-03-01 08:00:00.250 .. 2024-03-01 08:00:02.250, "
                                "max: Глубина 2.00 м, Давление устьевое 20.00 bar; no output chosen: add --6110, "
                                "--mdb, --log or --svg\n" +
                                b + ": kind 0x00000000, 0 channels, 0 records; no output chosen: add --6110, --mdb, "
                                "--log or --svg\n");
+    // In Russian the kind is said in words.
+    const Outcome russian = runShell("LANGUAGE=ru " + std::string(ZETCONV_PATH) + " " + a);
+    EXPECT_EQ(russian.out.rfind(a + ": каналы найдены по именам (тип 0xCCCCCCCD), ", 0), 0u) << russian.out;
 }
 
 TEST_F(ZetconvTest, ReportsABadFileAndGoesOn) {

@@ -31,18 +31,21 @@ std::string refusalCellText(const RefusedOutput& refused) {
 std::string writtenPathsText(const FileResult& result) { return joined(result.written, ", "); }
 
 std::string resultCellText(const FileResult& result) {
-    std::vector<std::string> parts{writtenPathsText(result)};
-    for (const RefusedOutput& refused : result.refused) parts.push_back(refusalCellText(refused));
+    // What made the conversion less than whole comes first, where a narrow
+    // cell still shows it; the paths after it.
+    std::vector<std::string> parts;
+    if (result.stopped()) parts.push_back("остановлено");
     if (result.cutShort()) {
         parts.push_back("файл обрезан: " + std::to_string(result.recordsPresent) + " из " +
                         std::to_string(result.recordCount) + " записей");
     }
-    if (result.stopped()) parts.push_back("остановлено");
+    parts.push_back(writtenPathsText(result));
+    for (const RefusedOutput& refused : result.refused) parts.push_back(refusalCellText(refused));
     return joined(parts, "; ");
 }
 
 std::string failedCellText(const FileResult& result, const std::string& message) {
-    return joined({writtenPathsText(result), "ошибка: " + message}, "; ");
+    return joined({"ошибка: " + message, writtenPathsText(result)}, "; ");
 }
 
 std::string listInWords(const std::vector<std::string>& items) {

@@ -43,14 +43,15 @@ struct FileResult {
 // The written paths joined by ", ", in the order .6110, .mdb, .log, .svg.
 std::string writtenPathsText(const FileResult& result);
 
-// The text of the file's "Результат" cell: the written paths; then, each
-// after "; ", every refused output with its reason, "файл обрезан: N из M
-// записей" for a cut-off recording and "остановлено" after a stop. A
-// complete conversion of a whole recording shows the written paths alone.
+// The text of the file's "Результат" cell, its parts joined by "; ":
+// "остановлено" after a stop and "файл обрезан: N из M записей" for a
+// cut-off recording first, where a narrow cell shows them, then the written
+// paths and every refused output with its reason. A complete conversion of
+// a whole recording shows the written paths alone.
 std::string resultCellText(const FileResult& result);
 
-// The cell after a failure: what was written, then "ошибка: " and the
-// failure's message.
+// The cell after a failure: "ошибка: " and the failure's message, then what
+// was written.
 std::string failedCellText(const FileResult& result, const std::string& message);
 
 // "a", "a and b", "a, b and c".

@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "app/preview/chart_axes.h"
 #include "app/preview/chart_painter.h"
@@ -34,7 +35,49 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// The byte length of the UTF-8 character starting at text[at].
+std::size_t characterLength(std::string_view text, std::size_t at) {
+    std::size_t length = 1;
+    while (at + length < text.size() && (static_cast<unsigned char>(text[at + length]) & 0xC0) == 0x80) ++length;
+    return length;
+}
+
 }  // namespace
+
+std::vector<std::string> wrapLines(std::string_view text, double fontSize, double width) {
+    std::vector<std::string> lines;
+    std::string line;
+    const auto fits = [&](std::string_view candidate) {
+        return preview::estimatedTextWidth(candidate, fontSize) <= width;
+    };
+    const auto flush = [&] {
+        if (!line.empty()) lines.push_back(std::move(line));
+        line.clear();
+    };
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t blank = text.find(' ', at);
+        const std::size_t end = blank == std::string_view::npos ? text.size() : blank;
+        const std::string_view word = text.substr(at, end - at);
+        const std::string joined = line.empty() ? std::string(word) : line + ' ' + std::string(word);
+        if (fits(joined)) {
+            line = joined;
+        } else {
+            flush();
+            // A word wider than the line (a long path) is cut where it must be.
+            for (std::size_t i = 0; i < word.size();) {
+                const std::size_t length = characterLength(word, i);
+                const std::string longer = line + std::string(word.substr(i, length));
+                if (!line.empty() && !fits(longer)) flush();
+                line += word.substr(i, length);
+                i += length;
+            }
+        }
+        at = end + 1;
+    }
+    flush();
+    return lines;
+}
 
 PreviewModel::PreviewModel() = default;
 
@@ -291,7 +334,12 @@ void PreviewModel::paint(preview::Canvas& canvas) {
         preview::TextStyle style;
         style.size = kTitleFontSize;
         style.color = kTextColor;
-        canvas.text({16.0, 32.0}, error_, style);
+        // Wrapped to the window's width: a path and a reason rarely fit one line.
+        double baseline = 32.0;
+        for (const std::string& line : wrapLines(error_, style.size, std::max(width_ - 32.0, 40.0))) {
+            canvas.text({16.0, baseline}, line, style);
+            baseline += style.size * 1.4;
+        }
         return;
     }
     const preview::ChartFrame& shown = frame();

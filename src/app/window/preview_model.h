@@ -20,6 +20,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/preview/canvas.h"
 #include "app/preview/chart_frame.h"
@@ -141,5 +143,10 @@ private:
     std::optional<preview::Point> pointer_;
     std::optional<Drag> drag_;
 };
+
+// `text` in lines at most `width` pixels wide (by estimatedTextWidth) at
+// `fontSize`, broken at blanks, and inside a word only where the word alone
+// is wider.
+std::vector<std::string> wrapLines(std::string_view text, double fontSize, double width);
 
 }  // namespace zet

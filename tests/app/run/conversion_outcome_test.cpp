@@ -4,6 +4,7 @@
 // the result says what was written and what was left as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -123,10 +124,10 @@ TEST_F(ConversionOutcomeTest, StopKeepsEarlierOutputsOfTheStageInProgressAndAfte
         {"reading, earlier outputs", "reading", true, {}, "остановлено"},
         {".6110, nothing earlier", ".6110", false, {}, "остановлено"},
         {".6110, earlier outputs", ".6110", true, {}, "остановлено"},
-        {".mdb, nothing earlier", ".mdb", false, {".6110"}, "a.6110; остановлено"},
-        {".mdb, earlier outputs", ".mdb", true, {".6110"}, "a.6110; остановлено"},
-        {".log, nothing earlier", ".log", false, {".6110", ".mdb"}, "a.6110, a.mdb; остановлено"},
-        {".log, earlier outputs", ".log", true, {".6110", ".mdb"}, "a.6110, a.mdb; остановлено"},
+        {".mdb, nothing earlier", ".mdb", false, {".6110"}, "остановлено; a.6110"},
+        {".mdb, earlier outputs", ".mdb", true, {".6110"}, "остановлено; a.6110"},
+        {".log, nothing earlier", ".log", false, {".6110", ".mdb"}, "остановлено; a.6110, a.mdb"},
+        {".log, earlier outputs", ".log", true, {".6110", ".mdb"}, "остановлено; a.6110, a.mdb"},
     };
     const std::vector<std::string> extensions = {".6110", ".mdb", ".log"};
     for (const Case& c : cases) {
@@ -276,11 +277,11 @@ TEST_F(ConversionOutcomeTest, FailuresSayWhatWasKept) {
         EXPECT_EQ(message.substr(message.size() - kept.size()), kept) << message;
     }
     EXPECT_EQ(contentOf(folder / "a.log"), kEarlier);
-    EXPECT_EQ(run.host.lastText(0).rfind((folder / "a.6110").string() + ", " + (folder / "a.mdb").string() +
-                                             "; ошибка: " + (folder / "a.log").string() + ": cannot create",
-                                         0),
-              0u)
-        << run.host.lastText(0);
+    // The error first, where the cell shows it; what was written after it.
+    const std::string cell = run.host.lastText(0);
+    EXPECT_EQ(cell.rfind("ошибка: " + (folder / "a.log").string() + ": cannot create", 0), 0u) << cell;
+    const std::string written = "; " + (folder / "a.6110").string() + ", " + (folder / "a.mdb").string();
+    EXPECT_EQ(cell.substr(cell.size() - std::min(cell.size(), written.size())), written) << cell;
 }
 
 TEST_F(ConversionOutcomeTest, AFaultInTheRecordingKeepsTheOutputUpToIt) {
@@ -323,7 +324,7 @@ TEST_F(ConversionOutcomeTest, ACutOffRecordingSaysSoInItsCell) {
     run.host.outputs = {true, false, false};
     const FileResult result = conversion.convertItem(0, run.host.outputs);
     EXPECT_TRUE(result.cutShort());
-    EXPECT_EQ(run.host.lastText(0), (folder / "cut.6110").string() + "; файл обрезан: 12 из 20 записей");
+    EXPECT_EQ(run.host.lastText(0), "файл обрезан: 12 из 20 записей; " + (folder / "cut.6110").string());
 }
 
 TEST(FileResultText, CellTexts) {
@@ -348,7 +349,7 @@ TEST(FileResultText, CellTexts) {
         {"refused and written", result({"/d/a.mdb"}, {{"/d/a.6110", RefusalReason::isTheRecording}}),
          "/d/a.mdb; /d/a.6110: не записан, это сам файл записи"},
         {"cut off and stopped", result({"/d/a.log"}, {}, StopPoint::writing, 1135, 2000),
-         "/d/a.log; файл обрезан: 1135 из 2000 записей; остановлено"},
+         "остановлено; файл обрезан: 1135 из 2000 записей; /d/a.log"},
     };
     for (const Case& c : cases) EXPECT_EQ(resultCellText(c.result), c.cell) << c.name;
 }

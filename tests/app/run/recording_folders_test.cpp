@@ -97,8 +97,8 @@ protected:
 
 TEST_F(RecordingFoldersTest, AFolderStandsForItsRecordingsInPathOrder) {
     make({"in/b.zet", "in/a.ZET", "in/b/c.zet", "in/b c.Zet", "in/notes.txt", "in/x.zet.bak", "in/sub/deep/d.zet",
-          "in/sub/e.txt", "none/sub/y.log", "loose.zet", "numbered/запись 10.zet", "numbered/запись 2.zet",
-          "numbered/запись 11.zet", "numbered/запись 1.zet", "numbered/Запись 3.zet"});
+          "in/sub/e.txt", "none/sub/y.log", "loose.zet", "numbered/run 10.zet", "numbered/run 2.zet",
+          "numbered/run 11.zet", "numbered/run 1.zet", "numbered/Run 3.zet"});
     fs::create_directories(folder / "bare");
     fs::create_directories(folder / "in" / "empty");
     struct Case {
@@ -115,9 +115,9 @@ TEST_F(RecordingFoldersTest, AFolderStandsForItsRecordingsInPathOrder) {
          {at("loose.zet"), at("in/sub") + sep + "deep" + sep + "d.zet", at("in/notes.txt"), at("missing.zet")},
          {}},
         {"folder order: numbers as numbers", {at("numbered")},
-         {at("numbered") + sep + "запись 1.zet", at("numbered") + sep + "запись 2.zet",
-          at("numbered") + sep + "Запись 3.zet", at("numbered") + sep + "запись 10.zet",
-          at("numbered") + sep + "запись 11.zet"},
+         {at("numbered") + sep + "run 1.zet", at("numbered") + sep + "run 2.zet",
+          at("numbered") + sep + "Run 3.zet", at("numbered") + sep + "run 10.zet",
+          at("numbered") + sep + "run 11.zet"},
          {}},
         {"folders without recordings", {at("none"), at("bare"), at("loose.zet")}, {at("loose.zet")},
          {at("none"), at("bare")}},

@@ -398,28 +398,31 @@ TEST_F(Win32WindowTest, StopDuringALongFileEndsTheRunAtOnce) {
     EXPECT_EQ(window.model().runState(), zet::kStopRequested);
     EXPECT_EQ(actionStates(), "101");
     // Stopped while reading: the cell says so, nothing was written, and the
-    // next row was not touched.
+    // next row says it was not started.
     EXPECT_EQ(cell(list(), 0, 1), L"остановлено");
     EXPECT_FALSE(fs::exists(fs::path(chosen[0]).replace_extension(L".6110")));
-    EXPECT_EQ(cell(list(), 1, 1), L"");
+    EXPECT_EQ(cell(list(), 1, 1), L"не начато");
     // Every channel value of 300,000 records is a yield; the stop came long
     // before the end of the file.
     EXPECT_LT(yields, 300000 * 8);
 }
 
-TEST_F(Win32WindowTest, AFailedFileIsReportedAndTheWindowIsIdleAgain) {
+TEST_F(Win32WindowTest, AFailedFileIsReportedAndTheRunGoesOn) {
     const std::wstring good = recording(folder, L"good.zet", 2);
     const std::wstring missing = (folder / L"пропавшая.zet").wstring();
     chosen = {good, missing, recording(folder, L"later.zet", 2)};
     click(TfrmMain::btnAddId);
     click(TfrmMain::chb6110Id);
     click(TfrmMain::Button2Id);
+    // One message after the run, counting the failure and naming it.
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find(missing), std::wstring::npos) << zet::windows::toUtf8(errors[0]);
+    EXPECT_EQ(errors[0].rfind(L"Не удалось преобразовать 1 файл из 3:\n" + missing, 0), 0u)
+        << zet::windows::toUtf8(errors[0]);
     EXPECT_EQ(actionStates(), "101");
     EXPECT_EQ(window.model().state(), zet::WindowModel::State::Idle);
     EXPECT_EQ(cell(list(), 0, 1), fs::path(good).replace_extension(L".6110").wstring());
-    EXPECT_EQ(cell(list(), 2, 1), L"");
+    EXPECT_EQ(cell(list(), 1, 1).rfind(L"ошибка: " + missing, 0), 0u);
+    EXPECT_EQ(cell(list(), 2, 1), fs::path(chosen[2]).replace_extension(L".6110").wstring());
 }
 
 TEST_F(Win32WindowTest, ClosingDuringARunStopsItAndClosesAfterwards) {
@@ -498,7 +501,7 @@ TEST_F(Win32WindowTest, ShuttingDownDuringARunIsRefusedAndStopsTheRun) {
     EXPECT_EQ(window.model().runState(), zet::kStopRequested);
     EXPECT_EQ(window.model().state(), zet::WindowModel::State::Idle);
     EXPECT_TRUE(IsWindow(window.handle())) << "the window stays; Windows asks again";
-    EXPECT_EQ(cell(list(), 1, 1), L"") << "the next file was not started";
+    EXPECT_EQ(cell(list(), 1, 1), L"не начато") << "the next file was not started";
     EXPECT_EQ(SendMessageW(window.handle(), WM_QUERYENDSESSION, 0, 0), TRUE);
 }
 

@@ -13,6 +13,7 @@
 #include "app/window/window_model.h"
 #include "base/file_faults.h"
 #include "base/folders.h"
+#include "base/native_file.h"
 #include "fake_shell.h"
 #include "support/synthetic_recording.h"
 
@@ -82,8 +83,11 @@ TEST_F(OutputFolderTest, CancelledTheFilesFailAndTheRunGoesOn) {
     const std::string card = (folder / "card").string();
     const std::string card2 = (folder / "card2").string();
     const native::FileFaultScope writeProtected([&](const native::FileCall& call) {
-        const bool onACard = call.path.rfind(card + native::preferredSeparator(), 0) == 0 ||
-                             call.path.rfind(card2 + native::preferredSeparator(), 0) == 0;
+        const auto under = [&](const std::string& at) {
+            return call.path.size() > at.size() && call.path.rfind(at, 0) == 0 &&
+                   native::isPathSeparator(call.path[at.size()]);
+        };
+        const bool onACard = under(card) || under(card2);
         return call.operation == native::FileOperation::create && onACard
                    ? native::FileFault::failWith(native::systemErrorOf(native::FailureKind::accessDenied))
                    : native::FileFault::none();

@@ -116,6 +116,24 @@ TEST_F(PreviewModelTest, AFileThatCannotBeReadGetsTheRunsErrorAndPaintsIt) {
     }
 }
 
+TEST(PreviewErrorLine, WrapsToTheWindowsWidth) {
+    // 10 px a character at a font size of 10 / 0.58.
+    constexpr double size = 10.0 / 0.58;
+    struct Case {
+        const char* name;
+        const char* text;
+        double width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"fits", "a: b c", 100, {"a: b c"}},
+        {"at blanks", "/d/a.zet: cannot open the file", 100.5, {"/d/a.zet:", "cannot", "open the", "file"}},
+        {"a word wider than the line", "/very/long/path.zet: x", 60.5, {"/very/", "long/p", "ath.ze", "t: x"}},
+        {"Cyrillic counts characters", "файл повреждён", 60.5, {"файл", "повреж", "дён"}},
+        {"empty", "", 100, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wrapLines(c.text, size, c.width), c.lines) << c.name;
+}
+
 // The chart reads single values from the file again; once the file is cut
 // short the picture says so instead of the summary, and nothing fails.
 TEST_F(PreviewModelTest, AFileCutShortWhileShownIsSaidInThePicture) {
