@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/preview/number_text.h"
+
 namespace zet::preview {
 
 namespace {
@@ -316,15 +318,13 @@ ValueAxis valueAxis(double dataMin, double dataMax, double pixels, double minSpa
     if (axis.high - hi > 0.5 * step) axis.high = hi + margin;
     const double firstTick = std::ceil(axis.low / step - 1e-9);
     const auto count = static_cast<long long>(std::floor(axis.high / step + 1e-9) - firstTick);
-    for (long long k = 0; k <= count && k <= 1000; ++k) {
-        const double value = (firstTick + static_cast<double>(k)) * step;
-        char buffer[400];  // any double with the axis's few decimals fits
-        std::snprintf(buffer, sizeof buffer, "%.*f", axis.decimals, value);
-        std::string label = buffer;
-        if (label.find_first_not_of("-0.") == std::string::npos && label.front() == '-') label.erase(0, 1);
-        axis.ticks.push_back(value);
-        axis.labels.push_back(std::move(label));
-    }
+    for (long long k = 0; k <= count && k <= 1000; ++k) axis.ticks.push_back((firstTick + static_cast<double>(k)) * step);
+    // One notation for the whole axis: compact for all its labels when one
+    // of them would be long (values far from any reading), fixed otherwise.
+    const bool compact = std::any_of(axis.ticks.begin(), axis.ticks.end(),
+                                     [&](double tick) { return needsCompactText(tick, axis.decimals); });
+    for (const double tick : axis.ticks)
+        axis.labels.push_back(compact ? compactNumberText(tick) : numberText(tick, axis.decimals));
     return axis;
 }
 

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 
+#include "app/preview/number_text.h"
 #include "base/input_file.h"
 #include "catalogue/channel_catalogue.h"
 #include "catalogue/curve_table.h"
@@ -456,24 +457,19 @@ std::string overviewText(const ChartModel& model, const RecordingOverview& o) {
     std::string text = formatDateTime(o.firstTime) + " – " + formatDateTime(o.lastTime) + " (" +
                        formatDuration(o.durationMs) + "), " + recordsText(o.records);
     if (o.sampleIntervalMs > 0) {
-        char buffer[400];  // any double in "%.3f" fits
-        if (o.sampleIntervalMs % 1000 == 0)
-            std::snprintf(buffer, sizeof buffer, " через %lld с", static_cast<long long>(o.sampleIntervalMs / 1000));
-        else
-            std::snprintf(buffer, sizeof buffer, " через %.3f с", static_cast<double>(o.sampleIntervalMs) / 1000.0);
-        text += buffer;
+        text += " через " +
+                (o.sampleIntervalMs % 1000 == 0 ? std::to_string(o.sampleIntervalMs / 1000)
+                                                : numberText(static_cast<double>(o.sampleIntervalMs) / 1000.0, 3)) +
+                " с";
     }
     if (!o.maxima.empty()) {
         text += "; макс.:";
         bool first = true;
         for (const CurveMaximum& m : o.maxima) {
             const ChartCurve& curve = model.curves()[m.curve];
-            char buffer[400];  // any double in "%.2f" fits
-            if (std::isnan(m.maximum)) std::snprintf(buffer, sizeof buffer, " —");
-            else std::snprintf(buffer, sizeof buffer, " %.2f", m.maximum);
             text += first ? " " : ", ";
             first = false;
-            text += curve.name + buffer;
+            text += curve.name + " " + (std::isnan(m.maximum) ? std::string("—") : numberText(m.maximum, 2));
             if (!curve.unit.empty()) text += ' ' + curve.unit;
         }
     }

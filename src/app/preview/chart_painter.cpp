@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/preview/chart_style.h"
+#include "app/preview/number_text.h"
 #include "app/preview/svg_canvas.h"
 
 namespace zet::preview {
@@ -15,12 +16,7 @@ namespace {
 
 using namespace style;
 
-std::string valueText(double value) {
-    if (!std::isfinite(value)) return "—";
-    char buffer[400];  // any double in "%.2f" fits
-    std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    return buffer;
-}
+std::string valueText(double value) { return numberText(value, 2); }
 
 // The text cut to what fits `width` pixels, ending in "…" when cut.
 std::string fitted(const std::string& text, double width, double fontSize) {

@@ -61,10 +61,46 @@ void appendAttribute(std::string& out, const char* name, double value) {
     out += '"';
 }
 
+// The length of the well-formed UTF-8 character of an XML document at
+// text[at] (no overlong form, no surrogate, nothing past U+10FFFF, neither
+// U+FFFE nor U+FFFF); 0 when there is none.
+std::size_t xmlCharacterLength(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const unsigned char lead = byte(0);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4                 ? 4
+                                                                              : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        point = (point << 6) | (byte(i) & 0x3F);
+    }
+    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < smallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF) || point == 0xFFFE ||
+        point == 0xFFFF)
+        return 0;
+    return length;
+}
+
 // Text content with the five XML specials escaped; control characters other
-// than tab are dropped (they are not allowed in XML).
+// than tab are dropped (they are not allowed in XML), and a byte that is not
+// part of a well-formed character (a file name in another encoding) becomes
+// U+FFFD, so that the document stays well-formed XML.
 void appendEscaped(std::string& out, std::string_view text) {
-    for (const char c : text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = xmlCharacterLength(text, at);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++at;
+            continue;
+        }
+        if (length > 1) {
+            out.append(text.substr(at, length));
+            at += length;
+            continue;
+        }
+        const char c = text[at++];
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;

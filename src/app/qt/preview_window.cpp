@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include <string>
 #include <utility>
 
+#include "app/preview/number_text.h"
 #include "app/qt/app_icon.h"
 #include "app/qt/qt_canvas.h"
 #include "app/qt/report_printing.h"
@@ -250,6 +252,11 @@ bool PreviewWindow::showRow(std::size_t row) {
     row_ = row;
     path_ = rows_.rows()[row].path;
     const TimeRange range = rows_.rows()[row].range;
+    // The user's decimal separator, read at every opening as the regional
+    // formats are at every "Старт".
+    const QString point = QLocale().decimalPoint();
+    preview::setDecimalSeparator(point.size() == 1 && point.front().unicode() < 0x80 ? char(point.front().unicode())
+                                                                                     : '.');
     chart_->setModel(nullptr);
     preview_ = std::make_unique<PreviewModel>();
     {

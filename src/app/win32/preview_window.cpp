@@ -13,6 +13,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "app/preview/number_text.h"
 #include "app/win32/dpi.h"
 #include "app/win32/gdiplus_canvas.h"
 #include "app/win32/report_printing.h"
@@ -97,6 +98,11 @@ PreviewWindow::PreviewWindow(HWND owner, WindowModel& rows, std::size_t row, boo
         registerClass(kWindowClass, windowProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), 0) != 0 &&
         registerClass(kChartClass, chartProc, nullptr, CS_DBLCLKS) != 0;
     if (!registered) throw std::runtime_error("the preview's window classes cannot be registered");
+    // The user's decimal separator (Region settings), read at every opening
+    // as the regional formats are at every "Старт".
+    wchar_t point[8] = {};
+    const bool known = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, point, 8) == 2 && point[0] < 0x80;
+    preview::setDecimalSeparator(known ? char(point[0]) : '.');
     if (row < rows_.rows().size()) {
         path_ = rows_.rows()[row].path;
         preview_.open(path_, rows_.rows()[row].range);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/preview/chart_axes.h"
+#include "app/preview/number_text.h"
 #include "case_name.h"
 #include "support/synthetic_recording.h"
 
@@ -109,6 +110,43 @@ TEST_P(ValueAxisTest, RoundOneTwoFiveSteps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranges, ValueAxisTest, ::testing::ValuesIn(kValueCases), caseName<ValueAxisCase>);
+
+// The same digits on every build and locale, the separator the window set,
+// compact far from any reading.
+TEST(NumberTextTest, DigitsSeparatorAndCompactNotation) {
+    struct Case {
+        double value;
+        int decimals;
+        char separator;
+        const char* text;
+    } cases[] = {
+        {3093.214, 2, '.', "3093.21"},
+        {3093.214, 2, ',', "3093,21"},
+        {-0.001, 2, '.', "0.00"},
+        {-1.5, 0, '.', "-2"},
+        {12.0, 0, ',', "12"},
+        {123456789012.0, 0, '.', "123456789012"},
+        {1.5e42, 0, '.', "1.5e42"},
+        {-2.25e13, 2, ',', "-2,25e13"},
+        {1e-300, 300, '.', "1e-300"},
+        {std::nan(""), 2, '.', "—"},
+    };
+    for (const Case& c : cases) {
+        setDecimalSeparator(c.separator);
+        EXPECT_EQ(numberText(c.value, c.decimals), c.text) << c.value;
+    }
+    setDecimalSeparator('.');
+    EXPECT_EQ(compactNumberText(0.0), "0");
+    EXPECT_EQ(compactNumberText(123456.0), "1.23e5");
+}
+
+TEST(NumberTextTest, AnAxisOfExtremeValuesIsCompactThroughout) {
+    const ValueAxis axis = valueAxis(1e40, 4.2e42, 300);
+    ASSERT_FALSE(axis.labels.empty());
+    for (const std::string& label : axis.labels) EXPECT_LE(label.size(), 8u) << label;
+    EXPECT_EQ(axis.labels.front(), "0");
+    EXPECT_NE(axis.labels.back().find("e42"), std::string::npos) << axis.labels.back();
+}
 
 struct ParseCase {
     std::string text;

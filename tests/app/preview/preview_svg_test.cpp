@@ -15,6 +15,7 @@
 
 #include "app/preview/chart_model.h"
 #include "app/preview/chart_painter.h"
+#include "app/preview/svg_canvas.h"
 #include "app/run/run_context.h"
 #include "export/sample_lookup.h"
 #include "recording/recording_reader.h"
@@ -122,6 +123,29 @@ TEST(PreviewSvgTest, TheSvgOfALongRecordingStaysSmall) {
     paint.title = "job.zet";
     const std::string svg = renderSvg(model, model.fullWindow(), 1600, 1000, paint);
     EXPECT_LT(svg.size(), 1'000'000u);
+}
+
+// A text with bytes that are no UTF-8 (a file name from another system)
+// still gives well-formed XML: each such byte becomes U+FFFD.
+TEST(PreviewSvgTest, TextsAreWellFormedXmlWhateverTheirBytes) {
+    struct Case {
+        std::string text;
+        std::string written;
+    } cases[] = {
+        {"запись <1> & 'b'", "запись &lt;1&gt; &amp; &apos;b&apos;"},
+        {"\xCF\xF0\xEE\xE1\xE0.zet", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD.zet"},  // Windows-1251
+        {"a\xC3", "a\uFFFD"},                                                     // cut short
+        {"\xC0\xAF", "\uFFFD\uFFFD"},                                          // overlong "/"
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},                                // a surrogate
+        {"\xEF\xBF\xBF\x01x\t", "\uFFFD\uFFFD\uFFFDx\t"},                        // U+FFFF, a control
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},                               // beyond the BMP
+    };
+    for (const Case& c : cases) {
+        SvgCanvas canvas(100, 100);
+        canvas.text({1, 1}, c.text, TextStyle{});
+        const std::string svg = canvas.finish();
+        EXPECT_NE(svg.find(">" + c.written + "</text>"), std::string::npos) << svg;
+    }
 }
 
 }  // namespace
