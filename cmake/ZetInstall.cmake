@@ -4,7 +4,7 @@
 #   share/applications/zet-converter.desktop          the menu entry (opens .zet files)
 #   share/mime/packages/zet-converter.xml             the MIME type of .zet recordings
 #   share/icons/hicolor/{scalable,NxN}/apps/          the icon, SVG and rendered PNGs
-#   share/man/man1/zetconv.1.gz, zet-converter.1.gz   the manual pages
+#   share/man/man1/zetconv.1.gz, zet-converter.1.gz   the manual pages (and in share/man/ru/man1 in Russian)
 #   share/doc/zet-converter/                          README, copyright, changelog
 # Compressed with gzip -9n (no name, no time stamp: the same bytes every
 # build), as Debian wants manual pages and longer documents. The manual pages
@@ -55,6 +55,10 @@ if(TARGET zetconv-gui)
   zet_gzip(${zet_man_dir}/zet-converter.1 zet-converter.1.gz window_man)
   list(APPEND zet_install_data ${window_man})
   install(FILES ${window_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  configure_file(${zet_data_dir}/man/ru/zet-converter.1.in ${zet_man_dir}/ru/zet-converter.1 @ONLY)
+  zet_gzip(${zet_man_dir}/ru/zet-converter.1 zet-converter.ru.1.gz window_man_ru)
+  list(APPEND zet_install_data ${window_man_ru})
+  install(FILES ${window_man_ru} DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1 RENAME zet-converter.1.gz)
   install(FILES ${zet_data_dir}/desktop/zet-converter.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${zet_data_dir}/mime/zet-converter.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
   install(FILES ${ZET_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
