@@ -64,13 +64,21 @@ std::vector<std::string> wrapLines(std::string_view text, double fontSize, doubl
             line = joined;
         } else {
             flush();
-            // A word wider than the line (a long path) is cut where it must be.
-            for (std::size_t i = 0; i < word.size();) {
-                const std::size_t length = characterLength(word, i);
-                const std::string longer = line + std::string(word.substr(i, length));
-                if (!line.empty() && !fits(longer)) flush();
-                line += word.substr(i, length);
-                i += length;
+            // A word wider than the line (a long path) is broken after a
+            // folder separator where it can be, so that a file's name stays
+            // whole, and inside a piece only where the piece alone is wider.
+            for (std::size_t piece = 0; piece < word.size();) {
+                std::size_t pieceEnd = word.find_first_of("/\\", piece);
+                pieceEnd = pieceEnd == std::string_view::npos ? word.size() : pieceEnd + 1;
+                const std::string_view part = word.substr(piece, pieceEnd - piece);
+                if (!line.empty() && !fits(line + std::string(part))) flush();
+                for (std::size_t i = 0; i < part.size();) {
+                    const std::size_t length = characterLength(part, i);
+                    if (!line.empty() && !fits(line + std::string(part.substr(i, length)))) flush();
+                    line += part.substr(i, length);
+                    i += length;
+                }
+                piece = pieceEnd;
             }
         }
         at = end + 1;

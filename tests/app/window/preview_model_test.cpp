@@ -107,8 +107,10 @@ TEST_F(PreviewModelTest, AFileThatCannotBeReadGetsTheRunsErrorAndPaintsIt) {
         preview.pressed(10, 10, PreviewModel::Gesture::select);
         preview.released(200, 10);
         preview.wheel(100, 3);
-        preview::SvgCanvas canvas(400, 300);
+        preview::SvgCanvas canvas(1000, 300);
+        preview.resize(1000, 300);
         preview.paint(canvas);
+        // Wrapped to the width, the file's name whole on its line.
         EXPECT_NE(canvas.finish().find(fs::path(path).filename().string()), std::string::npos);
         std::string why;
         EXPECT_FALSE(preview.rangeToConvert(why));
@@ -127,7 +129,8 @@ TEST(PreviewErrorLine, WrapsToTheWindowsWidth) {
     } cases[] = {
         {"fits", "a: b c", 100, {"a: b c"}},
         {"at blanks", "/d/a.zet: cannot open the file", 100.5, {"/d/a.zet:", "cannot", "open the", "file"}},
-        {"a word wider than the line", "/very/long/path.zet: x", 60.5, {"/very/", "long/p", "ath.ze", "t: x"}},
+        {"a path: after its separators", "/very/long/path.zet: x", 100.5, {"/very/", "long/", "path.zet:", "x"}},
+        {"a piece wider than the line", "/very/long/path.zet: x", 60.5, {"/very/", "long/", "path.z", "et: x"}},
         {"Cyrillic counts characters", "файл повреждён", 60.5, {"файл", "повреж", "дён"}},
         {"empty", "", 100, {}},
     };
