@@ -276,14 +276,26 @@ void PreviewModel::clearSelection() {
     if (view_) view_->clearSelection();
 }
 
+std::optional<preview::TimeWindow> PreviewModel::selectedRecords() const {
+    if (!model_ || !view_->selection()) return std::nullopt;
+    const TimeWindow selected = *view_->selection();
+    const std::optional<preview::RecordRange> records = model_->recordsIn(selected.from, selected.to);
+    if (!records) return std::nullopt;
+    const SampleMs first = model_->timeOf(records->first);
+    const SampleMs last = model_->timeOf(records->last);
+    // Times out of order (a clock set back) keep the selection's own ends.
+    if (first > last) return selected;
+    return TimeWindow{first, last};
+}
+
 std::string PreviewModel::fromText() const {
     if (!view_ || !view_->selection()) return {};
-    return preview::formatDateTime(view_->selection()->from);
+    return preview::formatDateTime(selectedRecords().value_or(*view_->selection()).from);
 }
 
 std::string PreviewModel::toText() const {
     if (!view_ || !view_->selection()) return {};
-    return preview::formatDateTime(view_->selection()->to);
+    return preview::formatDateTime(selectedRecords().value_or(*view_->selection()).to);
 }
 
 std::optional<std::string> PreviewModel::typeRange(const std::string& from, const std::string& to) {
@@ -327,12 +339,14 @@ std::optional<TimeRange> PreviewModel::rangeToConvert(std::string& why) const {
         why = "Выделите интервал на графике или введите его начало и конец";
         return std::nullopt;
     }
-    const TimeWindow selected = *view_->selection();
-    if (!model_->recordsIn(selected.from, selected.to)) {
+    const std::optional<TimeWindow> records = selectedRecords();
+    if (!records) {
         why = "В выделенном интервале нет ни одной записи";
         return std::nullopt;
     }
-    return TimeRange{selected.from, selected.to};
+    // The times of the first and the last record selected: what the edits
+    // show, what the row names and what the run converts are one range.
+    return TimeRange{records->from, records->to};
 }
 
 void PreviewModel::paint(preview::Canvas& canvas) {

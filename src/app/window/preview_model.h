@@ -78,8 +78,12 @@ public:
     void showWhole();
     void clearSelection();
 
-    // The selection's ends as the edits show them ("01.03.2024 23:55:00"),
-    // empty without a selection.
+    // The times of the first and the last record in the selection; nullopt
+    // without a selection or a record in it.
+    std::optional<preview::TimeWindow> selectedRecords() const;
+    // The selection's ends as the edits show them ("01.03.2024 23:55:00"):
+    // the times of its first and last record (the selection's own ends when
+    // it holds none), empty without a selection.
     std::string fromText() const;
     std::string toText() const;
     // Typed ends (the forms of preview::parseTypedTime: "01.03.2024 23:55",
@@ -89,8 +93,10 @@ public:
     // they are not understood or hold no record.
     std::optional<std::string> typeRange(const std::string& from, const std::string& to);
 
-    // The selection as the row's range; nullopt with `why` set when there is
-    // none or it holds no record.
+    // The selection as the row's range, from its first to its last record
+    // (the run converts the records at or after the start and at or before
+    // the end, so exactly those); nullopt with `why` set when there is none
+    // or it holds no record.
     std::optional<TimeRange> rangeToConvert(std::string& why) const;
 
     // The job report ("Отчёт PDF…", "Печать…") covers the selection, or the

@@ -227,12 +227,17 @@ private Q_SLOTS:
         QVERIFY(preview->preview()->view()->selection());
         const zet::preview::TimeWindow selected = *preview->preview()->view()->selection();
         QVERIFY(selected.span() > 60000);
-        QCOMPARE(from->text(), QString::fromStdString(zet::preview::formatDateTime(selected.from)));
-        QCOMPARE(to->text(), QString::fromStdString(zet::preview::formatDateTime(selected.to)));
+        // Records one second apart on whole seconds: those from the first
+        // whole second at or after the start to the last at or before the
+        // end. The edits show them, the row is handed them.
+        const std::int64_t first = (selected.from + 999) / 1000 * 1000;
+        const std::int64_t last = selected.to / 1000 * 1000;
+        QCOMPARE(from->text(), QString::fromStdString(zet::preview::formatDateTime(first)));
+        QCOMPARE(to->text(), QString::fromStdString(zet::preview::formatDateTime(last)));
 
         QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("btnConvertRange")), Qt::LeftButton);
         QVERIFY(!preview->isVisible());
-        const zet::TimeRange range{selected.from, selected.to};
+        const zet::TimeRange range{first, last};
         QCOMPARE(window.model().rows().at(0).range, range);
         QCOMPARE(probe.result(0), QString::fromStdString(zet::WindowModel::rangeText(range)));
 
@@ -241,10 +246,6 @@ private Q_SLOTS:
         // The row still names its range.
         QCOMPARE(probe.result(0),
                  QString::fromStdString(zet::WindowModel::rangeText(range)) + "; " + withExtension(input, ".6110"));
-        // Records one second apart on whole seconds: those from the first
-        // whole second at or after the start to the last at or before the end.
-        const std::int64_t first = (selected.from + 999) / 1000 * 1000;
-        const std::int64_t last = selected.to / 1000 * 1000;
         const QByteArray written = contents(withExtension(input, ".6110"));
         QCOMPARE(written.size(), qsizetype((last - first) / 1000 + 1) * 40);
 
@@ -263,7 +264,7 @@ private Q_SLOTS:
         // The whole file again.
         window.openPreview(0);
         QVERIFY(preview->isVisible());
-        QCOMPARE(from->text(), QString::fromStdString(zet::preview::formatDateTime(selected.from)));
+        QCOMPARE(from->text(), QString::fromStdString(zet::preview::formatDateTime(first)));
         QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("btnWholeFile")), Qt::LeftButton);
         QVERIFY(!preview->isVisible());
         QVERIFY(window.model().rows().at(0).range.whole());

@@ -184,8 +184,13 @@ TEST_F(PreviewModelTest, GesturesZoomPanAndSelect) {
     std::string why;
     const std::optional<TimeRange> range = preview.rangeToConvert(why);
     ASSERT_TRUE(range) << why;
-    EXPECT_EQ(*range, (TimeRange{selected.from, selected.to}));
-    EXPECT_EQ(preview.fromText(), preview::formatDateTime(selected.from));
+    // From the first whole second at or after the start to the last at or
+    // before the end: the records one second apart the selection holds.
+    const std::int64_t first = (selected.from + 999) / 1000 * 1000;
+    const std::int64_t last = selected.to / 1000 * 1000;
+    EXPECT_EQ(*range, (TimeRange{first, last}));
+    EXPECT_EQ(preview.fromText(), preview::formatDateTime(first));
+    EXPECT_EQ(preview.toText(), preview::formatDateTime(last));
 
     // A zoom drag shows its span; the wheel zooms about the pointer; a pan
     // drag moves the window the way the pointer went; back to the whole.
@@ -249,6 +254,53 @@ TEST_F(PreviewModelTest, TypedRanges) {
             EXPECT_NE(refused->find(c.says), std::string::npos) << *refused;
             EXPECT_FALSE(preview.view()->selection());
         }
+    }
+}
+
+// What the edits show, what the row is handed and what the run converts
+// are one range: from the first record selected to the last.
+TEST_F(PreviewModelTest, TheSelectionIsTheRecordsItHolds) {
+    struct Case {
+        const char* name;
+        std::int64_t from, to;  // the selection
+        std::int64_t first, last;
+    } cases[] = {
+        {"between records", at(1, 23, 59, 53) + 400, at(2, 0, 0, 52) + 700, at(1, 23, 59, 54), at(2, 0, 0, 52)},
+        {"on records", at(1, 23, 59, 53), at(2, 0, 0, 52), at(1, 23, 59, 53), at(2, 0, 0, 52)},
+        {"one record", at(2, 0, 1, 0) - 300, at(2, 0, 1, 0) + 300, at(2, 0, 1, 0), at(2, 0, 1, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreviewModel preview;
+        ASSERT_TRUE(preview.open(job, {c.from, c.to}));
+        EXPECT_EQ(preview.fromText(), preview::formatDateTime(c.first));
+        EXPECT_EQ(preview.toText(), preview::formatDateTime(c.last));
+        std::string why;
+        const std::optional<TimeRange> range = preview.rangeToConvert(why);
+        ASSERT_TRUE(range) << why;
+        EXPECT_EQ(*range, (TimeRange{c.first, c.last}));
+        // The run converts exactly those records.
+        FakeShell shell;
+        shell.outputs.olderRecorder = true;
+        WindowModel model(shell, DateTimeFormats{"%d.%m.%Y", "%H:%M:%S"});
+        model.attach();
+        model.filesChosen({job});
+        ASSERT_TRUE(model.setRowRange(0, job, *range));
+        model.start();
+        const std::vector<std::byte> bytes = testing::readFile(ChangeFileExt(job, ".6110"));
+        ASSERT_EQ(bytes.size() % 40, 0u);
+        ASSERT_FALSE(bytes.empty());
+        const auto timeOfDay = [&](std::size_t record) {
+            return std::to_string(int(bytes[record * 40 + 1])) + ":" + std::to_string(int(bytes[record * 40 + 2])) +
+                   ":" + std::to_string(int(bytes[record * 40 + 3]));
+        };
+        const auto expected = [](std::int64_t at) {
+            const preview::CivilTime t = preview::civilTime(at);
+            return std::to_string(t.hour) + ":" + std::to_string(t.minute) + ":" + std::to_string(t.second);
+        };
+        EXPECT_EQ(timeOfDay(0), expected(c.first));
+        EXPECT_EQ(timeOfDay(bytes.size() / 40 - 1), expected(c.last));
+        EXPECT_EQ(shell.results.at(0).rfind(WindowModel::rangeText(*range), 0), 0u) << shell.results.at(0);
     }
 }
 
