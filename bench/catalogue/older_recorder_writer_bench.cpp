@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     const int repetitions = argc > 2 ? std::atoi(argv[2]) : 7;
 
     zet::testing::TestRun test;
-    test.host.outputs = {true, false, false};
+    test.host.outputs = zet::OutputChoices{zet::OutputKind::olderRecorder};
     zet::RunContext& run = test.context;
     run.currentItem = 0;
     zet::RecordingStore store;

@@ -11,7 +11,9 @@
 // raised where a record is formatted: the output up to that record is the
 // recording's content and is kept. Anything else (the file system, memory,
 // the machine) is a failure of the work itself: an output it interrupts is
-// thrown away and the earlier file stays.
+// thrown away and the earlier file stays. An output that would pass the size
+// its format allows is such a failure too, told apart so that the writer can
+// say it in terms of the recording.
 #pragma once
 
 #include <stdexcept>
@@ -19,7 +21,7 @@
 
 namespace zet {
 
-enum class FaultOrigin { work, recording };
+enum class FaultOrigin { work, recording, sizeLimit };
 
 class ConvertError : public std::runtime_error {
 public:

@@ -100,12 +100,9 @@ bool removeFile(const std::string& path) noexcept;
 // Moves the finished file `from` to `to`, replacing an existing `to` in one
 // step; on Windows the move is written through to the disk before it
 // returns. On failure both files are as they were. On Linux the file
-// replaced is freed on a thread of its own after the move.
+// replaced is freed after the move by the calling thread's ReplacedFiles
+// (replaced_files.h), when it has one.
 bool moveIntoPlace(const std::string& from, const std::string& to) noexcept;
-
-// Returns once every file replaced by moveIntoPlace so far has been freed
-// (at once on Windows).
-void waitForReplacedFiles() noexcept;
 
 // When a file exists at `path`, which the finished open `file` is to
 // replace, asks the system to start writing `file` to its disk now, without

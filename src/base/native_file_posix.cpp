@@ -1,5 +1,6 @@
 // The file interface on Linux: POSIX descriptors; see native_file.h.
 #include "base/native_file.h"
+#include "base/replaced_files.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,7 +10,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <thread>
 
 #include "base/error.h"
 #include "base/file_faults.h"
@@ -66,22 +66,6 @@ namespace zet::native {
 namespace {
 int descriptor(FileHandle file) noexcept { return static_cast<int>(file); }
 
-// Files replaced by moveIntoPlace whose last descriptor is still to close.
-std::atomic<int> pendingReleases{0};
-
-void releaseLater(int held) noexcept {
-    ++pendingReleases;
-    const auto release = [held] {
-        ::close(held);
-        --pendingReleases;
-        pendingReleases.notify_all();
-    };
-    try {
-        std::thread(release).detach();
-    } catch (...) {
-        release();  // no thread to be had: the caller waits for it
-    }
-}
 }  // namespace
 
 int lastFileError() noexcept { return errno; }
@@ -251,11 +235,14 @@ bool moveIntoPlace(const std::string& from, const std::string& to) noexcept {
     if (faults::failsByRule(FileOperation::move, from)) return false;
     // The file replaced is held across the move, so that freeing it (its
     // pages and blocks: tens of milliseconds for tens of megabytes) falls to
-    // the last close, made on a thread of its own, and not to the move.
+    // the last close, made by the thread's ReplacedFiles, and not to the move.
     const int held = ::open(to.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     const bool moved = ::rename(from.c_str(), to.c_str()) == 0;
     const int error = errno;
-    if (held >= 0) releaseLater(held);
+    if (held >= 0) {
+        if (ReplacedFiles* replaced = ReplacedFiles::current()) replaced->release(held);
+        else ::close(held);
+    }
     errno = error;
     return moved;
 }
@@ -264,11 +251,6 @@ void startWritingOut(FileHandle file, const std::string& path) noexcept {
     if (pathKind(path) != PathKind::file) return;
     // Only a hint: on failure the data are written out later as usual.
     ::sync_file_range(descriptor(file), 0, 0, SYNC_FILE_RANGE_WRITE);
-}
-
-void waitForReplacedFiles() noexcept {
-    for (int pending = pendingReleases.load(); pending != 0; pending = pendingReleases.load())
-        pendingReleases.wait(pending);
 }
 
 std::uint64_t freeSpaceBeside(const std::string& path) noexcept {

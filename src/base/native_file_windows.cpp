@@ -360,7 +360,6 @@ bool moveIntoPlace(const std::string& from, const std::string& to) noexcept {
     }
 }
 
-void waitForReplacedFiles() noexcept {}
 
 // MoveFileEx writes the move through itself.
 void startWritingOut(FileHandle, const std::string&) noexcept {}

@@ -1,11 +1,16 @@
 // What a stage of a conversion run (the reader, each writer) sees of the run:
 // a yield point, the stop test, and the progress of its own work.
 //
-// A run lives on one thread. A stage calls yield() at fixed points and tests
-// stopRequested() right after; the program driving the run lets its events
-// through there (a window's Stop handler sets runState to kStopRequested) or
-// notices Ctrl-C. The progress protocol: resetProgress() once per file before
-// its first record, advanceProgress() once per unit of work of every stage.
+// A StageRun is used by one thread at a time: the run's own, or the thread
+// an output is written ahead on, with a run of its own (app/run). A stage
+// calls yield() at fixed points and tests stopRequested() right after; the
+// program driving the run lets its events through there (a window's Stop
+// handler sets runState to kStopRequested) or notices Ctrl-C. The progress
+// protocol: resetProgress() once per file before its first record,
+// advanceProgress() once per unit of work of every stage. A writer passes
+// the points of each record through passRecord() with the RecordPoints it
+// declares beside its loop, so that a run replaying a writer's records (an
+// output written ahead, finished at its turn) passes exactly the same ones.
 // What the progress looks like, and where it is shown, is the run's business.
 #pragma once
 
@@ -19,6 +24,15 @@ inline constexpr std::int32_t kRunning = 2;
 
 // The stage a unit of progress belongs to.
 enum class Stage { reading, writing };
+
+// The points a writer passes for each record: `yieldsBefore` yield points,
+// each with its stop test, up to the first that sees a stop; then the
+// record's progress, whatever they saw; then, unless stopped, `yieldsAfter`
+// more and a last stop test.
+struct RecordPoints {
+    std::uint32_t yieldsBefore = 0;
+    std::uint32_t yieldsAfter = 1;
+};
 
 class StageRun {
 public:
@@ -65,6 +79,16 @@ public:
             if (stopRequested()) return i;
         }
         return count;
+    }
+
+    // Passes one written record's `points` (see RecordPoints); answers how
+    // many of its yieldsBefore points passed before one saw a stop (all of
+    // them when none did). The writer ends once stopRequested() says so.
+    std::uint32_t passRecord(RecordPoints points) {
+        const std::uint32_t before = yieldPoints(points.yieldsBefore);
+        advanceProgress(Stage::writing);
+        if (before == points.yieldsBefore) yieldPoints(points.yieldsAfter);
+        return before;
     }
 
     // The file being converted has `recordCount` records; its progress starts

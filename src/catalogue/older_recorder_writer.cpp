@@ -95,15 +95,18 @@ void fillField(const OlderRecorderSources& sources, std::size_t recordIndex, std
 }
 
 template <std::size_t... R>
-bool fillFields(const OlderRecorderSources& sources, std::size_t recordIndex, std::uint32_t stateMask,
-                StageRun& run, std::byte* record, std::index_sequence<R...>) {
-    // Every field, then a yield point for each. A record cut short by a
-    // stop is never kept, so its fields after the stop may as well be
-    // filled; filled in one go, they cost a fraction of filling them
-    // between yields, which may let the program's events through.
+void fillFields(const OlderRecorderSources& sources, std::size_t recordIndex, std::uint32_t stateMask,
+                std::byte* record, std::index_sequence<R...>) {
     (fillField<R>(sources, recordIndex, stateMask, record), ...);
-    // A stop after the last field leaves the record whole.
-    return run.yieldPoints(sizeof...(R)) + 1 >= sizeof...(R);
+}
+
+// Every field of a record, before the record's yield points: a record cut
+// short by a stop is never kept, so its fields after the stop may as well
+// be filled; filled in one go, they cost a fraction of filling them between
+// yields, which may let the program's events through.
+void fillRecordFields(const OlderRecorderSources& sources, std::size_t recordIndex, std::uint32_t stateMask,
+                      std::byte* record) {
+    fillFields(sources, recordIndex, stateMask, record, std::make_index_sequence<olderRecorderLayout.size()>());
 }
 
 // Records gathered before they are handed to the output file: a block
@@ -114,8 +117,9 @@ constexpr std::size_t kBlockRecords = 8192;
 
 bool writeRecordValues(const OlderRecorderSources& sources, std::size_t recordIndex, std::uint32_t stateMask,
                        StageRun& run, std::span<std::byte, olderrecord::kRecordBytes> record) {
-    return fillFields(sources, recordIndex, stateMask, run, record.data(),
-                      std::make_index_sequence<olderRecorderLayout.size()>());
+    fillRecordFields(sources, recordIndex, stateMask, record.data());
+    // A stop after the last field leaves the record whole.
+    return run.yieldPoints(kOlderRecorderRecordPoints.yieldsBefore) + 1 >= kOlderRecorderRecordPoints.yieldsBefore;
 }
 
 void writeOlderRecorderFile(const RecordingStore& store, StageRun& run, OutputFile& out) {
@@ -143,8 +147,10 @@ void writeOlderRecorderFile(const RecordingStore& store, StageRun& run, OutputFi
             record[olderrecord::kHourOffset] = static_cast<std::byte>(seconds / 3600);
             record[olderrecord::kMinuteOffset] = static_cast<std::byte>(seconds / 60 % 60);
             record[olderrecord::kSecondOffset] = static_cast<std::byte>(seconds % 60);
-            if (writeRecordValues(sources, i, stateMask, run, record)) filled += olderrecord::kRecordBytes;
-            run.advanceProgress(Stage::writing);
+            fillRecordFields(sources, i, stateMask, record.data());
+            // A stop after the last field leaves the record whole.
+            if (run.passRecord(kOlderRecorderRecordPoints) + 1 >= kOlderRecorderRecordPoints.yieldsBefore)
+                filled += olderrecord::kRecordBytes;
             if (run.stopRequested()) break;
             if (filled == block.size()) hand();
         }

@@ -73,8 +73,9 @@ std::uint32_t recordStateMask(const OlderRecorderSources& sources, std::size_t r
 bool writeRecordValues(const OlderRecorderSources& sources, std::size_t recordIndex, std::uint32_t stateMask,
                        StageRun& run, std::span<std::byte, olderrecord::kRecordBytes> record);
 
-// The yield points of a record: one after each of its value fields.
-inline constexpr std::uint32_t kOlderRecorderYieldsPerRecord = olderRecorderLayout.size();
+// The points of a record: a yield point after each of its value fields,
+// then its progress.
+inline constexpr RecordPoints kOlderRecorderRecordPoints{static_cast<std::uint32_t>(olderRecorderLayout.size()), 0};
 
 // Writes one record per sample time to `out`: for each, its fields, then a
 // yield point for each field up to the first that sees a stop, then its

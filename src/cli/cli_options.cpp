@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/preview/chart_axes.h"
+#include "app/run/output_kinds.h"
 #include "base/translation.h"
 
 namespace zet::cli {
@@ -46,6 +47,18 @@ std::string usageErrorText(const std::string& error) {
     return "zetconv: " + error + "\n" + std::string(tr("Try 'zetconv --help' for more information.")) + "\n";
 }
 
+namespace {
+
+// The output an option asks for, or nullptr.
+const OutputKindRow* outputOption(const std::string& argument) {
+    for (const OutputKindRow& row : kOutputKinds) {
+        if (argument == row.option) return &row;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 ParseResult parseOptions(const std::vector<std::string>& arguments) {
     ParseResult result;
     Options& options = result.options;
@@ -85,10 +98,7 @@ ParseResult parseOptions(const std::vector<std::string>& arguments) {
             return true;
         };
         if (argument == "--") onlyFiles = true;
-        else if (argument == "--6110") options.outputs.olderRecorder = true;
-        else if (argument == "--mdb") options.outputs.medco = true;
-        else if (argument == "--log") options.outputs.cerberus = true;
-        else if (argument == "--svg") options.outputs.chart = true;
+        else if (const OutputKindRow* output = outputOption(argument)) options.outputs.set(output->kind);
         else if (name == "--from") { if (!takeTime(options.range.from, options.range.fromTimeOfDay)) return result; }
         else if (name == "--to") { if (!takeTime(options.range.to, options.range.toTimeOfDay)) return result; }
         else if (argument == "--help" || argument == "-h") options.help = true;

@@ -33,48 +33,6 @@ using zet::trf;
 
 void print(Stream stream, const std::string& text) { zet::console::write(stream, text); }
 
-class CliHost : public zet::RunHost {
-public:
-    CliHost(std::vector<std::string> files, zet::OutputChoices outputs, zet::TimeRange range, std::string outputDir,
-            bool showBar)
-        : files_(std::move(files)), outputs_(outputs), range_(range), outputDir_(std::move(outputDir)),
-          showBar_(showBar) {}
-
-    void attach(zet::RunContext& context) { context_ = &context; }
-
-    void yield() override {
-        if (zet::console::stopRequests() > 0 && context_) context_->runState = zet::kStopRequested;
-    }
-    // All yield() does: the run tests the flag itself.
-    const std::atomic<int>* stopFlag() const override { return zet::console::stopRequestFlag(); }
-    zet::OutputChoices currentOutputChoices() const override { return outputs_; }
-    zet::TimeRange itemRange(std::size_t /*item*/) const override { return range_; }
-    std::string itemOutputFolder(std::size_t /*item*/) override { return outputDir_; }
-    std::size_t itemCount() const override { return files_.size(); }
-    std::string itemPath(std::size_t item) const override { return files_[item]; }
-    void setItemText(std::size_t item, const std::string& text) override {
-        if (!showBar_ || !context_) return;
-        // Measured each time: the terminal may be resized during a run.
-        print(Stream::err, "\r" + zet::cli::progressLine(static_cast<int>(context_->progressPercent), text,
-                                                          files_[item], zet::console::columns(Stream::err)));
-        barShown_ = true;
-    }
-    void clearBar() {
-        if (!barShown_) return;
-        zet::console::clearLine(Stream::err);
-        barShown_ = false;
-    }
-
-private:
-    std::vector<std::string> files_;
-    zet::OutputChoices outputs_;
-    zet::TimeRange range_;
-    std::string outputDir_;
-    bool showBar_;
-    bool barShown_ = false;
-    zet::RunContext* context_ = nullptr;
-};
-
 // For an output beside its recording that could not be written: when the
 // recording's folder takes no new file (a read-only medium, no permission),
 // says so and names the way out.
@@ -86,70 +44,116 @@ std::string folderHint(const zet::cli::Options& options, const std::string& outp
     return trf("; the folder %1 cannot be written (read-only or no permission): use --output-dir DIR", {folder});
 }
 
+// The run's host: the files and choices of the command line, the progress
+// line on stderr, and each file's result printed as the run tells of it.
+class CliHost : public zet::RunHost {
+public:
+    CliHost(const zet::cli::Options& options, bool showBar) : options_(options), showBar_(showBar) {}
+
+    void attach(zet::RunContext& context, const zet::ConversionRun& run) {
+        context_ = &context;
+        run_ = &run;
+    }
+    int status() const noexcept { return status_; }
+
+    void yield() override {
+        if (zet::console::stopRequests() > 0 && context_) context_->runState = zet::kStopRequested;
+    }
+    // All yield() does: the run tests the flag itself.
+    const std::atomic<int>* stopFlag() const override { return zet::console::stopRequestFlag(); }
+    zet::OutputChoices currentOutputChoices() const override { return options_.outputs; }
+    zet::TimeRange itemRange(std::size_t /*item*/) const override { return options_.range; }
+    std::string itemOutputFolder(std::size_t /*item*/) override { return options_.outputDir.value_or(std::string()); }
+    std::size_t itemCount() const override { return options_.files.size(); }
+    std::string itemPath(std::size_t item) const override { return options_.files[item]; }
+    void setItemText(std::size_t item, const std::string& text) override {
+        if (!showBar_ || !context_) return;
+        // Measured each time: the terminal may be resized during a run.
+        print(Stream::err, "\r" + zet::cli::progressLine(static_cast<int>(context_->progressPercent), text,
+                                                          options_.files[item], zet::console::columns(Stream::err)));
+        barShown_ = true;
+    }
+
+    void fileConverted(std::size_t item, const zet::FileResult& result) override {
+        const std::string& file = options_.files[item];
+        clearBar();
+        for (const zet::RefusedOutput& refused : result.refused) {
+            const std::string hint =
+                refused.reason == zet::RefusalReason::readOnly ? folderHint(options_, refused.path) : "";
+            print(Stream::err, "zetconv: " + refused.path + ": " + zet::refusalText(refused.reason) + hint + "\n");
+            status_ = 1;
+        }
+        if (result.stop == zet::StopPoint::reading) {
+            print(Stream::err, "zetconv: " + file + ": " + std::string(tr("stopped while reading; no output written")) + "\n");
+        } else if (result.stop == zet::StopPoint::writing) {
+            print(Stream::err, "zetconv: " + file + ": " +
+                                   trf("stopped while writing %1; %2", {result.stoppedOutput, zet::keptText(result)}) +
+                                   "\n");
+        } else if (!options_.outputs.any()) {
+            print(Stream::out, zet::cli::summarizeRecording(file, run_->lastLayout(), *store_) + "\n");
+        } else if (result.cutShort()) {
+            print(Stream::err, "zetconv: " + file + ": " +
+                                   trf("warning: the file is cut short; %1 of %2 records were present and converted",
+                                       {std::to_string(result.recordsPresent), std::to_string(result.recordCount)}) +
+                                   "\n");
+        }
+        if (result.stopped()) status_ = 1;
+        if (!result.written.empty()) print(Stream::out, zet::writtenPathsText(result) + "\n");
+    }
+
+    // Every failure is reported and the run goes on with the next file.
+    bool fileFailed(std::size_t item, const std::exception& error) override {
+        const std::string& file = options_.files[item];
+        clearBar();
+        const auto* convertError = dynamic_cast<const zet::ConvertError*>(&error);
+        // A failure of an output's own file (not of the recording) may
+        // come from a folder that cannot be written.
+        const bool ofAnOutput = convertError != nullptr && options_.outputs.any() && !convertError->inRecording() &&
+                                !convertError->path().empty() && convertError->path() != file;
+        print(Stream::err, std::string("zetconv: ") + error.what() +
+                               (ofAnOutput ? folderHint(options_, convertError->path()) : "") + "\n");
+        status_ = 1;
+        return true;
+    }
+
+    void setStore(const zet::RecordingStore& store) { store_ = &store; }
+
+private:
+    void clearBar() {
+        if (!barShown_) return;
+        zet::console::clearLine(Stream::err);
+        barShown_ = false;
+    }
+
+    const zet::cli::Options& options_;
+    bool showBar_;
+    bool barShown_ = false;
+    int status_ = 0;
+    zet::RunContext* context_ = nullptr;
+    const zet::ConversionRun* run_ = nullptr;
+    const zet::RecordingStore* store_ = nullptr;
+};
+
 int convertAll(const zet::cli::Options& options) {
     zet::DateTimeFormats formats = zet::DateTimeFormats::fromUserLocale();
     if (options.dateFormat) formats.datePattern = *options.dateFormat;
     if (options.timeFormat) formats.timePattern = *options.timeFormat;
 
-    CliHost host(options.files, options.outputs, options.range, options.outputDir.value_or(std::string()),
-                 zet::console::isConsole(Stream::err));
+    CliHost host(options, zet::console::isConsole(Stream::err));
     zet::RunContext context(host);
-    host.attach(context);
     zet::RecordingStore store;
     zet::ConversionRun run(context, store, formats);
+    host.attach(context, run);
+    host.setStore(store);
 
-    int status = 0;
-    context.runState = zet::kRunning;
-    for (std::size_t item = 0; item < options.files.size(); ++item) {
-        const std::string& file = options.files[item];
-        try {
-            const zet::FileResult result = run.convertItem(item, options.outputs);
-            host.clearBar();
-            for (const zet::RefusedOutput& refused : result.refused) {
-                const std::string hint =
-                    refused.reason == zet::RefusalReason::readOnly ? folderHint(options, refused.path) : "";
-                print(Stream::err, "zetconv: " + refused.path + ": " + zet::refusalText(refused.reason) + hint + "\n");
-                status = 1;
-            }
-            if (result.stop == zet::StopPoint::reading) {
-                print(Stream::err, "zetconv: " + file + ": " + std::string(tr("stopped while reading; no output written")) + "\n");
-            } else if (result.stop == zet::StopPoint::writing) {
-                print(Stream::err, "zetconv: " + file + ": " +
-                                       trf("stopped while writing %1; %2", {result.stoppedOutput, zet::keptText(result)}) +
-                                       "\n");
-            } else if (!options.outputs.any()) {
-                print(Stream::out, zet::cli::summarizeRecording(file, run.lastLayout(), store) + "\n");
-            } else if (result.cutShort()) {
-                print(Stream::err, "zetconv: " + file + ": " +
-                                       trf("warning: the file is cut short; %1 of %2 records were present and converted",
-                                           {std::to_string(result.recordsPresent), std::to_string(result.recordCount)}) +
-                                       "\n");
-            }
-            if (result.stopped()) status = 1;
-            if (!result.written.empty()) print(Stream::out, zet::writtenPathsText(result) + "\n");
-        } catch (const zet::ConvertError& error) {
-            host.clearBar();
-            // A failure of an output's own file (not of the recording) may
-            // come from a folder that cannot be written.
-            const bool ofAnOutput = options.outputs.any() && !error.inRecording() && !error.path().empty() &&
-                                    error.path() != file;
-            print(Stream::err, std::string("zetconv: ") + error.what() +
-                                   (ofAnOutput ? folderHint(options, error.path()) : "") + "\n");
-            status = 1;
-        } catch (const std::exception& error) {
-            host.clearBar();
-            print(Stream::err, std::string("zetconv: ") + error.what() + "\n");
-            status = 1;
-        }
-        if (!context.stopRequested()) host.yield();
-        if (context.stopRequested()) {
-            status = 1;
-            const std::vector<std::string> notStarted(options.files.begin() + std::ptrdiff_t(item) + 1,
-                                                      options.files.end());
-            if (!notStarted.empty()) {
-                print(Stream::err, "zetconv: " + trf("stopped; not started: %1", {zet::listInWords(notStarted)}) + "\n");
-            }
-            break;
+    const zet::RunEnd end = run.run();
+    int status = host.status();
+    if (end.stopped) {
+        status = 1;
+        const std::vector<std::string> notStarted(options.files.begin() + std::ptrdiff_t(end.itemsDone),
+                                                  options.files.end());
+        if (!notStarted.empty()) {
+            print(Stream::err, "zetconv: " + trf("stopped; not started: %1", {zet::listInWords(notStarted)}) + "\n");
         }
     }
     return status;

@@ -103,14 +103,10 @@ struct LineFormatter {
     // texts known by now); throws for an invalid time stamp.
     std::size_t room(std::size_t index) {
         const TTimeStamp stamp = store.sampleTimes[index];
-        try {
-            dateText = &date.encode(dateTime.dateText(stamp), encoder);
-            timeText = &time.encode(dateTime.timeText(stamp), encoder);
-        } catch (const ConvertError& error) {
-            // The time-stamp conversion knows neither file nor record.
-            if (!error.path().empty() || !error.position().empty()) throw;
-            failInRecording(trf("record %1", {std::to_string(index)}), error.reason());
-        }
+        // The run adds the file.
+        requireValidTimeStamp(stamp, trf("record %1", {std::to_string(index)}));
+        dateText = &date.encode(dateTime.dateText(stamp), encoder);
+        timeText = &time.encode(dateTime.timeText(stamp), encoder);
         // Both texts, the commas, the longest numbers and CR LF.
         return dateText->size() + timeText->size() + columns.size() * (1 + kThreeDecimalsMaxChars) + 1 +
                kLineEnd.size();
@@ -154,8 +150,7 @@ void writeLines(const RecordingStore& store, StageRun& run, OutputFile& out, con
             if (room > block.size()) block.resize(room);
         }
         filled = static_cast<std::size_t>(lines.write(index, block.data() + filled) - block.data());
-        run.advanceProgress(Stage::writing);
-        run.yield();
+        run.passRecord(kCerberusLogRecordPoints);
         if (run.stopRequested()) {
             out.discard();
             return;

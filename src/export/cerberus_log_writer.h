@@ -13,6 +13,9 @@
 
 namespace zet {
 
+// The points of a line: its progress, then a yield point.
+inline constexpr RecordPoints kCerberusLogRecordPoints{0, 1};
+
 void writeCerberusLog(const RecordingStore& store, StageRun& run, OutputFile& out,
                       const DateTimeFormats& formats);
 

@@ -23,16 +23,6 @@ std::string concat(std::string_view head, std::string_view name, std::string_vie
     return text;
 }
 
-struct ProcessStatement {
-    std::string table;
-    std::string text;
-};
-
-ProcessStatement& processStatement() {
-    static ProcessStatement statement;
-    return statement;
-}
-
 }  // namespace
 
 std::string medcoCreateTableText(std::string_view tableName) {
@@ -41,16 +31,16 @@ std::string medcoCreateTableText(std::string_view tableName) {
 
 std::string medcoInsertText(std::string_view tableName) { return concat(kInsertHead, tableName, kInsertTail); }
 
-const std::string& insertStatement(std::string_view tableName) {
-    ProcessStatement& statement = processStatement();
-    if (statement.text.empty()) {
-        statement.table = std::string(tableName);
-        statement.text = medcoInsertText(tableName);
-    }
-    return statement.text;
+const std::string& insertStatement(std::string_view /*tableName*/) {
+    // Made once, before any writer thread can ask, and never changed.
+    static const std::string statement = medcoInsertText(kMedcoTableName);
+    return statement;
 }
 
-const std::string& insertStatementTable() { return processStatement().table; }
+const std::string& insertStatementTable() {
+    static const std::string table(kMedcoTableName);
+    return table;
+}
 
 const std::vector<jet::ColumnSpec>& medcoColumns() {
     using jet::ColumnType;

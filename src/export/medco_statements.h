@@ -3,8 +3,9 @@
 // The CREATE TABLE and INSERT texts are the definition of the table and of
 // a row; the writer does not execute SQL, it uses medcoColumns() and
 // kMedcoInsertBindings, which must say exactly what the texts say (a test
-// parses the texts and compares). insertStatement() is composed once per
-// process from the first table name it is given and never changes after.
+// parses the texts and compares). The process's insert statement names the
+// run's table (kMedcoTableName) whatever name it is asked with: it is one
+// constant, safe to read from any thread.
 #pragma once
 
 #include <array>
@@ -26,12 +27,11 @@ std::string medcoCreateTableText(std::string_view tableName);
 // "INSERT INTO <name>( [Date] , ... )  VALUES( :Date, ... :f4)".
 std::string medcoInsertText(std::string_view tableName);
 
-// The process's insert statement: composed from `tableName` on the first
-// call, returned unchanged (whatever name is given) on every later call.
+// The process's insert statement, into kMedcoTableName whatever
+// `tableName` says.
 const std::string& insertStatement(std::string_view tableName);
 
-// The table name the process's insert statement names; empty before the
-// first insertStatement() call.
+// The table name the process's insert statement names: kMedcoTableName.
 const std::string& insertStatementTable();
 
 // The columns of the CREATE TABLE text, in its order, as the Jet writer

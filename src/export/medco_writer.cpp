@@ -51,14 +51,9 @@ std::string recordPosition(std::size_t index) { return trf("record %1", {std::to
 // stamp (the store's conversion error otherwise) within Access's dates.
 TDateTime checkedSampleTime(const RecordingStore& store, std::size_t index) {
     const TTimeStamp stamp = store.sampleTimes[index];
-    TDateTime sampleTime = 0.0;
-    try {
-        sampleTime = sampleDateTime(stamp);
-    } catch (const ConvertError& error) {
-        // The conversion knows neither file nor record; the run adds the file.
-        if (!error.path().empty() || !error.position().empty()) throw;
-        failInRecording(recordPosition(index), error.reason());
-    }
+    // The run adds the file.
+    requireValidTimeStamp(stamp, recordPosition(index));
+    const TDateTime sampleTime = sampleDateTime(stamp);
     const std::int64_t day = std::int64_t{stamp.Date} - kDateDelta;
     if (day < kFirstAccessDay || day > kLastAccessDay) {
         failInRecording(recordPosition(index),
@@ -210,18 +205,18 @@ void MedcoWriter::writeMedcoRows(const RecordingStore& store, StageRun& run) {
                 for (const SampleColumn& column : columns) column.prefetch(sample + kRecordsAhead);
                 insertMedcoRow(kMedcoTableName, sampleTime, columns[0].value(sample), columns[1].value(sample),
                                columns[2].value(sample), columns[3].value(sample));
-                run.advanceProgress(Stage::writing);
-                run.yield();
+                run.passRecord(kMedcoRecordPoints);
                 if (run.stopRequested()) return;
             }
         } catch (const ConvertError& error) {
             // The Jet writer's size limit, said in terms of the recording.
-            if (error.path() != s.path || error.reason().find("size limit") == std::string::npos) throw;
+            if (error.path() != s.path || error.origin() != FaultOrigin::sizeLimit) throw;
             fail(s.path, recordPosition(index),
                  "the recording's " + std::to_string(store.sampleTimes.size()) +
                      " samples do not fit in an .mdb file, which the format limits to " +
                      std::to_string(std::uint64_t{s.options.maxPages} * jet::format::kPageSize) +
-                     " bytes (it was full after " + std::to_string(index) + " rows); no database is written");
+                     " bytes (it was full after " + std::to_string(index) + " rows); no database is written",
+                 FaultOrigin::sizeLimit);
         }
     });
     if (recordError) {

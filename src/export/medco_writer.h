@@ -36,6 +36,9 @@
 
 namespace zet {
 
+// The points of a row: its progress, then a yield point.
+inline constexpr RecordPoints kMedcoRecordPoints{0, 1};
+
 class MedcoWriter {
 public:
     // `options` exist for tests (a smaller page limit); the default is the

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/utf16_text.h"
 #include "base/error.h"
 #include "base/local_time.h"
 #include "base/native_file.h"
@@ -59,35 +60,6 @@ constexpr double kMaximumWidth = 40.0;
 constexpr double kFirstExactExcelDay = 61.0;
 constexpr std::size_t kCopyBlockBytes = std::size_t{1} << 20;
 constexpr auto kClosingPoll = std::chrono::milliseconds(10);
-
-std::string utf8Of(std::u16string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 std::size_t codePoints(std::string_view utf8) {
     return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
@@ -145,10 +117,10 @@ std::vector<DataColumn> dataColumns(const RecordingStore& store, std::vector<std
                 unit = extra.unit;
                 values.factor = extra.factor;
             }
-        columns.push_back({headerOf(utf8Of(name.longName), unit), values, governingInput(name.number), false});
+        columns.push_back({headerOf(utf8FromUtf16(name.longName), unit), values, governingInput(name.number), false});
     }
     if (const ChannelValues* state = stateWordValues(store); state != nullptr && used.insert(state).second)
-        columns.push_back({utf8Of(analogStateName), SampleColumn{state, 1.0}, std::nullopt, true});
+        columns.push_back({utf8FromUtf16(analogStateName), SampleColumn{state, 1.0}, std::nullopt, true});
     for (const auto& [number, values] : store.channelData)
         if (!used.contains(&values)) leftOut.push_back(number);
     return columns;

@@ -278,7 +278,8 @@ void Database::Impl::ensureRoom(std::uint64_t pagesNow, const Table::State* grow
         fail(file.path(), "table \"" + table + "\"",
              "the database would exceed its size limit of " + std::to_string(file.maxPages()) +
                  " pages (" + std::to_string(std::uint64_t{file.maxPages()} * format::kPageSize) +
-                 " bytes); it can still be closed with the rows written so far");
+                 " bytes); it can still be closed with the rows written so far",
+             FaultOrigin::sizeLimit);
     }
 }
 

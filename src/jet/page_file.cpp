@@ -39,7 +39,8 @@ std::uint32_t PageFile::allocate() {
     if (pageCount_ >= maxPages_) {
         failWith("the database would exceed its size limit of " + std::to_string(maxPages_) +
                  " pages (" + std::to_string(std::uint64_t{maxPages_} * format::kPageSize) +
-                 " bytes)");
+                 " bytes)",
+                 FaultOrigin::sizeLimit);
     }
     return pageCount_++;
 }
@@ -135,7 +136,7 @@ void PageFile::abandon() noexcept {
     }
 }
 
-void PageFile::failWith(const std::string& reason) const { fail(path_, "", reason); }
+void PageFile::failWith(const std::string& reason, FaultOrigin origin) const { fail(path_, "", reason, origin); }
 
 void PageFile::failSystem(std::string_view what, int errorNumber) const {
     fail(path_, "", std::string(what) + ": " + systemErrorText(errorNumber));

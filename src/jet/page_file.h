@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "base/native_file.h"
 #include "jet/format.h"
 
@@ -53,7 +54,7 @@ public:
     // Closes and deletes the partial file; never throws.
     void abandon() noexcept;
 
-    [[noreturn]] void failWith(const std::string& reason) const;
+    [[noreturn]] void failWith(const std::string& reason, FaultOrigin origin = FaultOrigin::work) const;
 
 private:
     void flush();

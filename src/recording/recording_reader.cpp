@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -149,8 +150,37 @@ bool loadRecording(std::span<const std::byte> image, RecordingStore& store, Stag
     return loadRecording(FileImage::copyOf(image), store, run, path);
 }
 
-bool loadRecording(FileImage image, RecordingStore& store, StageRun& run, const std::string& path,
-                   std::span<const TTimeStamp> knownTimes) {
+namespace {
+
+// Passes the reading's points of every record of `layout` in `image`: a
+// yield point after each value, then the record's progress. With `times`,
+// each record's time is added to them as it is read. On a stop, answers
+// where it came.
+std::optional<LoadStop> passRecords(std::span<const std::byte> image, const RecordingLayout& layout, StageRun& run,
+                                    std::vector<TTimeStamp>* times) {
+    const std::byte* record = image.data() + layout.recordsOffset;
+    for (std::uint32_t k = 0; k < layout.recordsPresent; ++k, record += layout.recordSize) {
+        if (times != nullptr) times->push_back(recordTime(record));
+        const std::uint32_t passed = run.yieldPoints(layout.channelCount);
+        if (passed < layout.channelCount) return LoadStop{k, passed};
+        run.advanceProgress(Stage::reading);
+    }
+    return std::nullopt;
+}
+
+std::vector<SlotSource> slotSources(std::span<const std::byte> image, const RecordingLayout& layout) {
+    std::vector<SlotSource> sources(layout.channelCount);
+    for (std::uint32_t j = 0; j < layout.channelCount; ++j) {
+        const auto descriptor = image.subspan(kHeaderBytes + std::size_t{j} * kDescriptorBytes, kDescriptorBytes);
+        sources[j] = {static_cast<std::int32_t>(le::get32(descriptor, kDescriptorChannelOffset)),
+                      slotKindOf(static_cast<std::int32_t>(le::get32(descriptor, kDescriptorValueTypeOffset)))};
+    }
+    return sources;
+}
+
+}  // namespace
+
+bool loadRecording(FileImage image, RecordingStore& store, StageRun& run, const std::string& path) {
     store.clear();
     const std::span<const std::byte> bytes = image.bytes();
     const RecordingLayout layout = inspectRecording(bytes, path);
@@ -161,34 +191,34 @@ bool loadRecording(FileImage image, RecordingStore& store, StageRun& run, const 
     // for the records actually present (never from the header alone). When
     // two descriptors carry one channel the later one's slot is the channel's,
     // as when the later value overwrites the earlier in every record.
-    const std::uint32_t recordCount = layout.recordsPresent;
-    const std::byte* records = bytes.data() + layout.recordsOffset;
-    const std::vector<SlotSource> sources = fileChannels(bytes, layout, records, recordCount, store);
+    (void)fileChannels(bytes, layout, bytes.data() + layout.recordsOffset, layout.recordsPresent, store);
     store.keepImage(std::move(image));
 
-    if (recordCount == 0) return true;  // cut off before its first record
-    run.resetProgress(recordCount);
-    reserveSampleTimes(store, recordCount);
-    // Times known already are copied in one go; the records, far apart in
-    // memory and long out of the caches, need not be visited for them.
-    const bool timesKnown = knownTimes.size() == recordCount;
-    if (timesKnown) store.sampleTimes.assign(knownTimes.begin(), knownTimes.end());
-
+    if (layout.recordsPresent == 0) return true;  // cut off before its first record
+    run.resetProgress(layout.recordsPresent);
+    reserveSampleTimes(store, layout.recordsPresent);
     // The values stay where they are; reading a record is taking its time
     // and passing its values' stop points.
-    const std::byte* record = records;
-    for (std::uint32_t k = 0; k < recordCount; ++k, record += layout.recordSize) {
-        if (!timesKnown) store.sampleTimes.push_back(recordTime(record));
-        // A yield point after each value.
-        const std::uint32_t passed = run.yieldPoints(layout.channelCount);
-        if (passed < layout.channelCount) {
-            store.sampleTimes.resize(k + 1);  // the times up to this record's, as when read
-            endChannelsAt(store, sources, record, k, passed);
-            return false;
-        }
-        run.advanceProgress(Stage::reading);
-    }
-    return true;
+    const std::optional<LoadStop> stop = passRecords(bytes, layout, run, &store.sampleTimes);
+    if (stop) cutRecordingAt(layout, *stop, store);
+    return !stop;
+}
+
+std::optional<LoadStop> finishLoading(FileImage image, const RecordingLayout& layout, RecordingStore& store,
+                                      StageRun& run) {
+    const std::span<const std::byte> bytes = image.bytes();
+    store.keepImage(std::move(image));
+    run.resetProgress(layout.recordsPresent);
+    // The times are in the store already: the records, far apart in memory
+    // and long out of the caches, need not be visited for them.
+    return passRecords(bytes, layout, run, nullptr);
+}
+
+void cutRecordingAt(const RecordingLayout& layout, const LoadStop& stop, RecordingStore& store) {
+    const std::span<const std::byte> bytes = store.imageBytes();
+    const std::byte* record = bytes.data() + layout.recordsOffset + std::size_t{stop.record} * layout.recordSize;
+    store.sampleTimes.resize(std::size_t{stop.record} + 1);  // the times up to this record's, as when read
+    endChannelsAt(store, slotSources(bytes, layout), record, stop.record, stop.lastValue);
 }
 
 void prepareRecording(std::span<const std::byte> image, const RecordingLayout& layout, RecordingStore& store) {

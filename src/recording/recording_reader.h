@@ -55,12 +55,7 @@ RecordingLayout inspectRecordingHeader(std::span<const std::byte> header, std::u
 // every record present was read; false for a recording without records
 // (store empty, recordingKind unchanged) or when a stop ended the reading.
 //
-// `knownTimes`, when it holds one time per record present, are the records'
-// times as a store prepared over the same image has them (prepareRecording
-// and fillRecordTimes): they are taken as they stand instead of being read
-// from the records again. Progress, yields and a stop are as without them.
-bool loadRecording(FileImage image, RecordingStore& store, StageRun& run, const std::string& path,
-                   std::span<const TTimeStamp> knownTimes = {});
+bool loadRecording(FileImage image, RecordingStore& store, StageRun& run, const std::string& path);
 
 // The same over bytes the caller owns; the store keeps a copy of them.
 bool loadRecording(std::span<const std::byte> image, RecordingStore& store, StageRun& run,
@@ -77,6 +72,27 @@ void prepareRecording(std::span<const std::byte> image, const RecordingLayout& l
 // image, whose bytes up to the end of record `last - 1` must be in.
 void fillRecordTimes(std::span<const std::byte> image, const RecordingLayout& layout, std::size_t first,
                      std::size_t last, RecordingStore& store);
+
+// Where a load was stopped: at the yield point after value `lastValue` of
+// record `record`.
+struct LoadStop {
+    std::uint32_t record = 0;
+    std::uint32_t lastValue = 0;
+};
+
+// The load of a store prepared over `image` (prepareRecording, then every
+// record given its time), for a recording whose outputs were written during
+// its read: the store keeps the image, and the reading's progress, yields
+// and stop points are passed as loadRecording passes them. The store is not
+// changed otherwise, even on a stop, as writers may still be reading it;
+// once they are gone, cutRecordingAt makes it what loadRecording leaves at
+// that stop. Answers where a stop came, or nullopt when every record was
+// passed.
+std::optional<LoadStop> finishLoading(FileImage image, const RecordingLayout& layout, RecordingStore& store,
+                                      StageRun& run);
+// Makes a store loaded from its image what a load stopped at `stop` leaves:
+// the times up to that record's, the values read of it and nothing after.
+void cutRecordingAt(const RecordingLayout& layout, const LoadStop& stop, RecordingStore& store);
 
 // A recording read a run of records at a time, for a reader that never
 // holds the whole file: the header and descriptors are read and checked when

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,8 @@ public:
 
     // Keeps `image` for as long as the channels read from it.
     void keepImage(FileImage image) noexcept { image_ = std::move(image); }
+    // The bytes of the image kept (empty when filled by hand).
+    std::span<const std::byte> imageBytes() const noexcept { return image_.bytes(); }
 
     // Files `channel` under the normalised `name`, replacing an earlier entry
     // with the same normalised form.

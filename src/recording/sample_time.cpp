@@ -1,6 +1,8 @@
 // Sample-time conversions; see sample_time.h.
 #include "recording/sample_time.h"
 
+#include <utility>
+
 #include <string>
 
 #include "base/error.h"
@@ -10,9 +12,10 @@ namespace zet {
 
 namespace {
 
-[[noreturn]] void failInvalid(TTimeStamp stamp) {
-    // A fault of the recording's content: the writers add the record.
-    fail("", "", trf("'%1' is not a valid timestamp", {std::to_string(stamp.Date) + "." + std::to_string(stamp.Time)}),
+[[noreturn]] void failInvalid(TTimeStamp stamp, std::string position = {}) {
+    // A fault of the recording's content.
+    fail("", std::move(position),
+         trf("'%1' is not a valid timestamp", {std::to_string(stamp.Date) + "." + std::to_string(stamp.Time)}),
          FaultOrigin::recording);
 }
 
@@ -48,6 +51,10 @@ DateParts dateOfDay(std::int32_t dayNumber) {
 }
 
 }  // namespace
+
+void requireValidTimeStamp(TTimeStamp stamp, const std::string& position) {
+    if (!isValidTimeStamp(stamp)) failInvalid(stamp, position);
+}
 
 bool isValidTimeStamp(TTimeStamp stamp) noexcept {
     return stamp.Time >= 0 && stamp.Time < kMillisecondsPerDay && stamp.Date >= 1;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace zet {
 
@@ -38,6 +39,11 @@ inline constexpr std::int32_t kDateDelta = 693594;
 inline constexpr std::int32_t kMillisecondsPerDay = 86400000;
 
 bool isValidTimeStamp(TTimeStamp stamp) noexcept;
+
+// Raises the fault of an invalid `stamp` (ConvertError of the recording)
+// at `position` ("record 5"), where a writer meets it; does nothing for a
+// valid one.
+void requireValidTimeStamp(TTimeStamp stamp, const std::string& position);
 
 // (Date - 693594) + Time / 86400000; for days before 30 December 1899 the
 // fraction is subtracted (negative date-times count the time of day away

@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "base/input_file.h"
 #include "base/native_file.h"
+#include "base/replaced_files.h"
 #include "base/output_file.h"
 #include "platform_fixture.h"
 
@@ -28,7 +29,7 @@ TEST_F(CyrillicFolderTest, ConvertsARecordingWithCyrillicNameAndBlanks) {
 
     // Twice: the second run replaces every output.
     for (int pass = 0; pass < 2; ++pass) {
-        EXPECT_EQ(writtenPathsText(conversion.convertItem(0, OutputChoices{true, true, true})), expected) << pass;
+        EXPECT_EQ(writtenPathsText(conversion.convertItem(0, OutputChoices{OutputKind::olderRecorder, OutputKind::medco, OutputKind::cerberus})), expected) << pass;
         EXPECT_EQ(testing::readFile(base + ".6110").size(), 3u * 40u);
         EXPECT_EQ(testing::readFile(base + ".mdb").size() % 4096, 0u);
         EXPECT_EQ(text(testing::readFile(base + ".log")).substr(0, 4), "\xC4\xE0\xF2\xE0");
@@ -57,14 +58,16 @@ TEST_F(CyrillicFolderTest, MoveIntoPlaceReplacesTheOlderFile) {
 }
 
 #ifdef __linux__
-// The file replaced is freed after the move, on a thread of its own: none
-// stays held open, however many are replaced.
+// The file replaced is freed after the move, on the thread of the mover's
+// ReplacedFiles: none stays held open, however many are replaced, once it
+// has waited for them or is gone.
 TEST_F(CyrillicFolderTest, MovesIntoPlaceLeaveNoReplacedFileHeld) {
     const auto openDescriptors = [] {
         return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {});
     };
-    native::waitForReplacedFiles();
     const auto before = openDescriptors();
+    ReplacedFiles replaced;
+    const ReplacedFiles::Scope scope(replaced);
     const std::string finished = folder + "/новый файл.partial";
     const std::string target = folder + "/старый файл.mdb";
     for (int round = 0; round < 20; ++round) {
@@ -72,7 +75,7 @@ TEST_F(CyrillicFolderTest, MovesIntoPlaceLeaveNoReplacedFileHeld) {
         testing::writeFile(target, {std::byte{'o'}, std::byte{'l'}, std::byte{'d'}});
         ASSERT_TRUE(native::moveIntoPlace(finished, target)) << systemErrorText(native::lastFileError());
     }
-    native::waitForReplacedFiles();
+    replaced.wait();
     EXPECT_EQ(openDescriptors(), before);
     EXPECT_EQ(text(testing::readFile(target)), "new");
 }

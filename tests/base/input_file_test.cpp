@@ -298,7 +298,7 @@ TEST_F(CyrillicFolderTest, AConversionStopsOrFailsCleanlyWhileItReads) {
             if (c.truncate && host.yields == 1) std::filesystem::resize_file(fsPath(input), 1 << 20);
         };
         try {
-            const FileResult result = conversion.convertItem(0, OutputChoices{true, true, true});
+            const FileResult result = conversion.convertItem(0, OutputChoices{OutputKind::olderRecorder, OutputKind::medco, OutputKind::cerberus});
             EXPECT_EQ(result.stop, StopPoint::reading) << c.name;
             EXPECT_TRUE(result.written.empty()) << c.name;
             EXPECT_FALSE(c.truncate) << c.name << ": no error";

@@ -15,7 +15,7 @@ namespace zet::testing {
 
 RunningContext::RunningContext() {
     host.context = &run;
-    host.outputs = {true, false, false};
+    host.outputs = OutputChoices{OutputKind::olderRecorder};
     run.runState = kRunning;
     run.currentItem = 0;
     run.progressStep = 1.0;

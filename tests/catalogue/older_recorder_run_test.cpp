@@ -88,7 +88,7 @@ protected:
     }
     std::string convert() {
         ConversionRun run(context.run, store, DateTimeFormats{});
-        return writtenPathsText(run.convertItem(0, OutputChoices{true, false, false}));
+        return writtenPathsText(run.convertItem(0, OutputChoices{OutputKind::olderRecorder}));
     }
 
     std::string input;

@@ -72,7 +72,7 @@ TEST(ParseOptions, ChartAndRange) {
         const std::string name = c.arguments.front();
         EXPECT_EQ(result.error, c.error) << name;
         if (!c.error.empty()) continue;
-        EXPECT_EQ(result.options.outputs.chart, c.chart) << name;
+        EXPECT_EQ(result.options.outputs.has(OutputKind::chart), c.chart) << name;
         EXPECT_EQ(result.options.outputs.count(), 0) << name;  // the chart is no record output
         EXPECT_EQ(result.options.range.from, c.from) << name;
         EXPECT_EQ(result.options.range.to, c.to) << name;

@@ -347,7 +347,7 @@ RunOutcome convertWithLog(const testing::RecordingBuilder& builder, const std::s
     RecordingStore store;
     ConversionRun conversion(run.context, store, kRussianStyle);
     OutputChoices outputs;
-    outputs.cerberus = true;
+    outputs.set(OutputKind::cerberus);
     RunOutcome outcome;
     try {
         outcome.result = writtenPathsText(conversion.convertItem(0, outputs));

@@ -57,7 +57,7 @@ TEST_F(MedcoRunTest, ExistingDatabaseIsReplaced) {
     addRecording("a.zet", smallRecording(6));
     const std::string mdb = folder.file("a.mdb");
     std::ofstream(mdb) << "an older file that is not a database";
-    run.host.outputs.medco = true;
+    run.host.outputs.set(OutputKind::medco);
     EXPECT_EQ(writtenPathsText(conversion.convertItem(0, run.host.outputs)), mdb);
     EXPECT_EQ(run.host.lastText(0), mdb);
     const std::vector<ExpectedRow> rows = expectedRows(store, 6);
@@ -71,7 +71,7 @@ TEST_F(MedcoRunTest, DatabaseThatCannotBeDeletedFailsTheCreation) {
     addRecording("b.zet", smallRecording(2));
     const std::string mdb = folder.file("b.mdb");
     fs::create_directories(mdb + "/kept");
-    run.host.outputs.medco = true;
+    run.host.outputs.set(OutputKind::medco);
     try {
         conversion.convertItem(0, run.host.outputs);
         FAIL() << "no error";
@@ -87,7 +87,7 @@ TEST_F(MedcoRunTest, InvalidSampleTimeIsReportedForTheRecordingAndKeepsTheRowsBe
     RecordingBuilder builder = smallRecording(3);
     builder.records[1].time = {-1, 738000};
     const std::string input = addRecording("c.zet", builder);
-    run.host.outputs.medco = true;
+    run.host.outputs.set(OutputKind::medco);
     try {
         conversion.convertItem(0, run.host.outputs);
         FAIL() << "no error";
@@ -112,8 +112,8 @@ TEST_F(MedcoRunTest, ZetconvReportsAnInvalidSampleTimeAndKeepsTheRowsBefore) {
 // Work the user interrupted is not kept: no database, no later output.
 TEST_F(MedcoRunTest, StopWhileRowsAreWrittenKeepsNoDatabase) {
     addRecording("d.zet", smallRecording(20));
-    run.host.outputs.medco = true;
-    run.host.outputs.cerberus = true;
+    run.host.outputs.set(OutputKind::medco);
+    run.host.outputs.set(OutputKind::cerberus);
     // Stop at the yield after the database's third row.
     std::size_t writingYields = 0;
     run.host.onYield = [&](TestHost& host) {

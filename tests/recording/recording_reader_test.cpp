@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "base/bytes.h"
@@ -182,11 +183,25 @@ TEST(LoadRecording, StopDuringARecord) {
     EXPECT_EQ(store.channelData.at(59), (std::vector<double>{1200.0, 0.0, 0.0}));
 }
 
+// The load of a store prepared over the image, as a conversion whose
+// outputs follow the read makes it: prepared from the header, every record
+// given its time, then finished (and cut, after a stop).
+bool loadPrepared(const std::vector<std::byte>& image, RecordingStore& store, StageRun& run) {
+    const RecordingLayout layout = inspectRecording(image, "test.zet");
+    FileImage copy = FileImage::copyOf(image);
+    prepareRecording(copy.bytes(), layout, store);
+    fillRecordTimes(copy.bytes(), layout, 0, layout.recordsPresent, store);
+    const std::optional<LoadStop> stop = finishLoading(std::move(copy), layout, store, run);
+    if (stop) cutRecordingAt(layout, *stop, store);
+    return !stop;
+}
+
 // A stop at any value: the channels hold what copying every value as it is
 // read would have left (earlier records whole, the stopped record up to the
 // value reached, the later descriptor of a shared channel winning, zeros
 // after), for every stop point of a recording with a shared channel and all
-// three value types; the same when the records' times are known already.
+// three value types; the same for a store prepared over the image during its
+// read and finished by the load.
 TEST(LoadRecording, StopAtEveryValueLeavesWhatWasRead) {
     RecordingBuilder builder;
     builder.addChannel(5, u"a", 1).addChannel(7, u"b", 7).addChannel(5, u"c", 0).addChannel(9, u"d", 1);
@@ -208,13 +223,12 @@ TEST(LoadRecording, StopAtEveryValueLeavesWhatWasRead) {
         ASSERT_TRUE(load(image, whole, run));
     }
     for (std::size_t stopAt = 1; stopAt <= values * 2; ++stopAt) {
-        const bool timesKnown = stopAt > values;
+        const bool prepared = stopAt > values;
         TestRun run;
-        run.host.stopAtYield = timesKnown ? stopAt - values : stopAt;
+        run.host.stopAtYield = prepared ? stopAt - values : stopAt;
         RecordingStore store;
-        EXPECT_FALSE(loadRecording(FileImage::copyOf(image), store, run.context, "test.zet",
-                                   timesKnown ? std::span<const TTimeStamp>(whole.sampleTimes)
-                                              : std::span<const TTimeStamp>()))
+        EXPECT_FALSE(prepared ? loadPrepared(image, store, run.context)
+                              : loadRecording(FileImage::copyOf(image), store, run.context, "test.zet"))
             << stopAt;
         const std::size_t record = (run.host.stopAtYield - 1) / slotChannel.size();
         const std::size_t lastSlot = (run.host.stopAtYield - 1) % slotChannel.size();
@@ -259,7 +273,7 @@ TEST(LoadRecording, ProgressAdvancesOncePerRecord) {
     builder.addChannel(1, u"x");
     for (int k = 0; k < 8; ++k) builder.addRecord({k, 1}, {k});
     TestRun run;
-    run.host.outputs.olderRecorder = true;  // k = 2: reading fills half
+    run.host.outputs.set(OutputKind::olderRecorder);  // k = 2: reading fills half
     run.context.currentItem = 0;
     RecordingStore store;
     load(builder.image(), store, run);
@@ -310,12 +324,12 @@ TEST(PrepareRecording, EndsAsTheLoadedStore) {
     EXPECT_EQ(prepared.channelNames, loaded.channelNames);
     EXPECT_EQ(prepared.sampleTimes, loaded.sampleTimes);
 
-    // Loaded again with the times prepared: the same store and progress.
+    // Finished by the load: the same store and progress.
     TestRun again;
-    RecordingStore reloaded;
-    ASSERT_TRUE(loadRecording(FileImage::copyOf(image), reloaded, again.context, "x", prepared.sampleTimes));
-    EXPECT_EQ(reloaded.sampleTimes, loaded.sampleTimes);
-    EXPECT_EQ(reloaded.channelData, loaded.channelData);
+    RecordingStore finished;
+    ASSERT_TRUE(loadPrepared(image, finished, again.context));
+    EXPECT_EQ(finished.sampleTimes, loaded.sampleTimes);
+    EXPECT_EQ(finished.channelData, loaded.channelData);
     EXPECT_EQ(again.context.progressPercent, run.context.progressPercent);
     ASSERT_EQ(prepared.channelData.size(), loaded.channelData.size());
     for (const auto& [channel, values] : loaded.channelData) {

@@ -13,18 +13,15 @@
 #include <string_view>
 #include <vector>
 
+#include "recording/record_interval.h"
 #include "recording/sample_time.h"
 
 namespace zet::preview {
 
-// Milliseconds since the start of day 1 of a sample time (Date x 86400000 +
-// Time, whatever the stamp holds: no stamp is refused here).
-using SampleMs = std::int64_t;
-inline constexpr SampleMs kMsPerDay = 86'400'000;
-
-inline SampleMs sampleMs(TTimeStamp stamp) noexcept {
-    return static_cast<SampleMs>(stamp.Date) * kMsPerDay + stamp.Time;
-}
+// The sample-time scale (recording/record_interval.h).
+using zet::kMsPerDay;
+using zet::SampleMs;
+using zet::sampleMs;
 
 struct CivilTime {
     int year = 1;

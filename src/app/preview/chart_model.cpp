@@ -214,19 +214,6 @@ void addToJob(JobSummaryBuilder& job, const RecordingStore& block) {
 
 }  // namespace
 
-std::optional<RecordRange> recordsInInterval(std::span<const TTimeStamp> times, SampleMs from, SampleMs to) {
-    if (from > to) return std::nullopt;
-    const auto inside = [&](const TTimeStamp& t) {
-        const SampleMs at = sampleMs(t);
-        return at >= from && at <= to;
-    };
-    const auto first = std::find_if(times.begin(), times.end(), inside);
-    if (first == times.end()) return std::nullopt;
-    const auto last = std::find_if(times.rbegin(), times.rend(), inside);
-    return RecordRange{static_cast<std::size_t>(first - times.begin()),
-                       static_cast<std::size_t>(times.rend() - last) - 1};
-}
-
 void ChartModel::planCurves(const RecordingStore& store) {
     std::vector<std::size_t> panelOf;
     for (const CurvePlan& plan : kCurvePlans) {

@@ -60,20 +60,9 @@ struct TimeWindow {
     friend bool operator==(const TimeWindow&, const TimeWindow&) = default;
 };
 
-// Records [first, last], both included.
-struct RecordRange {
-    std::size_t first = 0;
-    std::size_t last = 0;
-    std::size_t count() const noexcept { return last - first + 1; }
-    friend bool operator==(const RecordRange&, const RecordRange&) = default;
-};
+using zet::RecordRange;
+using zet::recordsInInterval;
 
-// The records whose sample time lies in the closed interval [from, to]: the
-// first and the last such record (nullopt when there is none, or from > to).
-// Found by walking in from both ends, so it is exact for any order of times;
-// records between the two whose times lie outside (a clock set back during
-// the recording) are within the range all the same.
-std::optional<RecordRange> recordsInInterval(std::span<const TTimeStamp> times, SampleMs from, SampleMs to);
 
 // Records [begin, end) of one pixel column; empty when begin == end.
 struct ColumnRecords {

@@ -390,7 +390,14 @@ void TfrmMain::showError(const std::string& message) { reportError_(this, QStrin
 void TfrmMain::closeWindow() { close(); }
 
 zet::OutputChoices TfrmMain::outputChoices() const {
-    return {chb6110->isChecked(), chbMDB->isChecked(), cbCerberus->isChecked()};
+    zet::OutputChoices choices;
+    for (const zet::OutputKindRow& row : zet::kOutputKinds) {
+        if (row.control.empty()) continue;
+        const auto* box = findChild<QCheckBox*>(QString::fromUtf8(row.control.data(), qsizetype(row.control.size())),
+                                                Qt::FindDirectChildrenOnly);
+        choices.set(row.kind, box != nullptr && box->isChecked());
+    }
+    return choices;
 }
 
 void TfrmMain::showResult(std::size_t row, const std::string& text) {

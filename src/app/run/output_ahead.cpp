@@ -84,9 +84,9 @@ bool OutputAhead::finish(StageRun& run) {
             if (available == passed) break;  // ended, every record passed
         }
         for (; passed < available; ++passed) {
-            const std::uint32_t before = run.yieldPoints(points.yieldsBefore);
-            run.advanceProgress(Stage::writing);
-            if (before < points.yieldsBefore || run.yieldPoints(points.yieldsAfter) < points.yieldsAfter) {
+            // The very points the writer passed for the record.
+            run.passRecord(points);
+            if (run.stopRequested()) {
                 cancel();
                 return false;
             }

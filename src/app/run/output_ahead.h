@@ -5,12 +5,18 @@
 // The other thread writes the output's content beside its path (its partial
 // file) with a run of its own, which only counts the records passed.
 // At the output's turn, finish() passes the writer's points on the real run
-// record by record, as the writer passes them (its recordPoints()), waiting
+// record by record through the same StageRun::passRecord the writer calls,
+// with the RecordPoints the writer declares (its recordPoints()), waiting
 // for the other thread where it is behind. So the host sees the same
 // progress, the same yields and its stop at the same record as when the
 // output is written at its turn; only the waiting is shorter. The output is
 // then settled as one written at its turn (settleOutput); an error is raised
 // once the records before it are passed, whichever thread met it.
+//
+// Threads: the constructor starts the writing thread; finish() and the
+// destructor run on the run's thread. The count of records passed is shared
+// (atomic); the output, the gate and the error are the writing thread's
+// until it is joined.
 //
 // Destroying an OutputAhead before its turn (an output before it failed, or
 // the run was stopped) ends the other thread at its next record and removes

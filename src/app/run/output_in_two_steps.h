@@ -15,15 +15,6 @@
 
 namespace zet {
 
-// The points a writer passes for each record, which a run replaying them
-// (output_ahead.h) passes alike: `yieldsBefore` yield points, each with
-// its stop test, up to the first that sees a stop; then the record's
-// progress, whatever they saw; then, unless stopped, `yieldsAfter` more.
-struct RecordPoints {
-    std::uint32_t yieldsBefore = 0;
-    std::uint32_t yieldsAfter = 1;
-};
-
 class OutputInTwoSteps {
 public:
     virtual ~OutputInTwoSteps() = default;
@@ -34,8 +25,9 @@ public:
     // a fault of the recording (then with what it kept). Called on the
     // thread of the run, at the output's turn.
     virtual void place() = 0;
-    // How write() passes the points of a record.
-    virtual RecordPoints recordPoints() const noexcept { return {}; }
+    // How write() passes the points of a record: those its writer declares
+    // beside its loop (base/stage_run.h).
+    virtual RecordPoints recordPoints() const noexcept = 0;
     // Destroying an output not placed removes what write() made.
 };
 
@@ -44,7 +36,7 @@ public:
 class FileInTwoSteps final : public OutputInTwoSteps {
 public:
     using Write = std::function<void(OutputFile& out, StageRun& run)>;
-    FileInTwoSteps(std::string path, Write write, RecordPoints points = {})
+    FileInTwoSteps(std::string path, Write write, RecordPoints points)
         : path_(std::move(path)), write_(std::move(write)), points_(points) {}
     void write(StageRun& run) override;
     void place() override;

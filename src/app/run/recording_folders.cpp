@@ -49,6 +49,14 @@ std::string folderOf(const std::string& path) {
 
 std::string fileNameOf(const std::string& path) { return path.substr(nameStartOf(path)); }
 
+std::string ChangeFileExt(const std::string& path, const std::string& extension) {
+    std::size_t nameStart = path.size();
+    while (nameStart > 0 && !native::isPathSeparator(path[nameStart - 1])) --nameStart;
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot < nameStart) return path + extension;
+    return path.substr(0, dot) + extension;
+}
+
 std::string outputBasePath(const std::string& input, const std::string& outputFolder) {
     if (outputFolder.empty()) return input;
     return joinPath(outputFolder, fileNameOf(input));

@@ -28,6 +28,10 @@ std::string fileNameOf(const std::string& path);
 // gives each output's path).
 std::string outputBasePath(const std::string& input, const std::string& outputFolder);
 
+// The path with its extension replaced by `extension` (which includes the
+// dot), or appended when the file name has none. The folder stays the same.
+std::string ChangeFileExt(const std::string& path, const std::string& extension);
+
 // A folder given that yielded no recording, or a folder under one that
 // could not be read, and why.
 struct FolderProblem {

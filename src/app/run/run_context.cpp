@@ -26,38 +26,27 @@ void RunContext::restrictProgress(std::uint32_t recordsConverted) {
 }
 
 namespace {
-// Whether `prefix` is one of the stages' own constants, by address.
-bool isStagePrefix(std::string_view prefix) noexcept {
-    return (prefix.data() == kReadingPrefix.data() && prefix.size() == kReadingPrefix.size()) ||
-           (prefix.data() == kWritingPrefix.data() && prefix.size() == kWritingPrefix.size());
-}
+std::string_view prefixOf(Stage stage) noexcept { return stage == Stage::reading ? kReadingPrefix : kWritingPrefix; }
 }  // namespace
 
-bool RunContext::isShownPrefix(std::string_view prefix) const noexcept {
-    // The stages pass their constants every time: those need no comparing.
-    if (shownStagePrefix_ != nullptr && prefix.data() == shownStagePrefix_) return true;
-    return prefix == shownPrefix_;
-}
-
-void RunContext::advanceProgress(std::string_view prefix) {
+void RunContext::advanceProgress(Stage stage) {
     if (!currentItem) return;
     progressPercent += progressStep;
     // The usual case, told without truncating: the whole percent shown
-    // last still holds, with the same prefix.
-    if (hasShown_ && progressPercent >= static_cast<double>(shownPercent_) &&
-        progressPercent < static_cast<double>(shownPercent_) + 1.0 && shownPercent_ >= 0 && isShownPrefix(prefix))
+    // last still holds, for the same stage.
+    if (hasShown_ && stage == shownStage_ && progressPercent >= static_cast<double>(shownPercent_) &&
+        progressPercent < static_cast<double>(shownPercent_) + 1.0 && shownPercent_ >= 0)
         return;
     const double truncated = std::trunc(progressPercent);
     // A percentage out of any sane range cannot come from the protocol, but
     // converting it unchecked would be undefined.
     const long long percent =
         std::isfinite(truncated) && std::fabs(truncated) < 1e15 ? static_cast<long long>(truncated) : 0;
-    if (hasShown_ && percent == shownPercent_ && isShownPrefix(prefix)) return;
+    if (hasShown_ && percent == shownPercent_ && stage == shownStage_) return;
     hasShown_ = true;
     shownPercent_ = percent;
-    shownPrefix_.assign(prefix);
-    shownStagePrefix_ = isStagePrefix(prefix) ? prefix.data() : nullptr;
-    std::string text(prefix);
+    shownStage_ = stage;
+    std::string text(prefixOf(stage));
     text += std::to_string(percent);
     text += '%';
     host_.setItemText(*currentItem, text);

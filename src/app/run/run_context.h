@@ -9,24 +9,17 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/run/output_kinds.h"
 #include "base/stage_run.h"
 
 namespace zet {
 
-struct OutputChoices {
-    bool olderRecorder = false;  // .6110
-    bool medco = false;          // .mdb
-    bool cerberus = false;       // .log
-    bool chart = false;          // .svg: the chart of the recording (zetconv --svg; the window has no box for it)
-    // The outputs written record by record (the window's three boxes): the
-    // stages the progress is shared among. The chart is not one of them.
-    int count() const noexcept { return int(olderRecorder) + int(medco) + int(cerberus); }
-    bool any() const noexcept { return count() > 0 || chart; }
-};
+struct FileResult;
 
 // The sample times of the records to convert, in milliseconds since the
 // start of day 1 (Date x 86400000 + Time), both ends included. An end left
@@ -88,6 +81,13 @@ public:
     virtual std::string itemPath(std::size_t item) const = 0;
     // Shows `text` (UTF-8) in the result cell of list item `item`.
     virtual void setItemText(std::size_t item, const std::string& text) = 0;
+    // Told by ConversionRun::run() when item `item` has been converted
+    // (stopped included), with what became of it.
+    virtual void fileConverted(std::size_t /*item*/, const FileResult& /*result*/) {}
+    // Told by ConversionRun::run() when converting item `item` failed (its
+    // cell already says so); true: the run goes on with the next item,
+    // false (the default): the failure ends the run and propagates.
+    virtual bool fileFailed(std::size_t /*item*/, const std::exception& /*error*/) { return false; }
 };
 
 // Progress prefixes: the reader's has one blank, the writers' two.
@@ -118,13 +118,10 @@ public:
     // See ConversionRun::convertFile.
     void restrictProgress(std::uint32_t recordsConverted);
 
-    // Adds one step and shows "<prefix><truncated percent>%" in the current
-    // item's cell (only when that text changes).
-    void advanceProgress(std::string_view prefix);
-    // The same with the stage's prefix.
-    void advanceProgress(Stage stage) override {
-        advanceProgress(stage == Stage::reading ? kReadingPrefix : kWritingPrefix);
-    }
+    // Adds one step of `stage` and shows "<prefix><truncated percent>%" in
+    // the current item's cell (only when that text changes), the prefix
+    // being the stage's (kReadingPrefix, kWritingPrefix).
+    void advanceProgress(Stage stage) override;
 
 private:
     std::uint32_t yieldToHost() override {
@@ -132,14 +129,11 @@ private:
         return host_.yieldsToSkip();
     }
 
-    bool isShownPrefix(std::string_view prefix) const noexcept;
-
     RunHost& host_;
     // The text last shown, kept to set the cell only when it changes.
     bool hasShown_ = false;
     long long shownPercent_ = 0;
-    std::string shownPrefix_;
-    const char* shownStagePrefix_ = nullptr;  // its characters when a stage's constant
+    Stage shownStage_ = Stage::reading;
 };
 
 }  // namespace zet

@@ -536,7 +536,12 @@ void TfrmMain::showResult(std::size_t row, const std::string& text) {
 }
 
 OutputChoices TfrmMain::outputChoices() const {
-    return {.olderRecorder = checked(chb6110Id), .medco = checked(chbMDBId), .cerberus = checked(cbCerberusId)};
+    OutputChoices choices;
+    for (const OutputKindRow& row : kOutputKinds) {
+        if (row.control.empty()) continue;
+        choices.set(row.kind, checked(controlId(layout::controlIndex(row.control))));
+    }
+    return choices;
 }
 
 void TfrmMain::letEventsThrough() {

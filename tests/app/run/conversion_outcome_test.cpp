@@ -40,7 +40,7 @@ protected:
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
-        run.host.outputs = {true, true, true};
+        run.host.outputs = OutputChoices{OutputKind::olderRecorder, OutputKind::medco, OutputKind::cerberus};
     }
     void TearDown() override { removeFolder(); }
 
@@ -321,7 +321,7 @@ TEST_F(ConversionOutcomeTest, ACutOffRecordingSaysSoInItsCell) {
     const fs::path input = folder / "cut.zet";
     testing::writeFile(input.string(), image);
     run.host.paths.push_back(input.string());
-    run.host.outputs = {true, false, false};
+    run.host.outputs = OutputChoices{OutputKind::olderRecorder};
     const FileResult result = conversion.convertItem(0, run.host.outputs);
     EXPECT_TRUE(result.cutShort());
     EXPECT_EQ(run.host.lastText(0), "файл обрезан: 12 из 20 записей; " + (folder / "cut.6110").string());

@@ -71,7 +71,7 @@ TEST_F(ConversionRunTest, NoOutputsReadsEveryFileAndLeavesTheCellEmpty) {
 TEST_F(ConversionRunTest, StopWhileReadingEndsTheRunWithoutOutputs) {
     addRecording("a.zet", 10);
     addRecording("b.zet", 10);
-    run.host.outputs.olderRecorder = true;
+    run.host.outputs.set(OutputKind::olderRecorder);
     run.host.stopAtYield = 7;  // record 3 (two values per record)
     conversion.run();
     EXPECT_EQ(run.host.texts.at(0).at(run.host.texts[0].size() - 2), "Выполнено 15%");

@@ -307,7 +307,7 @@ TEST_F(FailingOutputTest, EachFailureOfEachOutputEndsItsFileAndTheRunGoesOn) {
             SCOPED_TRACE(std::string(c.name) + ", " + extension);
             startCase();
             testing::TestRun run;
-            run.host.outputs = {true, true, true};
+            run.host.outputs = OutputChoices{OutputKind::olderRecorder, OutputKind::medco, OutputKind::cerberus};
             const fs::path input = folder / "a.zet";
             for (const char* name : {"a.zet", "b.zet"}) {
                 testing::writeFile((folder / name).string(), recordingImage(c.records));
@@ -371,7 +371,7 @@ TEST_F(FailingOutputTest, ARecordingThatVanishesGivesNoOutputAndTheRunGoesOn) {
         SCOPED_TRACE(c.name);
         startCase();
         testing::TestRun run;
-        run.host.outputs = {true, true, true};
+        run.host.outputs = OutputChoices{OutputKind::olderRecorder, OutputKind::medco, OutputKind::cerberus};
         const fs::path input = folder / "a.zet";
         std::vector<std::byte> image = recordingImage(20);
         // A second block: the recording followed by bytes up to past the

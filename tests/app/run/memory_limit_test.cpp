@@ -51,7 +51,7 @@ std::uint64_t addressSpaceBytes() {
 std::string convertAll(const std::string& input) {
     testing::TestRun run;
     run.host.paths = {input};
-    run.host.outputs = {true, true, true};
+    run.host.outputs = OutputChoices{OutputKind::olderRecorder, OutputKind::medco, OutputKind::cerberus};
     RecordingStore store;
     ConversionRun conversion(run.context, store, DateTimeFormats{"%d.%m.%Y", "%H:%M:%S"});
     try {

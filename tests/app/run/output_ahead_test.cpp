@@ -190,7 +190,7 @@ TEST_F(OutputAheadTest, LooksLikeTheOutputWrittenAtItsTurn) {
 TEST_F(OutputAheadTest, WithoutItsTurnItEndsAndLeavesNothing) {
     testing::writeFile(path().string(), std::vector<std::byte>(3, std::byte{'x'}));
     {
-        OutputAhead output(std::make_unique<FileInTwoSteps>(path().string(), Writer{std::size_t{1} << 40}));
+        OutputAhead output(std::make_unique<FileInTwoSteps>(path().string(), Writer{std::size_t{1} << 40}, RecordPoints{}));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(contentOf(path()), "xxx");

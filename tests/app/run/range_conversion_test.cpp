@@ -72,7 +72,7 @@ protected:
     Converted convert(const fs::path& path, const std::vector<std::byte>& image, const TimeRange& range) {
         testing::writeFile(path.string(), image);
         testing::TestRun run;
-        run.host.outputs = {true, true, true, true};
+        run.host.outputs = OutputChoices{OutputKind::olderRecorder, OutputKind::medco, OutputKind::cerberus, OutputKind::chart};
         run.host.range = range;
         run.host.paths = {path.string()};
         RecordingStore store;

@@ -20,11 +20,12 @@ TEST(RunContext, StepCountsTheBoxesTickedAtTheReset) {
         double step;
     } cases[] = {
         {{}, 4, 25.0},
-        {{true, false, false}, 4, 12.5},
-        {{true, true, true}, 5, 5.0},
-        {{false, true, true}, 3, 100.0 / 9},
+        {{OutputKind::olderRecorder}, 4, 12.5},
+        {{OutputKind::olderRecorder, OutputKind::medco, OutputKind::cerberus}, 5, 5.0},
+        {{OutputKind::medco, OutputKind::cerberus}, 3, 100.0 / 9},
+        {{OutputKind::medco, OutputKind::chart}, 2, 25.0},  // the chart is no stage,
         // 2^31 records and two stages: the 32-bit product would wrap to 0.
-        {{true, false, false}, 0x80000000u, 100.0 / 4294967296.0},
+        {{OutputKind::olderRecorder}, 0x80000000u, 100.0 / 4294967296.0},
     };
     for (const Case& c : cases) {
         testing::TestRun run;
@@ -39,12 +40,12 @@ TEST(RunContext, StepCountsTheBoxesTickedAtTheReset) {
 TEST(RunContext, AdvanceShowsTruncatedPercentOnlyWhenItChanges) {
     testing::TestRun run;
     run.context.resetProgress(3);
-    run.context.advanceProgress(kReadingPrefix);  // no current item: nothing happens
+    run.context.advanceProgress(Stage::reading);  // no current item: nothing happens
     EXPECT_EQ(run.context.progressPercent, 0.0);
     EXPECT_TRUE(run.host.texts.empty());
 
     run.context.currentItem = 2;
-    for (int i = 0; i < 3; ++i) run.context.advanceProgress(kWritingPrefix);
+    for (int i = 0; i < 3; ++i) run.context.advanceProgress(Stage::writing);
     // 33.33.., 66.66.., 99.99..: truncated, and the sum falls just short of 100
     EXPECT_EQ(run.host.texts.at(2),
               (std::vector<std::string>{"Выполнено  33%", "Выполнено  66%", "Выполнено  100%"}));
@@ -54,9 +55,9 @@ TEST(RunContext, SamePercentWithAnotherPrefixIsShownAgain) {
     testing::TestRun run;
     run.context.currentItem = 0;
     run.context.resetProgress(1000);
-    run.context.advanceProgress(kReadingPrefix);
-    run.context.advanceProgress(kReadingPrefix);
-    run.context.advanceProgress(kWritingPrefix);
+    run.context.advanceProgress(Stage::reading);
+    run.context.advanceProgress(Stage::reading);
+    run.context.advanceProgress(Stage::writing);
     EXPECT_EQ(run.host.texts.at(0), (std::vector<std::string>{"Выполнено 0%", "Выполнено  0%"}));
 }
 

@@ -29,7 +29,7 @@ protected:
                  ("zet-output-folder-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         for (const char* sub : {"card", "card2", "disk", "results"}) fs::create_directories(folder / sub);
-        shell.outputs.cerberus = true;
+        shell.outputs.set(OutputKind::cerberus);
         model.attach();
         // "card" and "card2" stand for read-only media.
         model.setFolderWritable([this](const std::string& path) { return readOnly.count(path) == 0; });

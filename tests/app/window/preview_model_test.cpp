@@ -320,7 +320,7 @@ TEST(RowRangeText, NamesTheRangesEnds) {
 
 TEST_F(PreviewModelTest, ARowsRangeIsShownAndAloneConverted) {
     FakeShell shell;
-    shell.outputs.olderRecorder = true;
+    shell.outputs.set(OutputKind::olderRecorder);
     WindowModel model(shell, DateTimeFormats{"%d.%m.%Y", "%H:%M:%S"});
     model.attach();
     const std::string other = (folder / "other.zet").string();

@@ -67,7 +67,7 @@ TEST(RowActions, RowsGoOnlyWhileIdleAlsoAfterARun) {
     testing::writeFile(b, builder.image());
 
     FakeShell shell;
-    shell.outputs.cerberus = true;
+    shell.outputs.set(OutputKind::cerberus);
     WindowModel model(shell, DateTimeFormats{"%d.%m.%Y", "%H:%M:%S"});
     model.attach();
     model.filesChosen({a, b});

@@ -34,7 +34,7 @@ protected:
         fs::remove_all(folder);
         fs::create_directories(folder);
         // A run needs an output ticked (without one, "Старт" only says so).
-        shell.outputs.olderRecorder = true;
+        shell.outputs.set(OutputKind::olderRecorder);
         model.attach();
     }
     void TearDown() override { fs::remove_all(folder); }
@@ -97,7 +97,7 @@ TEST_F(WindowModelTest, ActionsOfEveryStateAfterEveryEvent) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         FakeShell rowShell;
-        rowShell.outputs.olderRecorder = true;
+        rowShell.outputs.set(OutputKind::olderRecorder);
         WindowModel rowModel(rowShell, DateTimeFormats{"%d.%m.%Y", "%H:%M:%S"});
         rowModel.attach();
         const std::vector<std::string> initial{recording("long.zet", 4000)};
@@ -157,7 +157,7 @@ TEST_F(WindowModelTest, StartsIdleWithAnEmptyEditableList) {
 }
 
 TEST_F(WindowModelTest, ARunMakesTheListReadOnlyOnceAndEndsIdle) {
-    shell.outputs = {.olderRecorder = true, .medco = false, .cerberus = false};
+    shell.outputs = OutputChoices{OutputKind::olderRecorder};
     const std::string a = recording("a.zet", 3);
     const std::string b = recording("b.zet", 3);
     model.filesChosen({a, b});
@@ -201,7 +201,7 @@ TEST_F(WindowModelTest, NoOutputTickedSaysSoAndRunsNothing) {
     EXPECT_FALSE(fs::exists(ChangeFileExt(a, ".6110")));
 
     // A box ticked, the same list runs.
-    shell.outputs.medco = true;
+    shell.outputs.set(OutputKind::medco);
     model.start();
     EXPECT_EQ(shell.errors.size(), 1u);
     EXPECT_EQ(shell.results, std::vector<std::string>{ChangeFileExt(a, ".mdb")});
@@ -219,8 +219,8 @@ TEST_F(WindowModelTest, OutputChoicesAreReadOncePerRun) {
     const std::string a = recording("a.zet", 3);
     const std::string b = recording("b.zet", 3);
     model.filesChosen({a, b});
-    shell.outputs = {.olderRecorder = true, .medco = false, .cerberus = false};
-    model.setYieldObserver([&] { shell.outputs = {.olderRecorder = false, .medco = false, .cerberus = true}; });
+    shell.outputs = OutputChoices{OutputKind::olderRecorder};
+    model.setYieldObserver([&] { shell.outputs = OutputChoices{OutputKind::cerberus}; });
     model.start();
     EXPECT_EQ(shell.results[1], ChangeFileExt(b, ".6110"));
     EXPECT_FALSE(fs::exists(ChangeFileExt(b, ".log")));
@@ -231,7 +231,7 @@ TEST_F(WindowModelTest, AFailedRecordingIsToldInItsRowAndTheRunGoesOn) {
     const std::string missing = (folder / "missing.zet").string();
     const std::string later = recording("later.zet", 2);
     model.filesChosen({good, missing, later});
-    shell.outputs.olderRecorder = true;
+    shell.outputs.set(OutputKind::olderRecorder);
     shell.calls.clear();
     model.start();
     // One message once the window is idle again, naming the count and the error.
@@ -419,7 +419,7 @@ TEST_F(WindowModelTest, GivenOrChosenFilesFillTheRowsTheShellShows) {
 }
 
 TEST_F(WindowModelTest, TheRunConvertsTheModelsRowsAndKeepsTheirResults) {
-    shell.outputs.olderRecorder = true;
+    shell.outputs.set(OutputKind::olderRecorder);
     const std::string a = recording("a.zet", 3);
     const std::string b = recording("b.zet", 3);
     model.filesChosen({a, b});
@@ -448,7 +448,7 @@ TEST_F(WindowModelTest, AnEditTakesEffectOnlyBeforeTheFirstRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeShell caseShell;
-        caseShell.outputs.olderRecorder = true;
+        caseShell.outputs.set(OutputKind::olderRecorder);
         WindowModel caseModel(caseShell, DateTimeFormats{"%d.%m.%Y", "%H:%M:%S"});
         caseModel.attach();
         const std::string typed = (folder / "typo.zet").string();  // no such file

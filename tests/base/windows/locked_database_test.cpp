@@ -71,7 +71,7 @@ TEST_F(CyrillicFolderTest, LockedOutputsAreReportedAndLeftAsTheyWere) {
 // and stays as it was.
 TEST_F(CyrillicFolderTest, ReadOnlyOutputsAreRefused) {
     addRecording("только чтение.zet");
-    const OutputChoices all{true, true, true};
+    const OutputChoices all{OutputKind::olderRecorder, OutputKind::medco, OutputKind::cerberus};
     ASSERT_EQ(conversion.convertItem(0, all).written.size(), 3u);
     for (const char* extension : {".6110", ".mdb", ".log"}) {
         SCOPED_TRACE(extension);

@@ -81,7 +81,7 @@ TEST(RegionalFormats, TextsAreTheSystemsOwn) {
 TEST_F(CyrillicFolderTest, TheLogCarriesTheRegionalTexts) {
     addRecording("региональные форматы.zet");
     ConversionRun userRun(run.context, store, DateTimeFormats::fromUserLocale());
-    const std::string log = writtenPathsText(userRun.convertItem(0, OutputChoices{false, false, true}));
+    const std::string log = writtenPathsText(userRun.convertItem(0, OutputChoices{OutputKind::cerberus}));
     const std::vector<std::byte> bytes = testing::readFile(log);
     const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 

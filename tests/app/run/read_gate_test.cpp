@@ -1,7 +1,9 @@
-// Outputs written while their recording is read must see exactly what they
+// Writers following a read through its gate must see exactly what they
 // would see in the loaded recording, never a byte the read has not brought
 // in, and must vanish at once when the read ends without an image.
-#include "app/run/outputs_during_read.h"
+#include "app/run/read_gate.h"
+
+#include "app/run/output_ahead.h"
 
 #include <gtest/gtest.h>
 
@@ -37,12 +39,12 @@ public:
     void write(StageRun& run) override {
         for (std::size_t k = 0; k < store_.recordCount(); ++k) {
             text_ += recordText(store_, k);
-            run.advanceProgress(Stage::writing);
-            run.yield();
+            run.passRecord(recordPoints());
             if (run.stopRequested()) return;
         }
     }
     void place() override { placed_ = text_; }
+    RecordPoints recordPoints() const noexcept override { return {0, 1}; }
 
 private:
     const RecordingStore& store_;
@@ -103,23 +105,33 @@ struct Read {
     std::size_t done = 0;
 };
 
+// Two text outputs following a read over `store`, as a file conversion
+// starts them.
 struct Outputs {
     std::vector<std::optional<std::string>> placed = std::vector<std::optional<std::string>>(2);
     bool worthIt = true;
     std::vector<bool> wanted = {true, true};
-
-    OutputsDuringRead make() {
-        return OutputsDuringRead(
-            placed.size(),
-            [this](std::size_t entry, const RecordingStore& store) -> std::unique_ptr<OutputInTwoSteps> {
-                if (!wanted[entry]) return nullptr;
-                return std::make_unique<TextOutput>(store, placed[entry]);
-            },
-            [this](std::size_t) { return worthIt; });
+    RecordingStore store;
+    std::vector<std::unique_ptr<OutputAhead>> running = std::vector<std::unique_ptr<OutputAhead>>(2);
+    std::unique_ptr<ReadGate> gate = std::make_unique<ReadGate>(
+        store, ReadGate::Followers{[this](const RecordingLayout&) { return worthIt; },
+                                   [this] {
+                                       for (std::size_t e = 0; e < running.size(); ++e) {
+                                           if (!wanted[e]) continue;
+                                           running[e] = std::make_unique<OutputAhead>(
+                                               std::make_unique<TextOutput>(store, placed[e]),
+                                               [this](std::uint64_t record) { return gate->admit(record); });
+                                       }
+                                   },
+                                   [this] { end(); }});
+    ~Outputs() { end(); }
+    void end() {
+        gate->close();
+        for (std::unique_ptr<OutputAhead>& output : running) output.reset();
     }
 };
 
-TEST(OutputsDuringRead, WriteWhatTheLoadedRecordingHoldsWhateverTheBlocks) {
+TEST(ReadGate, WriteWhatTheLoadedRecordingHoldsWhateverTheBlocks) {
     const std::vector<std::byte> image = recordingOf(300);
     const std::string expected = loadedText(image);
     struct Case {
@@ -132,12 +144,12 @@ TEST(OutputsDuringRead, WriteWhatTheLoadedRecordingHoldsWhateverTheBlocks) {
                  {image.size(), std::chrono::microseconds(0)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.block);
-        Outputs outputs;
         Read read(image);  // its buffer outlives the writers
-        OutputsDuringRead during = outputs.make();
-        read.upTo(during, image.size(), c.block, c.pause);
+        Outputs outputs;
+        read.upTo(*outputs.gate, image.size(), c.block, c.pause);
+        ASSERT_TRUE(outputs.gate->followed());
         for (std::size_t entry = 0; entry < 2; ++entry) {
-            std::unique_ptr<OutputAhead> output = during.take(entry);
+            std::unique_ptr<OutputAhead> output = std::move(outputs.running[entry]);
             ASSERT_TRUE(output);
             PlainRun run;
             EXPECT_TRUE(output->finish(run));
@@ -150,27 +162,26 @@ TEST(OutputsDuringRead, WriteWhatTheLoadedRecordingHoldsWhateverTheBlocks) {
 // Halfway through the read, with the writers waiting for the rest: a read
 // that ends without an image ends them at once, and so does destroying the
 // outputs before their turn; nothing is placed either way.
-TEST(OutputsDuringRead, OutputsEndedBeforeTheirTurnAreNotPlaced) {
+TEST(ReadGate, OutputsEndedBeforeTheirTurnAreNotPlaced) {
     const std::vector<std::byte> image = recordingOf(300);
     for (const bool readAbandoned : {true, false}) {
         SCOPED_TRACE(readAbandoned ? "the read ended without an image" : "destroyed before their turn");
+        Read read(image);  // its buffer outlives the writers
         Outputs outputs;
-        {
-            Read read(image);  // its buffer outlives the writers
-            OutputsDuringRead during = outputs.make();
-            read.upTo(during, image.size() / 2, 64);
-            if (readAbandoned) {
-                during.abandoned();
-                EXPECT_FALSE(during.take(0));
-                EXPECT_FALSE(during.take(1));
-            }
+        read.upTo(*outputs.gate, image.size() / 2, 64);
+        if (readAbandoned) {
+            outputs.gate->abandoned();
+            EXPECT_FALSE(outputs.running[0]);
+            EXPECT_FALSE(outputs.running[1]);
+        } else {
+            outputs.end();
         }
         EXPECT_FALSE(outputs.placed[0]);
         EXPECT_FALSE(outputs.placed[1]);
     }
 }
 
-TEST(OutputsDuringRead, NothingStartsWhereTheReadOrTheCallerDeclines) {
+TEST(ReadGate, NothingStartsWhereTheReadOrTheCallerDeclines) {
     std::vector<std::byte> badHeader = recordingOf(10);
     badHeader[8] = std::byte{1};  // a record size below the minimum
     badHeader[9] = badHeader[10] = badHeader[11] = std::byte{0};
@@ -188,13 +199,12 @@ TEST(OutputsDuringRead, NothingStartsWhereTheReadOrTheCallerDeclines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        Read read(c.image);
         Outputs outputs;
         outputs.worthIt = c.worthIt;
         outputs.wanted = c.wanted;
-        Read read(c.image);
-        OutputsDuringRead during = outputs.make();
-        read.upTo(during, c.image.size(), 5);
-        for (std::size_t entry = 0; entry < 2; ++entry) EXPECT_EQ(bool(during.take(entry)), c.started[entry]) << entry;
+        read.upTo(*outputs.gate, c.image.size(), 5);
+        for (std::size_t entry = 0; entry < 2; ++entry) EXPECT_EQ(bool(outputs.running[entry]), c.started[entry]) << entry;
     }
 }
 
