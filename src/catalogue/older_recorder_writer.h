@@ -5,6 +5,10 @@
 // olderRecorderLayout. The file holds only whole records, also after a stop.
 // The writer only reads the store; the file belongs to the caller, who
 // creates it and closes it.
+//
+// Threads: the writer runs on the thread that calls it, the run's or one an
+// output is written ahead on; it shares only the store, which it reads and
+// which must not change meanwhile.
 #pragma once
 
 #include <array>

@@ -1,6 +1,7 @@
 // Command-line parsing for zetconv; see cli_options.h.
 #include "cli/cli_options.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "app/preview/chart_axes.h"
@@ -10,16 +11,21 @@
 namespace zet::cli {
 
 std::string usageText() {
-    return std::string(tr("Usage: zetconv [--6110] [--mdb] [--log] [--svg] [--output-dir DIR] [--from TIME] [--to TIME]\n"
-           "               [--date-format STRFTIME] [--time-format STRFTIME] FILE.zet|FOLDER...\n"
-           "Converts ZET-6120 recordings; the outputs are written beside each input\n"
-           "under its base name, or into DIR with --output-dir.\n"
-           "\n"
-           "  --6110               write the ZET 61-10 record file (.6110)\n"
-           "  --mdb                write the Medco Access database (.mdb)\n"
-           "  --log                write the Cerberus text log (.log, Windows-1251)\n"
-           "  --svg                write the chart of the recording (.svg)\n"
-           "  -o, --output-dir DIR write every output into the existing folder DIR (for inputs in a\n"
+    // The outputs' options and lines come from the table of output kinds.
+    std::string text(tr("Usage: zetconv "));
+    for (const OutputKindRow& row : kOutputKinds) text += "[" + std::string(row.option) + "] ";
+    text += tr("[--output-dir DIR] [--from TIME] [--to TIME]\n"
+               "               [--date-format STRFTIME] [--time-format STRFTIME] FILE.zet|FOLDER...\n"
+               "Converts ZET-6120 recordings; the outputs are written beside each input\n"
+               "under its base name, or into DIR with --output-dir.\n"
+               "\n");
+    constexpr std::size_t kOptionColumn = 21;
+    for (const OutputKindRow& row : kOutputKinds) {
+        std::string option(row.option);
+        option.resize(std::max(kOptionColumn, option.size() + 1), ' ');
+        text += "  " + option + std::string(tr(row.help)) + "\n";
+    }
+    text += tr("  -o, --output-dir DIR write every output into the existing folder DIR (for inputs in a\n"
            "                       folder that cannot be written, such as a read-only medium)\n"
            "  --from TIME          convert only records at or after TIME (default: the start)\n"
            "  --to TIME            convert only records at or before TIME (default: the end)\n"
@@ -40,7 +46,8 @@ std::string usageText() {
            "that very name); text goes to a console as shown, to a file as UTF-8, and to a pipe in the\n"
            "console's code page (what PowerShell decodes a pipe with).\n"
            "Exit status: 0 all files converted, 1 a file failed (or a folder held no recording),\n"
-           "2 usage error (DIR missing included).\n"));
+           "2 usage error (DIR missing included).\n");
+    return text;
 }
 
 std::string usageErrorText(const std::string& error) {

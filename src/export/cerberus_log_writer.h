@@ -4,6 +4,10 @@
 // Windows-1251 bytes, CR LF after every line, no byte-order mark. A stop, or
 // an error while the lines are written, leaves the file empty (0 bytes). The
 // file belongs to the caller, who closes it.
+//
+// Threads: the writer runs on the thread that calls it, the run's or one an
+// output is written ahead on; it shares only the store, which it reads and
+// which must not change meanwhile.
 #pragma once
 
 #include "base/stage_run.h"

@@ -24,6 +24,10 @@
 // its close leaves the finished database beside its path (phase Finished),
 // and placeMedcoDatabase() then moves it over the earlier file. The run
 // uses this for a database written on another thread before its turn.
+//
+// Threads: one writer is used by one thread at a time (the run's, or the one
+// its database is written ahead on, then the run's to place it); it shares
+// only the store, which it reads and which must not change meanwhile.
 #pragma once
 
 #include <memory>

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "app/run/output_in_two_steps.h"
+#include "base/translation.h"
 #include "export/date_time_format.h"
 #include "recording/recording_store.h"
 
@@ -43,7 +44,7 @@ struct OutputKindRow {
     OutputKind kind;
     std::string_view extension;  // with its dot
     std::string_view option;     // zetconv's option
-    std::string_view help;       // zetconv's help line for it (English source text of the catalogue)
+    std::string_view help;       // zetconv's help line for it (marked for the catalogue; tr() when shown)
     // The main window's check box (layout::kControls), or empty for an
     // output the window does not offer as one.
     std::string_view control;
@@ -59,12 +60,14 @@ std::unique_ptr<OutputInTwoSteps> makeCerberusOutput(const OutputSource& source)
 std::unique_ptr<OutputInTwoSteps> makeChartOutput(const OutputSource& source);
 
 inline constexpr std::array<OutputKindRow, 4> kOutputKinds{{
-    {OutputKind::olderRecorder, ".6110", "--6110", "write the ZET 61-10 record file (.6110)", "chb6110", true,
+    {OutputKind::olderRecorder, ".6110", "--6110", trNoop("write the ZET 61-10 record file (.6110)"), "chb6110", true,
      &makeOlderRecorderOutput},
-    {OutputKind::medco, ".mdb", "--mdb", "write the Medco Access database (.mdb)", "chbMDB", true, &makeMedcoOutput},
-    {OutputKind::cerberus, ".log", "--log", "write the Cerberus text log (.log, Windows-1251)", "cbCerberus", true,
-     &makeCerberusOutput},
-    {OutputKind::chart, ".svg", "--svg", "write the chart of the recording (.svg)", "", false, &makeChartOutput},
+    {OutputKind::medco, ".mdb", "--mdb", trNoop("write the Medco Access database (.mdb)"), "chbMDB", true,
+     &makeMedcoOutput},
+    {OutputKind::cerberus, ".log", "--log", trNoop("write the Cerberus text log (.log, Windows-1251)"), "cbCerberus",
+     true, &makeCerberusOutput},
+    {OutputKind::chart, ".svg", "--svg", trNoop("write the chart of the recording (.svg)"), "", false,
+     &makeChartOutput},
 }};
 
 inline constexpr std::size_t kOutputKindCount = kOutputKinds.size();

@@ -39,9 +39,9 @@ TEST_F(CyrillicFolderTest, LockedOutputsAreReportedAndLeftAsTheyWere) {
         const char* extension;
         OutputChoices outputs;
     } cases[] = {
-        {".6110", {true, false, false}},
-        {".mdb", {false, true, false}},
-        {".log", {false, false, true}},
+        {".6110", {OutputKind::olderRecorder}},
+        {".mdb", {OutputKind::medco}},
+        {".log", {OutputKind::cerberus}},
     };
     addRecording("Запись в Medco.zet");
     for (const Case& c : cases) {
