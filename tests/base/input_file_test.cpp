@@ -225,7 +225,7 @@ TEST_F(CyrillicFolderTest, WhatIsNoFileIsRefusedAtOnce) {
         run.host.paths = {path};
         run.context.runState = kRunning;
         try {
-            (void)conversion.convertItem(0, OutputChoices{true, true, true});
+            (void)conversion.convertItem(0, OutputChoices{OutputKind::olderRecorder, OutputKind::medco, OutputKind::cerberus});
             ADD_FAILURE() << "no error in the conversion";
         } catch (const ConvertError& error) {
             EXPECT_EQ(std::string(error.what()), path + ": " + c.reason);

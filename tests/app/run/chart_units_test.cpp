@@ -86,7 +86,7 @@ TEST(ChartUnits, EveryCurveIsTheOutputsValueInItsUnit) {
     testing::writeFile(path, testing::coiledTubingJobImage(options));
     {
         testing::TestRun run;
-        run.host.outputs = {true, true, true, false};
+        run.host.outputs = OutputChoices{OutputKind::olderRecorder, OutputKind::medco, OutputKind::cerberus};
         run.host.paths = {path};
         RecordingStore store;
         ConversionRun conversion(run.context, store, DateTimeFormats{"%d.%m.%Y", "%H:%M:%S"});

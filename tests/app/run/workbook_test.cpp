@@ -123,7 +123,7 @@ TEST_F(WorkbookTest, RowsAreTheLogsAndTheDatabasesValues) {
     testing::writeFile((folder / "job.zet").string(), recording.image());
     {
         testing::TestRun run;
-        run.host.outputs = {false, true, true, false};
+        run.host.outputs = OutputChoices{OutputKind::medco, OutputKind::cerberus};
         run.host.paths = {(folder / "job.zet").string()};
         RecordingStore store;
         ConversionRun conversion(run.context, store, DateTimeFormats{"%d.%m.%Y", "%H:%M:%S"});
