@@ -16,38 +16,12 @@
 
 #include "app/run/output_kinds.h"
 #include "base/stage_run.h"
+#include "recording/record_interval.h"
 
 namespace zet {
 
 struct FileResult;
 
-// The sample times of the records to convert, in milliseconds since the
-// start of day 1 (Date x 86400000 + Time), both ends included. An end left
-// out is the recording's start or end; with neither, the whole file.
-// An end given as a time of day alone (zetconv --from 06:00) holds the
-// milliseconds since midnight and lies on the day of the recording's
-// earliest record; an end of day before such a start lies on the day after.
-struct TimeRange {
-    std::optional<std::int64_t> from;
-    std::optional<std::int64_t> to;
-    bool fromTimeOfDay = false;
-    bool toTimeOfDay = false;
-    bool whole() const noexcept { return !from && !to; }
-    // The ends as points in time for a recording whose earliest record is
-    // at `earliest`.
-    TimeRange onDayOf(std::int64_t earliest) const noexcept {
-        constexpr std::int64_t kMsPerDay = 86'400'000;
-        const std::int64_t midnight = earliest - earliest % kMsPerDay;
-        TimeRange dated{from, to};
-        if (from && fromTimeOfDay) dated.from = midnight + *from;
-        if (to && toTimeOfDay) {
-            dated.to = midnight + *to;
-            if (dated.from && *dated.to < *dated.from) *dated.to += kMsPerDay;
-        }
-        return dated;
-    }
-    friend bool operator==(const TimeRange&, const TimeRange&) = default;
-};
 
 // What the run needs of the program that drives it.
 class RunHost {

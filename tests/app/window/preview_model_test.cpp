@@ -281,7 +281,7 @@ TEST_F(PreviewModelTest, TheSelectionIsTheRecordsItHolds) {
         EXPECT_EQ(*range, (TimeRange{c.first, c.last}));
         // The run converts exactly those records.
         FakeShell shell;
-        shell.outputs.olderRecorder = true;
+        shell.outputs.set(OutputKind::olderRecorder);
         WindowModel model(shell, DateTimeFormats{"%d.%m.%Y", "%H:%M:%S"});
         model.attach();
         model.filesChosen({job});

@@ -269,7 +269,7 @@ TEST_F(WindowModelTest, RowsTellOfTheLatestRunOnly) {
     const std::string notStarted(WindowModel::kNotStarted);
 
     // First run: .6110 and .log, all four.
-    shell.outputs = {.olderRecorder = true, .medco = false, .cerberus = true};
+    shell.outputs = OutputChoices{OutputKind::olderRecorder, OutputKind::cerberus};
     model.start();
     EXPECT_TRUE(shell.errors.empty());
     for (int k = 0; k < 4; ++k) EXPECT_EQ(shell.results[std::size_t(k)], ext(k, ".6110") + ", " + ext(k, ".log"));
@@ -282,11 +282,11 @@ TEST_F(WindowModelTest, RowsTellOfTheLatestRunOnly) {
         std::vector<std::string> results;
         std::size_t errors;
     } cases[] = {
-        {"the ticked outputs changed", {.olderRecorder = false, .medco = false, .cerberus = true}, false, false,
+        {"the ticked outputs changed", OutputChoices{OutputKind::cerberus}, false, false,
          {ext(0, ".log"), ext(1, ".log"), ext(2, ".log"), ext(3, ".log")}, 0},
-        {"a stop", {.olderRecorder = true, .medco = false, .cerberus = false}, true, false,
+        {"a stop", OutputChoices{OutputKind::olderRecorder}, true, false,
          {ext(0, ".6110"), "остановлено", notStarted, notStarted}, 0},
-        {"a failure", {.olderRecorder = true, .medco = false, .cerberus = false}, false, true,
+        {"a failure", OutputChoices{OutputKind::olderRecorder}, false, true,
          {ext(0, ".6110"), ext(1, ".6110"), "ошибка: " + corrupt, ext(3, ".6110")}, 1},
     };
     for (const Case& c : cases) {
