@@ -265,6 +265,19 @@ QMenu* TfrmMain::moreMenu() {
     beside->setCheckable(true);
     beside->setChecked(model_.outputFolder().empty());
     beside->setEnabled(!model_.outputFolder().empty());
+    // The outputs beyond the three boxes, each an entry ticked or not.
+    bool first = true;
+    for (const zet::OutputKindRow& row : zet::kOutputKinds) {
+        if (row.menuEntry.empty()) continue;
+        if (first) menu->addSeparator();
+        first = false;
+        const zet::OutputKind kind = row.kind;
+        QAction* entry = menu->addAction(qtText(std::string(row.menuEntry)), this,
+                                         [this, kind] { model_.toggleMenuOutput(kind); });
+        entry->setObjectName(QString::fromUtf8(row.option.data(), qsizetype(row.option.size())));
+        entry->setCheckable(true);
+        entry->setChecked(model_.menuOutputs().has(kind));
+    }
     return menu;
 }
 
@@ -390,7 +403,7 @@ void TfrmMain::showError(const std::string& message) { reportError_(this, QStrin
 void TfrmMain::closeWindow() { close(); }
 
 zet::OutputChoices TfrmMain::outputChoices() const {
-    zet::OutputChoices choices;
+    zet::OutputChoices choices = model_.menuOutputs();
     for (const zet::OutputKindRow& row : zet::kOutputKinds) {
         if (row.control.empty()) continue;
         const auto* box = findChild<QCheckBox*>(QString::fromUtf8(row.control.data(), qsizetype(row.control.size())),

@@ -224,7 +224,7 @@ bool FileConversion::worthWritingAhead(std::size_t records) const {
 }
 
 OutputSource FileConversion::sourceFor(const PlannedOutput& output) const {
-    return OutputSource{store_, output.path, input_, formats_};
+    return OutputSource{store_, output.path, input_, formats_, range_};
 }
 
 }  // namespace zet

@@ -22,11 +22,12 @@
 #include "app/run/output_in_two_steps.h"
 #include "base/translation.h"
 #include "export/date_time_format.h"
+#include "recording/record_interval.h"
 #include "recording/recording_store.h"
 
 namespace zet {
 
-enum class OutputKind : std::uint8_t { olderRecorder, medco, cerberus, chart };
+enum class OutputKind : std::uint8_t { olderRecorder, medco, cerberus, chart, report };
 
 // What a writer is given: the records of `store` (read in place, and not
 // changed while the output is written, on whatever thread), the output's
@@ -36,6 +37,7 @@ struct OutputSource {
     std::string path;
     std::string input;
     DateTimeFormats formats;
+    TimeRange range;  // the range asked for (the store then holds its records alone)
 };
 
 using MakeOutput = std::unique_ptr<OutputInTwoSteps> (*)(const OutputSource& source);
@@ -48,6 +50,9 @@ struct OutputKindRow {
     // The main window's check box (layout::kControls), or empty for an
     // output the window does not offer as one.
     std::string_view control;
+    // The caption of its checkable entry in the main window's "Ещё ▾" menu
+    // (an output beyond the three boxes), or empty.
+    std::string_view menuEntry;
     // Written record by record, each record a step of the file's progress
     // (the window's boxes); the others are made in one go at their turn.
     bool recordByRecord;
@@ -58,16 +63,19 @@ std::unique_ptr<OutputInTwoSteps> makeOlderRecorderOutput(const OutputSource& so
 std::unique_ptr<OutputInTwoSteps> makeMedcoOutput(const OutputSource& source);
 std::unique_ptr<OutputInTwoSteps> makeCerberusOutput(const OutputSource& source);
 std::unique_ptr<OutputInTwoSteps> makeChartOutput(const OutputSource& source);
+std::unique_ptr<OutputInTwoSteps> makeReportOutput(const OutputSource& source);
 
-inline constexpr std::array<OutputKindRow, 4> kOutputKinds{{
-    {OutputKind::olderRecorder, ".6110", "--6110", trNoop("write the ZET 61-10 record file (.6110)"), "chb6110", true,
-     &makeOlderRecorderOutput},
-    {OutputKind::medco, ".mdb", "--mdb", trNoop("write the Medco Access database (.mdb)"), "chbMDB", true,
+inline constexpr std::array<OutputKindRow, 5> kOutputKinds{{
+    {OutputKind::olderRecorder, ".6110", "--6110", trNoop("write the ZET 61-10 record file (.6110)"), "chb6110", "",
+     true, &makeOlderRecorderOutput},
+    {OutputKind::medco, ".mdb", "--mdb", trNoop("write the Medco Access database (.mdb)"), "chbMDB", "", true,
      &makeMedcoOutput},
     {OutputKind::cerberus, ".log", "--log", trNoop("write the Cerberus text log (.log, Windows-1251)"), "cbCerberus",
-     true, &makeCerberusOutput},
-    {OutputKind::chart, ".svg", "--svg", trNoop("write the chart of the recording (.svg)"), "", false,
+     "", true, &makeCerberusOutput},
+    {OutputKind::chart, ".svg", "--svg", trNoop("write the chart of the recording (.svg)"), "", "", false,
      &makeChartOutput},
+    {OutputKind::report, ".pdf", "--pdf", trNoop("write the job report (.pdf)"), "", "Отчёт (*.pdf)", false,
+     &makeReportOutput},
 }};
 
 inline constexpr std::size_t kOutputKindCount = kOutputKinds.size();

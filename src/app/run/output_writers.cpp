@@ -6,11 +6,13 @@
 
 #include "app/preview/chart_model.h"
 #include "app/preview/chart_painter.h"
+#include "app/report/job_report.h"
 #include "app/run/output_kinds.h"
 #include "app/run/recording_folders.h"
 #include "catalogue/older_recorder_writer.h"
 #include "export/cerberus_log_writer.h"
 #include "export/medco_writer.h"
+#include "base/version.h"
 
 namespace zet {
 
@@ -29,6 +31,21 @@ void writeChart(const RecordingStore& store, const std::string& input, OutputFil
     options.title = fileNameOf(input);
     options.summary = preview::overviewText(model, model.overview());
     out.write(preview::renderSvg(model, model.fullWindow(), kChartWidth, kChartHeight, options));
+}
+
+// The job report of the records in the store (those of the range, with
+// one). Like the chart, it is made in one go at its turn: a stop is seen
+// once it is written (and then it is not kept).
+void writeReport(const RecordingStore& store, const std::string& input, const TimeRange& range, OutputFile& out) {
+    report::ReportOptions options;
+    options.fileName = fileNameOf(input);
+    options.program = "ЗЕТ Конвертер " ZET_VERSION;
+    options.created = report::reportCreationTime();
+    if (!range.whole() && !store.sampleTimes.empty()) {
+        options.range = preview::TimeWindow{range.from.value_or(preview::sampleMs(store.sampleTimes.front())),
+                                            range.to.value_or(preview::sampleMs(store.sampleTimes.back()))};
+    }
+    out.write(report::makeJobReport(store, options));
 }
 
 // The .mdb in two steps: the database finished beside its path, then put
@@ -86,6 +103,16 @@ std::unique_ptr<OutputInTwoSteps> makeChartOutput(const OutputSource& source) {
     return std::make_unique<FileInTwoSteps>(
         source.path, [&store = source.store, input = source.input](OutputFile& out, StageRun&) {
             writeChart(store, input, out);
+        },
+        RecordPoints{0, 0});
+}
+
+std::unique_ptr<OutputInTwoSteps> makeReportOutput(const OutputSource& source) {
+    // Made in one go: it passes no record's points.
+    return std::make_unique<FileInTwoSteps>(
+        source.path,
+        [&store = source.store, input = source.input, range = source.range](OutputFile& out, StageRun&) {
+            writeReport(store, input, range, out);
         },
         RecordPoints{0, 0});
 }

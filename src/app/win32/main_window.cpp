@@ -536,7 +536,7 @@ void TfrmMain::showResult(std::size_t row, const std::string& text) {
 }
 
 OutputChoices TfrmMain::outputChoices() const {
-    OutputChoices choices;
+    OutputChoices choices = model_.menuOutputs();
     for (const OutputKindRow& row : kOutputKinds) {
         if (row.control.empty()) continue;
         choices.set(row.kind, checked(controlId(layout::controlIndex(row.control))));
@@ -585,6 +585,16 @@ HMENU TfrmMain::createMoreMenu() const {
     AppendMenuW(menu, MF_STRING, chooseOutputFolderCommand, choose.c_str());
     AppendMenuW(menu, MF_STRING | (set ? MF_UNCHECKED : MF_CHECKED | MF_GRAYED), outputsBesideRecordingsCommand,
                 beside.c_str());
+    // The outputs beyond the three boxes, each an entry ticked or not.
+    bool first = true;
+    for (const OutputKindRow& row : kOutputKinds) {
+        if (row.menuEntry.empty()) continue;
+        if (first) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        first = false;
+        const std::wstring caption = windows::toWide(row.menuEntry);
+        AppendMenuW(menu, MF_STRING | (model_.menuOutputs().has(row.kind) ? MF_CHECKED : MF_UNCHECKED),
+                    kMenuOutputCommand + UINT(outputIndex(row.kind)), caption.c_str());
+    }
     return menu;
 }
 
@@ -606,7 +616,11 @@ void TfrmMain::aMoreExecute() {
     const UINT chosen = UINT(TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_NONOTIFY,
                                             button.left, button.bottom, 0, window_, nullptr));
     DestroyMenu(menu);
-    if (chosen != 0) moreCommand(MoreCommand(chosen));
+    if (chosen >= kMenuOutputCommand && chosen < kMenuOutputCommand + kOutputKindCount) {
+        model_.toggleMenuOutput(kOutputKinds[chosen - kMenuOutputCommand].kind);
+    } else if (chosen != 0) {
+        moreCommand(MoreCommand(chosen));
+    }
 }
 
 int runMessageLoop(TfrmMain& window) {

@@ -87,6 +87,8 @@ public:
     // button. Its commands, the menu as shown (the caller destroys it) and
     // what each does.
     enum MoreCommand : UINT { chooseOutputFolderCommand = 1, outputsBesideRecordingsCommand };
+    // The "Ещё ▾" menu's output entries: this plus the output's kind.
+    static constexpr UINT kMenuOutputCommand = 100;
     void aMoreExecute();
     HMENU createMoreMenu() const;
     void moreCommand(MoreCommand command);

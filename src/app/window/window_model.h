@@ -149,6 +149,11 @@ public:
     void clearOutputFolder();
     // The folder set on purpose; empty: beside each recording.
     const std::string& outputFolder() const noexcept { return outputFolder_; }
+    // The outputs beyond the three boxes chosen in the "Ещё ▾" menu (the
+    // rows of kOutputKinds with a menu entry, "Отчёт (*.pdf)"): a run takes
+    // them with the boxes' choice; kept while the window is open.
+    const OutputChoices& menuOutputs() const noexcept { return menuOutputs_; }
+    void toggleMenuOutput(OutputKind kind) noexcept { menuOutputs_.set(kind, !menuOutputs_.has(kind)); }
     // The title of the list's result column, which says where the outputs
     // go while a folder is set: "Результат — в папку D:\\Отчёты".
     static std::string resultColumnTitle(const std::string& outputFolder);
@@ -192,6 +197,7 @@ private:
     std::function<bool(const std::string&)> folderWritable_;
     // The folder for the results set on purpose (empty: none).
     std::string outputFolder_;
+    OutputChoices menuOutputs_;
     // Without one, the folder asked for in this run for recordings whose
     // own folder takes no file (once per run): nullopt before asking,
     // empty when the operator cancelled.

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include <QWheelEvent>
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -73,6 +75,41 @@ class WindowPreviewTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // "Отчёт (*.pdf)" ticked in the "Ещё ▾" menu is an output of the run,
+    // alone or with the boxes; untick it and it is not.
+    void theReportIsAnOutputChosenInTheMenu() {
+        QTemporaryDir folder;
+        const QString input = writeJob(folder.path(), "job.zet");
+        TfrmMain window;
+        WindowProbe probe(window);
+        window.show();
+        probe.openFiles({input});
+        const auto entry = [&](QMenu* menu) {
+            for (QAction* action : menu->actions())
+                if (action->text() == QStringLiteral("Отчёт (*.pdf)")) return action;
+            return static_cast<QAction*>(nullptr);
+        };
+        std::unique_ptr<QMenu> menu(window.moreMenu());
+        QAction* report = entry(menu.get());
+        QVERIFY(report && report->isCheckable() && !report->isChecked());
+        report->trigger();
+        menu.reset(window.moreMenu());
+        QVERIFY(entry(menu.get())->isChecked());
+        probe.start();
+        QVERIFY2(probe.errors.isEmpty(), qPrintable(probe.errors.join('\n')));
+        const QString pdf = withExtension(input, QStringLiteral(".pdf"));
+        QVERIFY(QFile::exists(pdf));
+        QVERIFY2(probe.result(0).contains(pdf), qPrintable(probe.result(0)));
+        QFile::remove(pdf);
+        entry(menu.get())->trigger();
+        menu.reset(window.moreMenu());
+        QVERIFY(!entry(menu.get())->isChecked());
+        probe.tick("chb6110");
+        probe.start();
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY(QFile::exists(withExtension(input, QStringLiteral(".6110"))));
+    }
+
     // The report of a typed range saved as PDF and printed through Qt to a
     // PDF printer: the same text on the same number of pages.
     void theReportIsSavedAndPrinted() {

@@ -19,6 +19,8 @@
 #include "app/preview/chart_axes.h"
 #include "app/preview/chart_model.h"
 #include "app/report/job_report.h"
+#include "app/run/conversion_run.h"
+#include "app/run/output_kinds.h"
 #include "recording/recording_reader.h"
 #include "support/coiled_tubing_job.h"
 #include "support/test_host.h"
@@ -240,6 +242,56 @@ TEST(JobReport, RecordingWithoutRecordsStillHasAReport) {
     const std::string text = textOf(writeReport("empty.pdf", makeJobReport(store, reportOptions())));
     EXPECT_NE(text.find("Период: нет записей"), std::string::npos);
     EXPECT_NE(text.find("2 из 2"), std::string::npos);
+}
+
+// The report as an output of a conversion run (zetconv --pdf, the windows'
+// "Отчёт (*.pdf)"): beside the recording, with the other outputs or alone,
+// of the whole recording or a range, the range named in its title.
+TEST(JobReport, IsAnOutputOfTheRun) {
+    struct Case {
+        const char* name;
+        OutputChoices outputs;
+        TimeRange range;
+        const char* period;
+        const char* range_line;  // empty: none
+    };
+    const std::int64_t from = preview::sampleMs(testing::stampOf(2024, 3, 1, 23, 0, 0));
+    const std::int64_t to = preview::sampleMs(testing::stampOf(2024, 3, 2, 0, 30, 0));
+    const Case cases[] = {
+        {"alone, the whole recording", {OutputKind::report}, {}, "Период: 01.03.2024 21:40:00 – 02.03.2024 02:40:00", ""},
+        {"with the .6110 and the chart", {OutputKind::olderRecorder, OutputKind::chart, OutputKind::report}, {},
+         "Период: 01.03.2024 21:40:00 – 02.03.2024 02:40:00", ""},
+        {"a range", {OutputKind::report}, {from, to}, "Период: 01.03.2024 23:00:00 – 02.03.2024 00:30:00",
+         "Диапазон отчёта: 01.03.2024 23:00:00 – 02.03.2024 00:30:00"},
+        {"a range from its start", {OutputKind::report}, {std::nullopt, to},
+         "Период: 01.03.2024 21:40:00 – 02.03.2024 00:30:00",
+         "Диапазон отчёта: 01.03.2024 21:40:00 – 02.03.2024 00:30:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = scratch("run");
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const std::string path = (folder / "job.zet").string();
+        testing::writeFile(path, testing::coiledTubingJobImage(faultyJob()));
+        {
+            testing::TestRun run;
+            run.host.outputs = c.outputs;
+            run.host.range = c.range;
+            run.host.paths = {path};
+            RecordingStore store;
+            ConversionRun conversion(run.context, store, DateTimeFormats{"%d.%m.%Y", "%H:%M:%S"});
+            conversion.convertItem(0, run.host.outputs);
+        }
+        const fs::path pdf = folder / "job.pdf";
+        ASSERT_TRUE(fs::exists(pdf));
+        EXPECT_FALSE(fs::exists(folder / "job.pdf.partial"));
+        EXPECT_EQ(fs::exists(folder / "job.6110"), c.outputs.has(OutputKind::olderRecorder));
+        const std::string text = textOf(pdf);
+        EXPECT_NE(text.find(c.period), std::string::npos) << text.substr(0, 400);
+        if (*c.range_line != '\0') EXPECT_NE(text.find(c.range_line), std::string::npos);
+        else EXPECT_EQ(text.find("Диапазон отчёта"), std::string::npos);
+    }
 }
 
 }  // namespace

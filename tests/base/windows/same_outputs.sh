@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # zetconv.exe under Wine and the Linux zetconv convert the same recordings;
-# all three outputs must be the same bytes. The .mdb files the Windows build
+# all four outputs (the job report too) must be the same bytes. The .mdb files the Windows build
 # wrote are then read on the Linux side with mdbtools and, where Node.js and
 # mdb-reader are there, with mdb-reader.
 #
@@ -19,7 +19,7 @@ cp "$scratch/linux/$folder"/*.zet "$scratch/wine/$folder/"
 
 # The database records when its table was made: one fixed moment for both.
 export SOURCE_DATE_EPOCH=1709280000
-options=(--6110 --mdb --log --date-format "%d.%m.%Y" --time-format "%H:%M:%S")
+options=(--6110 --mdb --log --pdf --date-format "%d.%m.%Y" --time-format "%H:%M:%S")
 # One recording (no-channels.zet, dated in year 1) has no database: both
 # report it and go on, with exit status 1. Relative names: Wine's current
 # folder is the Unix one, on drive Z:.
@@ -39,7 +39,7 @@ done
 compared=0
 for input in "$scratch/linux/$folder"/*.zet; do
   name=$(basename "$input" .zet)
-  for extension in 6110 mdb log; do
+  for extension in 6110 mdb log pdf; do
     linux_file="$scratch/linux/$folder/$name.$extension"
     wine_file="$scratch/wine/$folder/$name.$extension"
     if [ ! -e "$linux_file" ] && [ ! -e "$wine_file" ]; then
