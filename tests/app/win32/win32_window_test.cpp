@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "base/wide_text.h"
 #include "support/synthetic_recording.h"
 #include "app/win32/gdiplus_canvas.h"
@@ -680,6 +681,31 @@ TEST_F(Win32WindowTest, ARangeSelectedOnThePreviewIsWhatTheRunConverts) {
     EXPECT_EQ(ranged, contents(fs::path(cliInput).replace_extension(L".6110")));
     ASSERT_EQ(runZetconv(L"--6110 \"" + cliInput + L"\""), 0u);
     EXPECT_LT(ranged.size(), contents(fs::path(cliInput).replace_extension(L".6110")).size());
+}
+
+// "Отчёт PDF…" of the whole recording writes what zetconv.exe --pdf writes,
+// byte for byte under one SOURCE_DATE_EPOCH (the font read beside each
+// program), and its report and print buttons are there for a loaded one.
+TEST_F(Win32WindowTest, ThePreviewsReportIsZetconvsReport) {
+    _wputenv(L"SOURCE_DATE_EPOCH=1709280000");
+    const fs::path viaCli = folder / L"cli";
+    chosen = {recording(folder, L"отчёт.zet", 300)};
+    const std::wstring cliInput = recording(viaCli, L"отчёт.zet", 300);
+    click(TfrmMain::btnAddId);
+    ListView_SetItemState(list(), 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    SendMessageW(list(), WM_KEYDOWN, VK_RETURN, 0);
+    PreviewWindow* preview = window.preview();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(preview->model().loaded());
+    for (const auto id : {PreviewWindow::reportId, PreviewWindow::printId})
+        EXPECT_TRUE(IsWindowEnabled(preview->control(id))) << id;
+    const fs::path saved = folder / L"из окна.pdf";
+    EXPECT_EQ(preview->model().saveReport(zet::windows::toUtf8(saved.wstring()), "ЗЕТ Конвертер " ZET_VERSION), "");
+    ASSERT_EQ(runZetconv(L"--pdf \"" + cliInput + L"\""), 0u);
+    const std::vector<char> fromWindow = contents(saved);
+    EXPECT_FALSE(fromWindow.empty());
+    EXPECT_EQ(fromWindow, contents(viaCli / L"отчёт.pdf"));
+    _wputenv(L"SOURCE_DATE_EPOCH=");
 }
 
 TEST_F(Win32WindowTest, AnUnreadableRecordingsPreviewShowsWhyAndOffersNoRange) {
