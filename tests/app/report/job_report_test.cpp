@@ -54,10 +54,21 @@ ReportOptions reportOptions() {
     return options;
 }
 
+fs::path scratchFolder() { return fs::temp_directory_path() / ("zet-report-test-" + std::to_string(::getpid())); }
+
+// The scratch folder goes when the tests end.
+class ScratchFolder : public ::testing::Environment {
+public:
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(scratchFolder(), ignored);
+    }
+};
+[[maybe_unused]] ::testing::Environment* const kScratch = ::testing::AddGlobalTestEnvironment(new ScratchFolder);
+
 fs::path scratch(const std::string& name) {
-    const fs::path folder = fs::temp_directory_path() / ("zet-report-test-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    return folder / name;
+    fs::create_directories(scratchFolder());
+    return scratchFolder() / name;
 }
 
 fs::path writeReport(const std::string& name, const std::string& bytes) {
