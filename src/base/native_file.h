@@ -67,6 +67,17 @@ bool resizeFile(FileHandle file, std::uint64_t size) noexcept;
 bool rewindFile(FileHandle file) noexcept;
 bool closeFile(FileHandle file) noexcept;
 
+// The blocking file I/O of a thread, to be cancelled from another: a write
+// stuck on a share gone or a medium pulled ends with an error (Windows:
+// CancelSynchronousIo). On Linux nothing is cancelled and the calls do
+// nothing. currentThreadIo() runs on the thread itself; its handle is
+// released once that thread has ended.
+using ThreadIo = std::intptr_t;
+inline constexpr ThreadIo kNoThreadIo = 0;
+ThreadIo currentThreadIo() noexcept;
+void cancelThreadIo(ThreadIo thread) noexcept;
+void releaseThreadIo(ThreadIo thread) noexcept;
+
 // The characters that end a folder name in a path: "/" on Linux, "\\" and
 // "/" on Windows.
 bool isPathSeparator(char c) noexcept;

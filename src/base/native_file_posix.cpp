@@ -265,4 +265,10 @@ std::uint64_t freeSpaceBeside(const std::string& path) noexcept {
     }
 }
 
+ThreadIo currentThreadIo() noexcept { return kNoThreadIo; }
+
+void cancelThreadIo(ThreadIo) noexcept {}
+
+void releaseThreadIo(ThreadIo) noexcept {}
+
 }  // namespace zet::native

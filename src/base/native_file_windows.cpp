@@ -377,4 +377,19 @@ std::uint64_t freeSpaceBeside(const std::string& path) noexcept {
     }
 }
 
+ThreadIo currentThreadIo() noexcept {
+    // CancelSynchronousIo needs the right to end the thread.
+    const HANDLE thread = ::OpenThread(THREAD_TERMINATE, FALSE, ::GetCurrentThreadId());
+    return thread == nullptr ? kNoThreadIo : reinterpret_cast<ThreadIo>(thread);
+}
+
+void cancelThreadIo(ThreadIo thread) noexcept {
+    // ERROR_NOT_FOUND (nothing pending) is the common answer, and harmless.
+    if (thread != kNoThreadIo) (void)::CancelSynchronousIo(reinterpret_cast<HANDLE>(thread));
+}
+
+void releaseThreadIo(ThreadIo thread) noexcept {
+    if (thread != kNoThreadIo) ::CloseHandle(reinterpret_cast<HANDLE>(thread));
+}
+
 }  // namespace zet::native

@@ -22,6 +22,10 @@ namespace zet {
 inline constexpr std::int32_t kStopRequested = 1;
 inline constexpr std::int32_t kRunning = 2;
 
+// How long the run waits for another thread before letting the driving
+// program's events through again (StageRun::whileWaiting).
+inline constexpr int kWaitSliceMs = 100;
+
 // The stage a unit of progress belongs to.
 enum class Stage { reading, writing };
 
@@ -90,6 +94,13 @@ public:
         if (before == points.yieldsBefore) yieldPoints(points.yieldsAfter);
         return before;
     }
+
+    // Called about every kWaitSliceMs while the run waits for work of its
+    // own on another thread (an output written ahead that is behind), so
+    // that the driving program's events still run; it may request a stop.
+    // Not a yield point: what a stage passes is the same with any number of
+    // these.
+    virtual void whileWaiting() {}
 
     // The file being converted has `recordCount` records; its progress starts
     // from nothing.

@@ -1,6 +1,9 @@
 // The output written ahead; see output_ahead.h.
 #include "app/run/output_ahead.h"
 
+#include "base/native_file.h"
+
+#include <chrono>
 #include <stdexcept>
 #include <utility>
 
@@ -45,6 +48,7 @@ OutputAhead::~OutputAhead() {
 }
 
 void OutputAhead::work() {
+    threadIo_.store(native::currentThreadIo(), std::memory_order_release);
     try {
         CountingRun run(*this);
         if (!run.admits(0)) {
@@ -69,7 +73,17 @@ void OutputAhead::wakeFinish(bool done) {
 
 void OutputAhead::cancel() noexcept {
     cancelled_.store(1, std::memory_order_relaxed);
-    if (thread_.joinable()) thread_.join();
+    if (!thread_.joinable()) return;
+    {
+        // A writer stuck in a write (a share gone, a medium pulled) has it
+        // cancelled, again at every slice, until it has ended.
+        std::unique_lock lock(mutex_);
+        while (!progressed_.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs), [&] { return done_; })) {
+            native::cancelThreadIo(threadIo_.load(std::memory_order_acquire));
+        }
+    }
+    thread_.join();
+    native::releaseThreadIo(threadIo_.exchange(native::kNoThreadIo));
 }
 
 bool OutputAhead::finish(StageRun& run) {
@@ -79,7 +93,20 @@ bool OutputAhead::finish(StageRun& run) {
         std::uint64_t available = passed_.load(std::memory_order_relaxed);
         if (available == passed) {
             std::unique_lock lock(mutex_);
-            progressed_.wait(lock, [&] { return done_ || passed_.load(std::memory_order_relaxed) > passed; });
+            // In slices, letting the driving program's events through
+            // between them: a writer held up by a slow or stuck medium
+            // leaves the window answering, and a stop ends the wait.
+            while (!progressed_.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs), [&] {
+                return done_ || passed_.load(std::memory_order_relaxed) > passed;
+            })) {
+                lock.unlock();
+                run.whileWaiting();
+                if (run.stopRequested()) {
+                    cancel();
+                    return false;
+                }
+                lock.lock();
+            }
             available = passed_.load(std::memory_order_relaxed);
             if (available == passed) break;  // ended, every record passed
         }

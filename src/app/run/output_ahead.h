@@ -40,6 +40,7 @@
 #include <thread>
 
 #include "app/run/output_in_two_steps.h"
+#include "base/native_file.h"
 #include "base/stage_run.h"
 
 namespace zet {
@@ -95,6 +96,7 @@ private:
     bool gateClosed_ = false;                   // likewise: the gate answered false
     std::exception_ptr error_;                  // likewise
     std::atomic<int> cancelled_{0};
+    std::atomic<native::ThreadIo> threadIo_{native::kNoThreadIo};  // the writing thread's, to cancel its I/O
     std::atomic<std::uint64_t> passed_{0};  // records the thread has passed
 
     std::mutex mutex_;  // guards done_

@@ -55,6 +55,11 @@ public:
     virtual std::string itemPath(std::size_t item) const = 0;
     // Shows `text` (UTF-8) in the result cell of list item `item`.
     virtual void setItemText(std::size_t item, const std::string& text) = 0;
+    // Called about every 100 ms while the run waits for an output written on
+    // another thread (a slow or stuck medium): a window lets its events
+    // through here, so that it answers and "Стоп" can end the wait; may set
+    // the context's runState. Not a yield point (default: nothing).
+    virtual void whileWaiting() {}
     // Told by ConversionRun::run() when item `item` has been converted
     // (stopped included), with what became of it.
     virtual void fileConverted(std::size_t /*item*/, const FileResult& /*result*/) {}
@@ -80,6 +85,7 @@ public:
     // Makes the next yield reach the host (at the start of a run).
     using StageRun::resetYields;
     RunHost& host() noexcept { return host_; }
+    void whileWaiting() override { host_.whileWaiting(); }
 
     // step = 100 / (records x (1 + boxes ticked now)), the product in
     // unsigned 32-bit arithmetic; percent = 0.

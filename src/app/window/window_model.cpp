@@ -272,6 +272,12 @@ void WindowModel::yield() {
     throttle_.eventsLetThrough();
 }
 
+void WindowModel::whileWaiting() {
+    // The wait is long already: no throttle.
+    shell_.letEventsThrough();
+    throttle_.eventsLetThrough();
+}
+
 std::uint32_t WindowModel::yieldsToSkip() {
     // The yields before the throttle's next clock read would only count
     // themselves: the run need not make them (an observer wants every one).

@@ -180,6 +180,7 @@ private:
     // RunHost
     void yield() override;
     std::uint32_t yieldsToSkip() override;
+    void whileWaiting() override;
     OutputChoices currentOutputChoices() const override;
     TimeRange itemRange(std::size_t item) const override;
     std::string itemOutputFolder(std::size_t item) override;

@@ -197,5 +197,46 @@ TEST_F(OutputAheadTest, WithoutItsTurnItEndsAndLeavesNothing) {
     EXPECT_TRUE(testing::partialFilesIn(folder).empty());
 }
 
+// A writer held up far behind (a slow or stuck medium): its turn waits in
+// slices, letting the driving program's events through between them, and a
+// stop asked for there ends the wait and the writer, keeping nothing.
+TEST_F(OutputAheadTest, AWaitForAWriterLetsEventsThroughAndEndsOnAStop) {
+    testing::writeFile(path().string(), std::vector<std::byte>(3, std::byte{'x'}));
+    // A record every 150 ms: each wait for it takes at least one slice.
+    struct SlowWriter {
+        void operator()(OutputFile& out, StageRun& run) const {
+            for (int i = 0; i < 100; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                out.write("line\n");
+                run.passRecord(RecordPoints{});
+                if (run.stopRequested()) return;
+            }
+        }
+    };
+    class WaitingRun final : public StageRun {
+    public:
+        WaitingRun() : StageRun(nullptr) { runState = kRunning; }
+        void resetProgress(std::uint32_t) override {}
+        void advanceProgress(Stage) override {}
+        void whileWaiting() override {
+            if (++waits == 3) runState = kStopRequested;
+        }
+        int waits = 0;
+
+    private:
+        std::uint32_t yieldToHost() override { return 0; }
+    };
+    auto output = std::make_unique<OutputAhead>(std::make_unique<FileInTwoSteps>(path().string(), SlowWriter{}, RecordPoints{}));
+    WaitingRun run;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(output->finish(run));
+    output.reset();  // as the run lets go of an output it stopped
+    EXPECT_EQ(run.waits, 3);
+    // The writer was ended, not waited out (100 records take 15 s).
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(contentOf(path()), "xxx");
+    EXPECT_TRUE(testing::partialFilesIn(folder).empty());
+}
+
 }  // namespace
 }  // namespace zet
