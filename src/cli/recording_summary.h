@@ -14,7 +14,7 @@ namespace zet::cli {
 // the store, the maxima (depth, the pressures, the weight, as the outputs
 // compute them) from the chart's overview of the store. The line ends with
 // kNoOutputHint: nothing is written without an output option.
-inline constexpr std::string_view kNoOutputHint = trNoop("; no output chosen: add --6110, --mdb, --log or --svg");
+inline constexpr std::string_view kNoOutputHint = trNoop("; no output chosen: add --6110, --mdb, --log, --svg or --pdf");
 std::string summarizeRecording(const std::string& path, const RecordingLayout& layout,
                                const RecordingStore& store);
 

@@ -86,9 +86,9 @@ TEST_F(ZetconvTest, SummarisesEachFileWithoutOutputs) {
     EXPECT_EQ(outcome.out, a + ": channels found by name (kind 0xCCCCCCCD), 2 channels, 3 records, "
                                "2024-03-01 08:00:00.250 .. 2024-03-01 08:00:02.250, "
                                "max: Глубина 2.00 м, Давление устьевое 20.00 bar; no output chosen: add --6110, "
-                               "--mdb, --log or --svg\n" +
+                               "--mdb, --log, --svg or --pdf\n" +
                                b + ": kind 0x00000000, 0 channels, 0 records; no output chosen: add --6110, --mdb, "
-                               "--log or --svg\n");
+                               "--log, --svg or --pdf\n");
     // In Russian the kind is said in words.
     const Outcome russian = runShell("LANGUAGE=ru " + std::string(ZETCONV_PATH) + " " + a);
     EXPECT_EQ(russian.out.rfind(a + ": каналы найдены по именам (тип 0xCCCCCCCD), ", 0), 0u) << russian.out;
@@ -329,7 +329,7 @@ TEST_F(ZetconvTest, AnUnreadableSubfolderIsNamed) {
                                ": cannot read the folder: Permission denied\n" + readable +
                                ": kind 0x00000000, 2 channels, 1 records, 2024-03-01 08:00:00.250 .. 2024-03-01 "
                                "08:00:00.250, max: Глубина 0.00 м, Давление устьевое 0.00 bar; no output chosen: add "
-                               "--6110, --mdb, --log or --svg\n");
+                               "--6110, --mdb, --log, --svg or --pdf\n");
 }
 
 // A folder that no one may write in, not even the superuser: the recording's
