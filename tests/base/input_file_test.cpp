@@ -270,6 +270,17 @@ TEST_F(CyrillicFolderTest, ARecordingIsReadOnlyAsFarAsItsRecordsGo) {
         const std::size_t same = std::min(c.start.size(), image.bytes().size());
         EXPECT_TRUE(std::equal(c.start.begin(), c.start.begin() + std::ptrdiff_t(same), image.bytes().begin()));
     }
+    // A conversion reads it so too: 20 records and 5 GB after them convert
+    // as the 20 records alone (the 5 GB read would take half a minute and
+    // as much memory).
+    testing::writeFile(path, recording);
+    std::filesystem::resize_file(fsPath(path), std::uint64_t{5} << 30);
+    run.host.paths = {path};
+    run.context.runState = kRunning;
+    const FileResult result = conversion.convertItem(0, OutputChoices{OutputKind::olderRecorder});
+    EXPECT_EQ(result.written, std::vector<std::string>{folder + "/запись.6110"});
+    EXPECT_EQ(result.recordsPresent, 20u);
+    EXPECT_FALSE(result.cutShort());
 }
 
 // Within a conversion, every pause of the read reaches the host: a stop

@@ -308,6 +308,30 @@ TEST_F(ZetconvTest, FoldersStandForTheirRecordings) {
     EXPECT_EQ(outcome.out, emptyLine + zet::ChangeFileExt(first, ".log") + "\n");
 }
 
+// Recordings whose outputs would meet are caught before anything is written:
+// the later refused with a line, the earlier converted, exit status 1.
+TEST_F(ZetconvTest, RecordingsWhoseOutputsMeetAreCaughtBeforeWriting) {
+    const std::string lower = recording("x.zet", 0, 1);
+    const std::string upper = recording("x.ZET", 0, 2);
+    const std::string a = recording("a.zet", 0, 1);
+    const std::string log = (folder / "a.log").string();
+    zet::testing::writeFile(log, zet::testing::readFile(a));
+    Outcome outcome = runZetconv("--6110 " + lower + " " + upper);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, zet::ChangeFileExt(lower, ".6110") + "\n" + "zetconv: " + upper + ": not converted: its output " +
+                               zet::ChangeFileExt(upper, ".6110") + " would replace that of " + lower + "\n");
+    EXPECT_EQ(zet::testing::readFile(zet::ChangeFileExt(lower, ".6110")).size(), 40u) << "x.zet's one record";
+
+    // An output over another recording of the run, whichever comes first.
+    outcome = runZetconv("--log " + a + " " + log);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.out.find("zetconv: " + a + ": not converted: its output " + log + " would replace the recording " +
+                               log + "\n"),
+              std::string::npos)
+        << outcome.out;
+    EXPECT_EQ(zet::testing::readFile(log), zet::testing::readFile(a)) << "the recording a.log untouched";
+}
+
 // A subfolder this user may not read: named with the reason, the others'
 // recordings converted, exit status 1. Root reads every folder, so as root
 // zetconv runs as "nobody" (setpriv), over files it may read.

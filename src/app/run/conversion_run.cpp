@@ -3,8 +3,11 @@
 
 #include <exception>
 #include <new>
+#include <optional>
 #include <utility>
+#include <vector>
 
+#include "app/run/output_clashes.h"
 #include "base/error.h"
 #include "base/translation.h"
 
@@ -27,6 +30,7 @@ std::string keptReason(const std::string& reason, FaultOrigin origin, const File
 }  // namespace
 
 FileResult ConversionRun::convertItem(std::size_t item, const OutputChoices& outputs) {
+    refuseIfClashing(item);
     FileResult result;
     const ReplacedFiles::Scope replacing(replacedFiles_);
     FileConversion conversion(context_, store_, item, outputs, formats_, mode_);
@@ -51,10 +55,31 @@ FileResult ConversionRun::convertItem(std::size_t item, const OutputChoices& out
     return result;
 }
 
+void ConversionRun::planList(const OutputChoices& outputs) {
+    std::vector<std::string> inputs;
+    for (std::size_t item = 0; item < context_.host().itemCount(); ++item) inputs.push_back(context_.host().itemPath(item));
+    plan_.emplace(std::move(inputs));
+    planExtensions_.clear();
+    for (const OutputKindRow& row : kOutputKinds)
+        if (outputs.has(row.kind)) planExtensions_.emplace_back(row.extension);
+}
+
+void ConversionRun::refuseIfClashing(std::size_t item) {
+    // Only for the list planned, as it was then.
+    if (!plan_ || item >= plan_->inputs().size() || plan_->inputs()[item] != context_.host().itemPath(item)) return;
+    const std::optional<OutputClash> clash = plan_->admit(item, context_.host().itemOutputFolder(item), planExtensions_);
+    if (!clash) return;
+    const std::string& input = plan_->inputs()[item];
+    const std::string reason = clashText(*clash, plan_->inputs());
+    context_.host().setItemText(item, failedCellText(FileResult{}, ConvertError(input, "", reason).what()));
+    fail(input, "", reason);
+}
+
 RunEnd ConversionRun::run() {
     context_.runState = kRunning;
     context_.resetYields();
     const OutputChoices outputs = context_.host().currentOutputChoices();
+    planList(outputs);
     RunEnd end;
     for (std::size_t item = 0; item < context_.host().itemCount(); ++item) {
         try {

@@ -23,9 +23,11 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/run/file_conversion.h"
 #include "app/run/file_result.h"
+#include "app/run/output_clashes.h"
 #include "app/run/output_kinds.h"
 #include "app/run/recording_folders.h"
 #include "app/run/run_context.h"
@@ -63,6 +65,15 @@ public:
     // window does that around the call.
     RunEnd run();
 
+    // Settles, before a run over the host's list with these outputs, which
+    // of its recordings are not to be converted because their outputs would
+    // meet those of one before them or replace another recording of the
+    // list (output_clashes.h): convertItem then
+    // refuses such an item with a ConvertError naming it and the other, its
+    // cell saying so, before anything of it is read or written. run() plans
+    // its list itself; a host that runs item by item calls this first.
+    void planList(const OutputChoices& outputs);
+
     RecordingStore& store() noexcept { return store_; }
     // The header of the file read last, as checked against its bytes.
     const RecordingLayout& lastLayout() const noexcept { return lastLayout_; }
@@ -73,11 +84,15 @@ public:
     void setWritingMode(WritingMode mode) noexcept { mode_ = mode; }
 
 private:
+    void refuseIfClashing(std::size_t item);
+
     RunContext& context_;
     RecordingStore& store_;
     DateTimeFormats formats_;
     WritingMode mode_;
     RecordingLayout lastLayout_;
+    std::optional<OutputPlan> plan_;
+    std::vector<std::string> planExtensions_;
     // Frees the files the outputs replace; joined when the run goes.
     ReplacedFiles replacedFiles_;
 };

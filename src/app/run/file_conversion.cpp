@@ -92,7 +92,7 @@ void FileConversion::read() {
             context_.yield();
             return context_.stopRequested();
         },
-        kReadBlockBytes, mayFollow ? &gate_ : nullptr);
+        kReadBlockBytes, mayFollow ? &gate_ : nullptr, recordingExtent());
 }
 
 void FileConversion::load(FileResult& result) {

@@ -231,6 +231,7 @@ void WindowModel::start() {
     // chosen once, as the run starts.
     context_.resetYields();
     const OutputChoices outputs = currentOutputChoices();
+    run_.planList(outputs);
     std::size_t failed = 0;
     std::size_t reached = 0;
     std::string firstFailure;

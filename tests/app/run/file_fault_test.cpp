@@ -358,13 +358,14 @@ TEST_F(FailingOutputTest, ARecordingThatVanishesGivesNoOutputAndTheRunGoesOn) {
     const int gone = native::systemErrorOf(FailureKind::deviceGone);
     struct Case {
         const char* name;
-        std::uint64_t read;  // the failing read, one per block
+        std::uint64_t read;  // the failing read: the header's, then one per block
         FileFault fault;
         std::string reason;
     } cases[] = {
-        {"the first block cannot be read", 1, FileFault::failWith(gone), changed + " (" + systemErrorText(gone) + ")"},
-        {"the file ends before its size", 1, FileFault::noBytes(), changed},
-        {"the second block cannot be read", 2, FileFault::failWith(gone),
+        {"the header cannot be read", 1, FileFault::failWith(gone), changed + " (" + systemErrorText(gone) + ")"},
+        {"the first block cannot be read", 2, FileFault::failWith(gone), changed + " (" + systemErrorText(gone) + ")"},
+        {"the file ends before its size", 2, FileFault::noBytes(), changed},
+        {"the second block cannot be read", 3, FileFault::failWith(gone),
          changed + " (" + systemErrorText(gone) + ")"},
     };
     for (const Case& c : cases) {
@@ -373,10 +374,10 @@ TEST_F(FailingOutputTest, ARecordingThatVanishesGivesNoOutputAndTheRunGoesOn) {
         testing::TestRun run;
         run.host.outputs = OutputChoices{OutputKind::olderRecorder, OutputKind::medco, OutputKind::cerberus};
         const fs::path input = folder / "a.zet";
-        std::vector<std::byte> image = recordingImage(20);
-        // A second block: the recording followed by bytes up to past the
-        // first block (never read, as the read fails first).
-        if (c.read > 1) image.resize(kReadBlockBytes + 100);
+        // A second block: a recording longer than one (bytes after its
+        // records would never be read).
+        const std::vector<std::byte> image = recordingImage(c.read > 2 ? 250000 : 20);
+        ASSERT_EQ(c.read > 2, image.size() > kReadBlockBytes);
         testing::writeFile(input.string(), image);
         testing::writeFile((folder / "b.zet").string(), recordingImage(20));
         run.host.paths = {input.string(), (folder / "b.zet").string()};

@@ -432,6 +432,24 @@ TEST_F(WindowModelTest, TheRunConvertsTheModelsRowsAndKeepsTheirResults) {
     EXPECT_EQ(shell.results, (std::vector<std::string>{expected[0].result, expected[1].result}));
 }
 
+// A row whose output would replace the recording of another row is
+// refused in its row before anything of it is written; the others go on.
+TEST_F(WindowModelTest, ARowWhoseOutputWouldReplaceAnotherRowsRecordingIsRefused) {
+    shell.outputs.set(OutputKind::olderRecorder);
+    shell.outputs.set(OutputKind::cerberus);
+    const std::string a = recording("a.zet", 3);
+    const std::string b = recording("b.zet", 3);
+    const std::string log = recording("a.log", 3);
+    const std::vector<std::byte> logBytes = testing::readFile(log);
+    model.filesChosen({a, b, log});
+    model.start();
+    ASSERT_EQ(model.rows().size(), 3u);
+    EXPECT_EQ(model.rows()[0].result, "ошибка: " + a + ": not converted: its output " + ChangeFileExt(a, ".log") +
+                                          " would replace the recording " + log);
+    EXPECT_EQ(model.rows()[1].result, ChangeFileExt(b, ".6110") + ", " + ChangeFileExt(b, ".log"));
+    EXPECT_EQ(testing::readFile(log), logBytes);
+}
+
 TEST_F(WindowModelTest, AnEditTakesEffectOnlyBeforeTheFirstRun) {
     enum class When { BeforeRun, DuringFirstRun, AfterRun };
     struct Case {
