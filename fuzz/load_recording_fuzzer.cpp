@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     zet::testing::TestRun run;
-    run.host.outputs = OutputChoices{OutputKind::olderRecorder, OutputKind::cerberus};
+    run.host.outputs = zet::OutputChoices{zet::OutputKind::olderRecorder, zet::OutputKind::cerberus};
     run.host.paths = {"fuzz.zet"};
     zet::RunContext& context = run.context;
     context.currentItem = 0;
