@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Pictures of the Windows window's rows after runs that did not go all the
+# way, under Wine on a virtual X display (for a person to look at):
+#
+#   scripts/windows-rows-screenshots.sh stop      a second run over six files, .mdb no longer
+#                                                 ticked, stopped at the fourth (rows-after-a-stop.png)
+#   scripts/windows-rows-screenshots.sh failure   a corrupt recording third of five, converted
+#                                                 past, with the message after the run
+#                                                 (rows-past-a-failure.png)
+#   scripts/windows-rows-screenshots.sh range     a span dragged on the preview, converted
+#                                                 alone: the row after its run (rows-of-a-range.png)
+#
+# The pictures go into build-windows/. Needs the Linux build's recording
+# makers (build/tests/zet_make_recording, build/tests/app/preview/zet_make_job)
+# and the Windows build (scripts/build-windows.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+wine=/usr/lib/wine/wine64
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+scenario="${1:?stop, failure or range}"
+picture="build-windows/rows-after-a-stop.png"
+[ "$scenario" = failure ] && picture="build-windows/rows-past-a-failure.png"
+[ "$scenario" = range ] && picture="build-windows/rows-of-a-range.png"
+
+if [ -z "${ZET_ON_VIRTUAL_DISPLAY:-}" ]; then
+  WINEPREFIX="$(mktemp -d /tmp/zet-wine-rows.XXXXXX)"
+  export WINEPREFIX
+  work="$(mktemp -d /tmp/zet-rows.XXXXXX)"
+  export ZET_SHOT_FOLDER="$work"
+  trap '/usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX" "$work"' EXIT
+  ZET_ON_VIRTUAL_DISPLAY=1 xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
+  exit
+fi
+
+folder="$ZET_SHOT_FOLDER/записи"
+mkdir -p "$folder"
+windows_folder="Z:$(echo "$folder" | tr / '\\')"
+files=()
+case "$scenario" in
+  stop)
+    for k in 1 2 3 4 5 6; do
+      records=2000
+      [ "$k" = 4 ] && records=1500000
+      build/tests/zet_make_recording "$folder/part$k.zet" "$records" 16
+      files+=("$windows_folder\\part$k.zet")
+    done ;;
+  failure)
+    for k in 1 2 3 4 5; do
+      build/tests/zet_make_recording "$folder/запись $k.zet" 2000 16
+      files+=("$windows_folder\\запись $k.zet")
+    done
+    head -c 300 /dev/urandom > "$folder/запись 3.zet" ;;
+  range)
+    build/tests/app/preview/zet_make_job "$folder/скважина 12.zet"
+    build/tests/zet_make_recording "$folder/скважина 14.zet" 2000 16
+    files=("$windows_folder\\скважина 12.zet" "$windows_folder\\скважина 14.zet") ;;
+esac
+"$wine" build-windows/src/app/win32/zet-converter.exe "${files[@]}" &
+program=$!
+
+window="$(timeout 60 xdotool search --sync --name 'ЗЕТ Конвертер' | head -1)"
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$window")"
+wx=$X wy=$Y
+border=$(( (WIDTH - 839) / 2 ))
+caption=$(( HEIGHT - 541 - 2 * border ))
+click() {  # the main window's client coordinates
+  xdotool mousemove $(( wx + border + $1 )) $(( wy + border + caption + $2 )) click 1
+  sleep 0.3
+}
+wait_for() {
+  for _ in $(seq 1 240); do
+    [ -e "$1" ] && return 0
+    sleep 0.25
+  done
+  echo "no $1" >&2
+}
+case "$scenario" in
+  stop)
+    click 395 20; click 566 20; click 726 20   # all three outputs
+    click 148 20                               # "Старт"
+    wait_for "$folder/part6.log"
+    sleep 1
+    click 566 20                               # .mdb no longer
+    click 148 20                               # "Старт" again
+    wait_for "$folder/part4.6110.partial"
+    sleep 0.3
+    click 244 20                               # "Стоп"
+    sleep 3 ;;
+  failure)
+    click 395 20; click 726 20                 # .6110 and .log
+    click 148 20
+    wait_for "$folder/запись 5.log"
+    sleep 3 ;;
+  range)
+    xdotool mousemove $(( wx + border + 100 )) $(( wy + border + caption + 68 ))
+    xdotool click --repeat 2 --delay 80 1
+    preview="$(timeout 60 xdotool search --sync --name 'Просмотр' | head -1)"
+    sleep 1
+    eval "$(xdotool getwindowgeometry --shell "$preview")"
+    pborder=$(( (WIDTH - 940) / 2 ))
+    pcaption=$(( HEIGHT - 600 - 2 * pborder ))
+    at() { echo $(( X + pborder + $1 )) $(( Y + pborder + pcaption + $2 )); }
+    xdotool mousemove $(at 330 200)
+    xdotool mousedown 1
+    for x in 380 440 500 560; do
+      xdotool mousemove $(at $x 210)
+      sleep 0.1
+    done
+    xdotool mouseup 1
+    sleep 0.5
+    xdotool mousemove $(at 660 580) click 1    # "Конвертировать этот интервал"
+    sleep 1
+    click 395 20                               # .6110
+    click 148 20
+    wait_for "$folder/скважина 14.6110"
+    sleep 2 ;;
+esac
+import -window root -crop "1000x700+$(( wx - 20 ))+$(( wy - 20 ))" +repage "$picture"
+kill "$program" 2>/dev/null || true
+ls "$folder"
+echo "saved $picture"
