@@ -134,11 +134,9 @@ void writeOlderRecorderFile(const RecordingStore& store, StageRun& run, OutputFi
         for (std::size_t i = 0; i < store.sampleTimes.size(); ++i) {
             const std::uint32_t stateMask = recordStateMask(sources, i);
             const TTimeStamp stamp = store.sampleTimes[i];
-            if (!isValidTimeStamp(stamp)) {
-                DateParts date;
-                TimeParts time;
-                splitSampleTime(stamp, date, time);  // throws the time stamp's error
-            }
+            // The message names the record, as the other outputs' do; the
+            // run adds the file.
+            requireValidTimeStamp(stamp, trf("record %1", {std::to_string(i)}));
             // The time of day only: the record carries no date.
             const int seconds = stamp.Time / 1000;
             const std::span<std::byte, olderrecord::kRecordBytes> record(block.data() + filled,

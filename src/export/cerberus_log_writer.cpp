@@ -132,9 +132,10 @@ void writeLines(const RecordingStore& store, StageRun& run, OutputFile& out, con
     LineFormatter lines(store, formats, encoder);
     out.write(titleLine(encoder));
     // Lines are gathered in a block larger than the file's buffer, which
-    // the file hands to the system without another copy. A stop or an
-    // error empties the file anyway, so a block not yet handed over
-    // matters to nobody then.
+    // the file hands to the system without another copy. A stop or a
+    // failure of the work empties the file anyway, so a block not yet
+    // handed over matters to nobody then; a fault of the recording keeps the
+    // lines before it.
     std::string block(kBlockBytes, '\0');
     std::size_t filled = 0;
     // The count is taken anew before each line, like the store's length.
@@ -143,7 +144,13 @@ void writeLines(const RecordingStore& store, StageRun& run, OutputFile& out, con
         // records on are asked for while this line is made.
         for (const SampleColumn& column : lines.columns)
             column.prefetch(static_cast<std::uint32_t>(index + kRecordsAhead));
-        const std::size_t room = lines.room(index);
+        std::size_t room = 0;
+        try {
+            room = lines.room(index);
+        } catch (const ConvertError& error) {
+            if (error.inRecording()) out.write(std::string_view(block.data(), filled));
+            throw;
+        }
         if (room > block.size() - filled) {
             out.write(std::string_view(block.data(), filled));
             filled = 0;
@@ -159,19 +166,30 @@ void writeLines(const RecordingStore& store, StageRun& run, OutputFile& out, con
     out.write(std::string_view(block.data(), filled));
 }
 
+// Lines already written must not stay behind as a log that looks complete
+// after a failure of the work; the error that ended the writer is the one
+// reported.
+void discardQuietly(OutputFile& out) {
+    try {
+        out.discard();
+    } catch (const ConvertError&) {
+    }
+}
+
 }  // namespace
 
 void writeCerberusLog(const RecordingStore& store, StageRun& run, OutputFile& out,
                       const DateTimeFormats& formats) {
     try {
         writeLines(store, run, out, formats);
+    } catch (const ConvertError& error) {
+        // A fault of the recording keeps the title and the lines before it,
+        // as the other outputs keep their records.
+        if (error.inRecording()) throw;
+        discardQuietly(out);
+        throw;
     } catch (...) {
-        // Lines already written must not stay behind as a log that looks
-        // complete; the error that ended the writer is the one reported.
-        try {
-            out.discard();
-        } catch (const ConvertError&) {
-        }
+        discardQuietly(out);
         throw;
     }
 }

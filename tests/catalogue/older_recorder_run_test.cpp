@@ -113,7 +113,8 @@ TEST_F(OlderRecorderInRun, InvalidSampleTimeNamesTheInputAndKeepsEarlierRecords)
         ADD_FAILURE() << "no error";
     } catch (const ConvertError& error) {
         EXPECT_EQ(error.path(), input);
-        EXPECT_EQ(error.reason(), "'739000.86400000' is not a valid timestamp");
+        EXPECT_EQ(error.position(), "record 2");
+        EXPECT_EQ(error.reason(), "'739000.86400000' is not a valid timestamp; " + output + " written up to record 2");
     }
     const std::vector<std::byte> file = testing::readFile(output);
     ASSERT_EQ(file.size(), 2 * olderrecord::kRecordBytes);

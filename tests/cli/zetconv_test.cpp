@@ -378,7 +378,7 @@ TEST_F(ZetconvTest, AReadOnlyFolderPointsToTheOutputFolder) {
     EXPECT_EQ(outcome.status, 1) << outcome.out;
     EXPECT_EQ(outcome.out, "zetconv: " + zet::ChangeFileExt(input, ".6110") +
                                ": cannot create the file: Read-only file system; " + zet::ChangeFileExt(input, ".6110") +
-                               " and " + zet::ChangeFileExt(input, ".log") + " left as they were; the folder " + readOnly +
+                               " and " + zet::ChangeFileExt(input, ".log") + " not written; the folder " + readOnly +
                                " cannot be written (read-only or no permission): use --output-dir DIR\n");
     EXPECT_FALSE(fs::exists(folder / "ro" / "a.6110"));
 

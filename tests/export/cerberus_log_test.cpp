@@ -1,6 +1,7 @@
 // The Cerberus log: its bytes, its values, its progress and its stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <limits>
@@ -257,7 +258,7 @@ TEST(CerberusLog, NamedChannelsKeepTheCatalogueTitles) {
     EXPECT_EQ(writeLog(store), kTitleLine + "01.03.2024,08:00:00,120.000,7.000,1234.000,-5.000,40.000\r\n");
 }
 
-TEST(CerberusLog, AnInvalidTimeStampFailsAndLeavesTheFileEmpty) {
+TEST(CerberusLog, AnInvalidTimeStampFailsAndKeepsTheLinesBeforeIt) {
     RecordingStore store = workedStore(3);
     store.sampleTimes[1] = {-1, 739000};
     const std::string path = scratchPath("invalid.log");
@@ -273,7 +274,10 @@ TEST(CerberusLog, AnInvalidTimeStampFailsAndLeavesTheFileEmpty) {
         }
         out.commit();
     }
-    EXPECT_EQ(readText(path), "");
+    // The title and the line of record 0, as the other outputs keep theirs.
+    const std::string kept = readText(path);
+    EXPECT_EQ(kept.rfind(kTitleLine + "01.03.2024,", 0), 0u) << kept;
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'), 2) << kept;
     std::remove(path.c_str());
 }
 
@@ -372,15 +376,16 @@ TEST(CerberusLog, TheRunWritesItBesideTheInput) {
     EXPECT_EQ(outcome.log, kTitleLine + "01.03.2024,08:00:00,12340.000,0.000,123456.000,0.000,0.000\r\n");
 }
 
-TEST(CerberusLog, TheRunLeavesAnEmptyLogWhenATimeStampIsInvalid) {
+TEST(CerberusLog, TheRunKeepsTheLinesBeforeAnInvalidTimeStamp) {
     testing::RecordingBuilder builder;
     builder.addChannel(1, u"Давление устьевое").addChannel(4, u"Глубина");
     builder.addRecord(stampOf(2024, 3, 1, 8, 0, 0), {1234, 123456});
     builder.addRecord({-1, 739000}, {1, 1});
     builder.addRecord(stampOf(2024, 3, 1, 8, 0, 1), {1, 1});
     const RunOutcome outcome = convertWithLog(builder, "invalid.zet");
-    EXPECT_EQ(outcome.error, "<input>: record 1: '739000.-1' is not a valid timestamp");
-    EXPECT_EQ(outcome.log, "");
+    EXPECT_EQ(outcome.error.rfind("<input>: record 1: '739000.-1' is not a valid timestamp; ", 0), 0u) << outcome.error;
+    EXPECT_NE(outcome.error.find("invalid.log written up to record 1"), std::string::npos) << outcome.error;
+    EXPECT_EQ(outcome.log, kTitleLine + "01.03.2024,08:00:00,12340.000,0.000,123456.000,0.000,0.000\r\n");
 }
 
 }  // namespace

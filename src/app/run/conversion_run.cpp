@@ -18,11 +18,9 @@ ConversionRun::ConversionRun(RunContext& context, RecordingStore& store, DateTim
 
 namespace {
 
-// A failure's reason and what the failure kept. A fault of the recording
-// says where the recording went wrong; what it kept is the recording up to
-// there, as the message's record tells.
-std::string keptReason(const std::string& reason, FaultOrigin origin, const FileResult& result) {
-    if (origin == FaultOrigin::recording) return reason;
+// A failure's reason and what became of every output: written whole,
+// written up to a fault of the recording, left as it was or not written.
+std::string keptReason(const std::string& reason, const FileResult& result) {
     const std::string kept = keptText(result);
     return kept.empty() ? reason : reason + "; " + kept;
 }
@@ -40,7 +38,7 @@ FileResult ConversionRun::convertItem(std::size_t item, const OutputChoices& out
         if (conversion.layout()) lastLayout_ = *conversion.layout();
         const ConvertError plain(path, position, reason, origin);
         context_.host().setItemText(item, failedCellText(result, plain.what()));
-        fail(path, position, keptReason(reason, origin, result), origin);
+        fail(path, position, keptReason(reason, result), origin);
     };
     try {
         conversion.run(result);

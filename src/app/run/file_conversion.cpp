@@ -157,12 +157,21 @@ void FileConversion::startAhead() {
 }
 
 void FileConversion::writeEach(FileResult& result) {
+    // What a stop or a failure leaves of an output: an earlier file as it
+    // was, or none.
+    const auto untouched = [&result](const std::string& path) {
+        (native::pathKind(path) == native::PathKind::missing ? result.notWritten : result.leftAsTheyWere)
+            .push_back(path);
+    };
+    // The first fault of the recording: every output is written up to its
+    // own, and the file fails with it once all are.
+    std::optional<ConvertError> fault;
     for (std::size_t i = 0; i < plan_.size(); ++i) {
         const std::string& path = plan_[i].path;
         // An output running but not to be finished goes at once.
         if (result.stopped()) {
             running_[i].reset();
-            result.leftAsTheyWere.push_back(path);
+            untouched(path);
             continue;
         }
         if (plan_[i].refusal) {
@@ -175,12 +184,25 @@ void FileConversion::writeEach(FileResult& result) {
             finished = running_[i] ? running_[i]->finish(context_)
                                    : writeAtItsTurn(*plan_[i].row->make(sourceFor(plan_[i])), context_);
         } catch (const ConvertError& error) {
-            // A fault of the recording leaves its output finished up to it.
-            (error.inRecording() ? result.written : result.leftAsTheyWere).push_back(path);
-            for (std::size_t rest = i + 1; rest < plan_.size(); ++rest) result.leftAsTheyWere.push_back(plan_[rest].path);
+            if (error.inRecording()) {
+                // In place with the records before the fault.
+                result.written.push_back(path);
+                result.cut.push_back({path, error.position()});
+                if (!fault) fault = error;
+                continue;
+            }
+            running_[i].reset();
+            untouched(path);
+            for (std::size_t rest = i + 1; rest < plan_.size(); ++rest) {
+                running_[rest].reset();
+                untouched(plan_[rest].path);
+            }
             throw;
         } catch (...) {
-            for (std::size_t rest = i; rest < plan_.size(); ++rest) result.leftAsTheyWere.push_back(plan_[rest].path);
+            for (std::size_t rest = i; rest < plan_.size(); ++rest) {
+                running_[rest].reset();
+                untouched(plan_[rest].path);
+            }
             throw;
         }
         if (finished) {
@@ -188,9 +210,10 @@ void FileConversion::writeEach(FileResult& result) {
         } else {
             result.stop = StopPoint::writing;
             result.stoppedOutput = path;
-            result.leftAsTheyWere.push_back(path);
+            untouched(path);
         }
     }
+    if (fault) throw *fault;
 }
 
 bool FileConversion::wantedDuringRead(const RecordingLayout& layout) const {

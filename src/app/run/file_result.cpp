@@ -1,5 +1,8 @@
 // The texts of a file's result; see file_result.h.
 #include "app/run/file_result.h"
+
+#include <algorithm>
+
 #include "base/translation.h"
 
 namespace zet {
@@ -59,12 +62,31 @@ std::string listInWords(const std::vector<std::string>& items) {
 
 std::string keptText(const FileResult& result) {
     std::vector<std::string> parts;
-    if (!result.written.empty()) parts.push_back(trf("%1 written", {listInWords(result.written)}));
+    std::vector<std::string> whole;
+    for (const std::string& path : result.written) {
+        const bool cut = std::any_of(result.cut.begin(), result.cut.end(),
+                                     [&](const CutOutput& output) { return output.path == path; });
+        if (!cut) whole.push_back(path);
+    }
+    if (!whole.empty()) parts.push_back(trf("%1 written", {listInWords(whole)}));
+    // The outputs cut at one record together, in the order of the first.
+    std::vector<bool> told(result.cut.size(), false);
+    for (std::size_t i = 0; i < result.cut.size(); ++i) {
+        if (told[i]) continue;
+        std::vector<std::string> paths;
+        for (std::size_t j = i; j < result.cut.size(); ++j) {
+            if (told[j] || result.cut[j].position != result.cut[i].position) continue;
+            told[j] = true;
+            paths.push_back(result.cut[j].path);
+        }
+        parts.push_back(trf("%1 written up to %2", {listInWords(paths), result.cut[i].position}));
+    }
     if (!result.leftAsTheyWere.empty()) {
         const std::string left = listInWords(result.leftAsTheyWere);
         parts.push_back(result.leftAsTheyWere.size() == 1 ? trf("%1 left as it was", {left})
                                                           : trf("%1 left as they were", {left}));
     }
+    if (!result.notWritten.empty()) parts.push_back(trf("%1 not written", {listInWords(result.notWritten)}));
     return joined(parts, ", ");
 }
 

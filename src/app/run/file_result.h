@@ -3,9 +3,11 @@
 // The run fills it while it converts a file; the window shows it in the
 // file's "Результат" cell (resultCellText) and zetconv prints it. Every
 // chosen output ends in exactly one of: written (finished and moved over any
-// earlier file), refused (not tried: it would replace the recording itself,
-// or the existing file is read-only) or left as it was (a stop, a failure, or
-// not started after one: an earlier file at that path is untouched).
+// earlier file; after a fault of the recording, cut there and holding the
+// records before it), refused (not tried: it would replace the recording
+// itself, or the existing file is read-only), left as it was (a stop, a
+// failure, or not started after one, where an earlier file at that path is
+// untouched) or not written (the same where there was no earlier file).
 #pragma once
 
 #include <cstdint>
@@ -26,10 +28,19 @@ struct RefusedOutput {
 
 enum class StopPoint { none, reading, writing };
 
+// An output a fault of the recording cut: it holds the records before
+// `position` ("record 2").
+struct CutOutput {
+    std::string path;
+    std::string position;
+};
+
 struct FileResult {
-    std::vector<std::string> written;
+    std::vector<std::string> written;  // in place, whole or cut
+    std::vector<CutOutput> cut;         // those of `written` a fault of the recording cut
     std::vector<RefusedOutput> refused;
-    std::vector<std::string> leftAsTheyWere;
+    std::vector<std::string> leftAsTheyWere;  // an earlier file is there, untouched
+    std::vector<std::string> notWritten;      // nothing is there
     StopPoint stop = StopPoint::none;
     std::string stoppedOutput;  // the output being written when the stop came
     // The header's record count and the complete records the file held.
@@ -57,8 +68,9 @@ std::string failedCellText(const FileResult& result, const std::string& message)
 // "a", "a and b", "a, b and c".
 std::string listInWords(const std::vector<std::string>& items);
 
-// What a stop or failure kept, for a message: "a.6110 written, a.mdb and
-// a.log left as they were"; empty when there is nothing to say.
+// What a stop or failure kept, for a message: "a.6110 written, a.mdb
+// written up to record 2, a.log left as it was, a.svg not written"; empty
+// when there is nothing to say.
 std::string keptText(const FileResult& result);
 
 // The English reason of a refusal: "it is the recording itself", ...

@@ -227,43 +227,45 @@ void WindowModel::start() {
     for (std::size_t row = 0; row < rows_.size(); ++row) setItemText(row, {});
 
     // Row after row from the first; a failed recording is told in its row
-    // and the run goes on with the next, as zetconv does. The outputs are
-    // chosen once, as the run starts.
-    context_.resetYields();
-    const OutputChoices outputs = currentOutputChoices();
-    run_.planList(outputs);
-    std::size_t failed = 0;
-    std::size_t reached = 0;
-    std::string firstFailure;
-    for (std::size_t item = 0; item < rows_.size(); ++item) {
-        reached = item + 1;
-        try {
-            run_.convertItem(item, outputs);
-        } catch (const ConvertError& error) {
-            // The run has put the error and what was written into the row.
-            if (failed++ == 0) firstFailure = error.what();
-        } catch (const std::exception& error) {
-            const std::string message = *error.what() != '\0' ? error.what() : std::string(kUnknownError);
-            if (failed++ == 0) firstFailure = message;
-            setItemText(item, "ошибка: " + message);
-        } catch (...) {
-            if (failed++ == 0) firstFailure = kUnknownError;
-            setItemText(item, "ошибка: " + std::string(kUnknownError));
-        }
-        if (context_.stopRequested()) break;
-        context_.yield();
-        if (context_.stopRequested()) break;
+    // and the run goes on with the next (fileFailed), as zetconv does. The
+    // outputs are chosen once, as the run starts.
+    failed_ = 0;
+    firstFailure_.clear();
+    std::size_t reached = rows_.size();
+    try {
+        reached = run_.run().itemsDone;
+    } catch (const std::exception& error) {
+        // Nothing the run lets through is expected here; the window says it.
+        noteFailure(messageOf(error));
+    } catch (...) {
+        noteFailure(std::string(kUnknownError));
     }
     // Rows a stop left unreached say so, rather than nothing.
     for (std::size_t row = reached; row < rows_.size(); ++row) setItemText(row, std::string(kNotStarted));
 
     state_ = State::Idle;
     applyActions();
-    if (failed > 0) shell_.showError(failuresText(failed, reached, firstFailure));
+    if (failed_ > 0) shell_.showError(failuresText(failed_, reached, firstFailure_));
     if (closePending_) {
         closePending_ = false;
         shell_.closeWindow();
     }
+}
+
+void WindowModel::noteFailure(const std::string& message) {
+    if (failed_++ == 0) firstFailure_ = message.empty() ? std::string(kUnknownError) : message;
+}
+
+bool WindowModel::fileFailed(std::size_t item, const std::exception& error) {
+    noteFailure(messageOf(error));
+    // The run has put a conversion's error and what was written into the
+    // row; anything else is said there now.
+    if (dynamic_cast<const ConvertError*>(&error) == nullptr) setItemText(item, "ошибка: " + messageOf(error));
+    return true;
+}
+
+std::string WindowModel::messageOf(const std::exception& error) {
+    return *error.what() != '\0' ? std::string(error.what()) : std::string(kUnknownError);
 }
 
 void WindowModel::yield() {

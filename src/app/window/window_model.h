@@ -187,6 +187,12 @@ private:
     std::size_t itemCount() const override;
     std::string itemPath(std::size_t item) const override;
     void setItemText(std::size_t item, const std::string& text) override;
+    bool fileFailed(std::size_t item, const std::exception& error) override;
+
+    // Counts a failed recording of this run, keeping the first one's message.
+    void noteFailure(const std::string& message);
+    // The error's message; kUnknownError for one without.
+    static std::string messageOf(const std::exception& error);
 
     WindowShell& shell_;
     State state_ = State::Idle;
@@ -204,6 +210,9 @@ private:
     // empty when the operator cancelled.
     std::optional<std::string> askedFolder_;
     EventThrottle throttle_;
+    // The recordings this run failed, and the first one's message.
+    std::size_t failed_ = 0;
+    std::string firstFailure_;
 
     RunContext context_{*this};
     RecordingStore store_;

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "app/run/conversion_run.h"
 #include "base/error.h"
+#include "jet/verify.h"
 #include "support/error_of.h"
 #include "support/synthetic_recording.h"
 #include "support/test_host.h"
@@ -173,16 +175,36 @@ TEST_F(ConversionOutcomeTest, StopKeepsEarlierOutputsOfTheStageInProgressAndAfte
     }
 }
 
+// The message claims only what happened: "left as it was" for an earlier
+// file that is still there, "not written" where there was none.
 TEST_F(ConversionOutcomeTest, StopWhileWritingSaysWhatWasWrittenAndWhatWasLeft) {
-    addRecording("a.zet");
-    run.host.onYield = [&](testing::TestHost& host) {
-        if (writing("a", ".mdb")) host.context->runState = kStopRequested;
+    struct Case {
+        const char* name;
+        std::vector<const char*> earlier;  // outputs of an earlier run
+        std::string said;                   // with "<a>" for the folder's a
+    } cases[] = {
+        {"nothing earlier", {}, "<a>.6110 written, <a>.mdb and <a>.log not written"},
+        {"every output earlier", {".6110", ".mdb", ".log"}, "<a>.6110 written, <a>.mdb and <a>.log left as they were"},
+        {"an earlier .log", {".log"}, "<a>.6110 written, <a>.log left as it was, <a>.mdb not written"},
     };
-    const FileResult result = conversion.convertItem(0, run.host.outputs);
-    EXPECT_EQ(result.stop, StopPoint::writing);
-    EXPECT_EQ(result.stoppedOutput, (folder / "a.mdb").string());
-    EXPECT_EQ(keptText(result), (folder / "a.6110").string() + " written, " + (folder / "a.mdb").string() +
-                                    " and " + (folder / "a.log").string() + " left as they were");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startCase();
+        addRecording("a.zet");
+        for (const char* extension : c.earlier) writeText(folder / ("a" + std::string(extension)), kEarlier);
+        run.host.onYield = [&](testing::TestHost& host) {
+            if (writing("a", ".mdb")) host.context->runState = kStopRequested;
+        };
+        run.context.runState = kRunning;
+        const FileResult result = conversion.convertItem(0, run.host.outputs);
+        run.host.onYield = nullptr;
+        EXPECT_EQ(result.stop, StopPoint::writing);
+        EXPECT_EQ(result.stoppedOutput, (folder / "a.mdb").string());
+        std::string said = c.said;
+        const std::string a = (folder / "a").string();
+        for (std::size_t at; (at = said.find("<a>")) != std::string::npos;) said.replace(at, 3, a);
+        EXPECT_EQ(keptText(result), said);
+    }
 }
 
 // The outputs' names against the recording's own: an output that would
@@ -284,23 +306,83 @@ TEST_F(ConversionOutcomeTest, FailuresSayWhatWasKept) {
     EXPECT_EQ(cell.substr(cell.size() - std::min(cell.size(), written.size())), written) << cell;
 }
 
-TEST_F(ConversionOutcomeTest, AFaultInTheRecordingKeepsTheOutputUpToIt) {
-    const fs::path input = addRecordingTimedAt3("bad.zet", TTimeStamp{1000, 0});  // no valid date
-    writeText(folder / "bad.6110", kEarlier);
-    writeText(folder / "bad.mdb", kEarlier);
-    const ConvertError error = testing::errorOf([&] { conversion.convertItem(0, run.host.outputs); });
-    EXPECT_TRUE(error.inRecording());
-    EXPECT_EQ(error.path(), input.string());
-    EXPECT_EQ(error.reason(), "'0.1000' is not a valid timestamp");
-    EXPECT_EQ(fs::file_size(folder / "bad.6110"), 3 * 40u);  // the records before the fault
-    EXPECT_EQ(contentOf(folder / "bad.mdb"), kEarlier);       // not started
-    EXPECT_FALSE(fs::exists(folder / "bad.log"));
-    EXPECT_TRUE(leftovers().empty());
+// A fault of the recording at record k keeps what precedes it in every
+// output chosen (the .log's title and lines included), and the message names
+// the record and tells what became of each output.
+TEST_F(ConversionOutcomeTest, AFaultOfTheRecordingKeepsWhatPrecedesItInEveryOutput) {
+    constexpr auto kOlder = OutputKind::olderRecorder;
+    constexpr auto kMedco = OutputKind::medco;
+    constexpr auto kLog = OutputKind::cerberus;
+    struct Case {
+        const char* name;
+        std::size_t faultAt;  // the record with the time stamp that is no time
+        OutputChoices outputs;
+        bool earlier;         // outputs of an earlier run are there
+        const char* says;     // after "bad.zet: record k: '…' is not a valid timestamp; ", "<b>" for the folder's bad
+    } cases[] = {
+        {"record 2, .6110", 2, OutputChoices{kOlder}, false, "<b>.6110 written up to record 2"},
+        {"record 2, .log over an earlier one", 2, OutputChoices{kLog}, true, "<b>.log written up to record 2"},
+        {"record 2, .mdb", 2, OutputChoices{kMedco}, false, "<b>.mdb written up to record 2"},
+        {"record 2, all three", 2, OutputChoices{kOlder, kMedco, kLog}, true,
+         "<b>.6110, <b>.mdb and <b>.log written up to record 2"},
+        {"record 0, all three", 0, OutputChoices{kOlder, kMedco, kLog}, false,
+         "<b>.6110, <b>.mdb and <b>.log written up to record 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startCase();
+        testing::RecordingBuilder builder;
+        builder.addChannel(4, u"Глубина");
+        for (int k = 0; k < 5; ++k) builder.addRecord(testing::stampOf(2024, 3, 1, 8, 0, k), {k});
+        builder.records[c.faultAt].time = TTimeStamp{-1, 739000};
+        const fs::path input = folder / "bad.zet";
+        testing::writeFile(input.string(), builder.image());
+        run.host.paths.push_back(input.string());
+        const std::string b = (folder / "bad").string();
+        if (c.earlier) {
+            for (const char* extension : {".6110", ".mdb", ".log"}) writeText(b + extension, kEarlier);
+        }
+        run.context.runState = kRunning;
+        const ConvertError error = testing::errorOf([&] { conversion.convertItem(0, c.outputs); });
+        EXPECT_TRUE(error.inRecording());
+        EXPECT_EQ(error.path(), input.string());
+        EXPECT_EQ(error.position(), "record " + std::to_string(c.faultAt));
+        std::string says = c.says;
+        for (std::size_t at; (at = says.find("<b>")) != std::string::npos;) says.replace(at, 3, b);
+        EXPECT_EQ(error.reason(), "'739000.-1' is not a valid timestamp; " + says);
+        // Each chosen output holds the records before the fault.
+        if (c.outputs.has(kOlder)) {
+            EXPECT_EQ(fs::file_size(b + ".6110"), c.faultAt * 40u);
+        }
+        if (c.outputs.has(kLog)) {
+            const std::string log = contentOf(b + ".log");
+            EXPECT_EQ(std::size_t(std::count(log.begin(), log.end(), '\n')), 1 + c.faultAt) << log;
+        }
+        if (c.outputs.has(kMedco)) {
+            const jet::VerifyResult database = jet::verifyDatabase(b + ".mdb");
+            EXPECT_TRUE(database.ok());
+            ASSERT_EQ(database.tables.size(), 1u);
+            EXPECT_EQ(database.tables[0].rows, c.faultAt);
+        }
+        // An output not chosen is as it was.
+        for (const auto& [kind, extension] : {std::pair{kOlder, ".6110"}, {kMedco, ".mdb"}, {kLog, ".log"}}) {
+            if (c.outputs.has(kind)) continue;
+            if (c.earlier) {
+                EXPECT_EQ(contentOf(b + extension), kEarlier) << extension;
+            } else {
+                EXPECT_FALSE(fs::exists(b + extension)) << extension;
+            }
+        }
+        // The row says the error first, then the outputs in place.
+        EXPECT_EQ(run.host.lastText(0).rfind("ошибка: " + input.string() + ": record " + std::to_string(c.faultAt), 0), 0u)
+            << run.host.lastText(0);
+        EXPECT_TRUE(leftovers().empty());
+    }
 }
 
-// A date only the .mdb cannot hold: the .6110 is written whole, the .mdb
-// with the rows before it (written ahead, it is put in place at its turn),
-// and the .log, after it, is not started.
+// A date only the .mdb cannot hold: the .6110 and the .log are written
+// whole, the .mdb with the rows before it (written ahead, it is put in
+// place at its turn).
 TEST_F(ConversionOutcomeTest, ADateOnlyTheDatabaseCannotHoldKeepsItsRowsBeforeIt) {
     const fs::path input = addRecordingTimedAt3("far.zet", testing::stampOf(10000, 1, 1, 0, 0, 0));
     for (const char* extension : {".6110", ".mdb", ".log"}) writeText(folder / ("far" + std::string(extension)), kEarlier);
@@ -308,9 +390,14 @@ TEST_F(ConversionOutcomeTest, ADateOnlyTheDatabaseCannotHoldKeepsItsRowsBeforeIt
     EXPECT_TRUE(error.inRecording());
     EXPECT_EQ(error.path(), input.string());
     EXPECT_EQ(error.position(), "record 3");
+    const std::string far = (folder / "far").string();
+    const std::string kept = "; " + far + ".6110 and " + far + ".log written, " + far + ".mdb written up to record 3";
+    EXPECT_EQ(error.reason().substr(error.reason().size() - std::min(error.reason().size(), kept.size())), kept)
+        << error.reason();
     EXPECT_EQ(fs::file_size(folder / "far.6110"), 5 * 40u);
     EXPECT_NE(contentOf(folder / "far.mdb"), kEarlier);
-    EXPECT_EQ(contentOf(folder / "far.log"), kEarlier);
+    const std::string log = contentOf(folder / "far.log");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 6) << log;
     EXPECT_TRUE(leftovers().empty());
 }
 
