@@ -208,10 +208,13 @@ TEST_F(ZetconvTest, WritesTheChartBesideTheRecording) {
 
     // The chart comes after the log in the written paths; with a range it is
     // the chart of the range.
+    // A range's outputs are named after it, never as the whole file's.
     outcome = runZetconv("--log --svg --from 2024-03-02T00:00:00 " + path);
     EXPECT_EQ(outcome.status, 0) << outcome.out;
-    EXPECT_EQ(outcome.out, (folder / "job.log").string() + ", " + svg.string() + "\n");
-    const std::vector<std::byte> bytes = zet::testing::readFile(svg.string());
+    const fs::path rangedSvg = folder / "job_2024-03-02_00-00-00--.svg";
+    EXPECT_EQ(outcome.out, (folder / "job_2024-03-02_00-00-00--.log").string() + ", " + rangedSvg.string() + "\n");
+    EXPECT_FALSE(fs::exists(folder / "job.log"));
+    const std::vector<std::byte> bytes = zet::testing::readFile(rangedSvg.string());
     const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     EXPECT_NE(text.find("02.03.2024 00:00:00 – 02.03.2024 00:05:00"), std::string::npos);
 

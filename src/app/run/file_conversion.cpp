@@ -67,7 +67,10 @@ void FileConversion::run(FileResult& result) {
 }
 
 void FileConversion::plan() {
-    const std::string base = outputBasePath(input_, context_.host().itemOutputFolder(item_));
+    const std::string folder = context_.host().itemOutputFolder(item_);
+    range_ = context_.host().itemRange(item_);
+    // A range's outputs are named after it, never as the whole file's.
+    const std::string base = rangedBasePath(outputBasePath(input_, folder), range_);
     for (const OutputKindRow& row : kOutputKinds) {
         if (!outputs_.has(row.kind)) continue;
         PlannedOutput output{&row, ChangeFileExt(base, std::string(row.extension)), std::nullopt};
@@ -75,7 +78,6 @@ void FileConversion::plan() {
         else if (native::isReadOnly(output.path)) output.refusal = RefusalReason::readOnly;
         plan_.push_back(std::move(output));
     }
-    range_ = context_.host().itemRange(item_);
     running_.resize(plan_.size());
 }
 

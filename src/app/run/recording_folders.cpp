@@ -2,9 +2,11 @@
 #include "app/run/recording_folders.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 #include <vector>
 
+#include "app/preview/chart_axes.h"
 #include "base/error.h"
 #include "base/folders.h"
 #include "base/native_file.h"
@@ -60,6 +62,36 @@ std::string ChangeFileExt(const std::string& path, const std::string& extension)
 std::string outputBasePath(const std::string& input, const std::string& outputFolder) {
     if (outputFolder.empty()) return input;
     return joinPath(outputFolder, fileNameOf(input));
+}
+
+namespace {
+
+// A range's end in a file name: "2024-03-01_23-58-00", "23-58-00" for a
+// time of day alone; no colon, which Windows refuses in a name.
+std::string endInName(const std::optional<std::int64_t>& at, bool timeOfDay) {
+    if (!at) return {};
+    const std::int64_t ms = ((*at % kMsPerDay) + kMsPerDay) % kMsPerDay;
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d-%02d-%02d", int(ms / 3'600'000), int(ms / 60'000 % 60),
+                  int(ms / 1000 % 60));
+    if (timeOfDay) return time;
+    const preview::CivilTime day = preview::civilTime(*at);
+    char date[24];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d_", day.year, day.month, day.day);
+    return std::string(date) + time;
+}
+
+}  // namespace
+
+std::string rangedBasePath(const std::string& base, const TimeRange& range) {
+    if (range.whole()) return base;
+    const std::string suffix =
+        "_" + endInName(range.from, range.fromTimeOfDay) + "--" + endInName(range.to, range.toTimeOfDay);
+    // The suffix goes before the extension, which stays the last one.
+    const std::size_t nameStart = base.size() - fileNameOf(base).size();
+    const std::size_t dot = base.find_last_of('.');
+    if (dot == std::string::npos || dot < nameStart) return base + suffix;
+    return base.substr(0, dot) + suffix + base.substr(dot);
 }
 
 namespace {

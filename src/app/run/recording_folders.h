@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "recording/record_interval.h"
+
 namespace zet {
 
 // Whether the file name ends in ".zet", in any letter case.
@@ -27,6 +29,15 @@ std::string fileNameOf(const std::string& path);
 // output folder, the input's file name in that folder (ChangeFileExt then
 // gives each output's path).
 std::string outputBasePath(const std::string& input, const std::string& outputFolder);
+
+// Where the outputs of a range of `base`'s recording are named from, so that
+// they never take the names of the whole file's outputs: the base's name
+// with the range's ends after it, "job.zet" to
+// "job_2024-03-01_23-58-00--2024-03-02_00-02-30.zet" (an end given as a
+// time of day alone without its date, "job_23-58-00--00-02-30.zet"; an end
+// left out empty, "job_--2024-03-02_00-02-30.zet"). The whole file: `base`.
+// The same rule for the windows and zetconv.
+std::string rangedBasePath(const std::string& base, const TimeRange& range);
 
 // The path with its extension replaced by `extension` (which includes the
 // dot), or appended when the file name has none. The folder stays the same.

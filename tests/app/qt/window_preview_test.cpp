@@ -23,6 +23,7 @@
 
 #include "app/preview/chart_axes.h"
 #include "app/qt/preview_window.h"
+#include "app/run/recording_folders.h"
 #include "app/qt/report_printing.h"
 #include "app/window/preview_model.h"
 #include "support/coiled_tubing_job.h"
@@ -280,10 +281,12 @@ private Q_SLOTS:
 
         probe.start();
         QVERIFY2(probe.errors.size() == 1, qPrintable(probe.errors.join('\n')));
-        // The row still names its range.
-        QCOMPARE(probe.result(0),
-                 QString::fromStdString(zet::WindowModel::rangeText(range)) + "; " + withExtension(input, ".6110"));
-        const QByteArray written = contents(withExtension(input, ".6110"));
+        // The row still names its range; the outputs are named after it.
+        const QString ranged = QString::fromStdString(
+            zet::ChangeFileExt(zet::rangedBasePath(QFile::encodeName(input).toStdString(), range), ".6110"));
+        QCOMPARE(probe.result(0), QString::fromStdString(zet::WindowModel::rangeText(range)) + "; " + ranged);
+        QVERIFY(!QFileInfo::exists(withExtension(input, ".6110")));
+        const QByteArray written = contents(ranged);
         QCOMPARE(written.size(), qsizetype((last - first) / 1000 + 1) * 40);
 
         const QString zetconv = qEnvironmentVariable("ZET_BINARY_DIR") + "/src/cli/zetconv";
@@ -293,7 +296,10 @@ private Q_SLOTS:
             cli.start(zetconv, {"--6110", "--from", isoText(first), "--to", isoText(last), viaCli});
             QVERIFY(cli.waitForFinished(30000));
             QCOMPARE(cli.exitCode(), 0);
-            QVERIFY(written == contents(withExtension(viaCli, ".6110")));
+            // zetconv names a range's outputs by the same rule.
+            const QString viaCliRanged = QString::fromStdString(
+                zet::ChangeFileExt(zet::rangedBasePath(QFile::encodeName(viaCli).toStdString(), range), ".6110"));
+            QVERIFY(written == contents(viaCliRanged));
         } else {
             qWarning("zetconv is not built: the bytes are not compared with its output");
         }

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "app/run/conversion_run.h"
+#include "app/run/recording_folders.h"
 #include "app/preview/chart_axes.h"
 #include "base/error.h"
+#include "base/folders.h"
 #include "support/coiled_tubing_job.h"
 #include "support/synthetic_recording.h"
 #include "support/test_host.h"
@@ -132,8 +134,12 @@ TEST_F(RangeConversionTest, OutputsEqualThoseOfTheCutRecording) {
 
         const Converted ranged = convert(folder / "range" / "job.zet", whole.image(), range);
         const Converted plain = convert(folder / "cut" / "job.zet", cut.image(), {});
+        // The range's outputs are named after it.
+        const std::string rangedBase = rangedBasePath((folder / "range" / "job.zet").string(), range);
+        EXPECT_NE(rangedBase, (folder / "range" / "job.zet").string());
+        EXPECT_FALSE(fs::exists(folder / "range" / "job.6110")) << "the whole file's name was taken";
         for (const char* extension : kExtensions) {
-            const auto ofRange = testing::readFile((folder / "range" / ("job" + std::string(extension))).string());
+            const auto ofRange = testing::readFile(ChangeFileExt(rangedBase, extension));
             const auto ofCut = testing::readFile((folder / "cut" / ("job" + std::string(extension))).string());
             EXPECT_FALSE(ofCut.empty()) << extension;
             EXPECT_TRUE(ofRange == ofCut) << extension << " differs";
@@ -141,12 +147,36 @@ TEST_F(RangeConversionTest, OutputsEqualThoseOfTheCutRecording) {
         EXPECT_EQ(writingTexts(ranged.texts), writingTexts(plain.texts));
         EXPECT_NEAR(ranged.percent, 100.0, 1e-6);
         // The written paths, folder aside: a range adds nothing to the cell.
-        const std::string rangeFolder = (folder / "range").string();
-        const std::string cutFolder = (folder / "cut").string();
         std::string cell = ranged.texts.back();
-        for (std::size_t at; (at = cell.find(rangeFolder)) != std::string::npos;)
-            cell.replace(at, rangeFolder.size(), cutFolder);
+        const std::string rangedStem = ChangeFileExt(rangedBase, "");
+        const std::string cutStem = ChangeFileExt((folder / "cut" / "job.zet").string(), "");
+        for (std::size_t at; (at = cell.find(rangedStem)) != std::string::npos;)
+            cell.replace(at, rangedStem.size(), cutStem);
         EXPECT_EQ(cell, plain.texts.back());
+    }
+}
+
+TEST(RangedNames, ShowTheRangeAndNeverTakeTheWholeFilesNames) {
+    const auto at = [](int day, int hour, int minute, int second) {
+        return *preview::sampleMsOf({2024, 3, day, hour, minute, second, 0});
+    };
+    const std::string sep(1, native::preferredSeparator());
+    struct Case {
+        TimeRange range;
+        std::string base, named;
+    } cases[] = {
+        {{}, "d" + sep + "job.zet", "d" + sep + "job.zet"},
+        {{at(1, 23, 58, 0), at(2, 0, 2, 30)}, "d" + sep + "job.zet", "d" + sep + "job_2024-03-01_23-58-00--2024-03-02_00-02-30.zet"},
+        {{at(1, 6, 0, 0), std::nullopt}, "job.ZET", "job_2024-03-01_06-00-00--.ZET"},
+        {{std::nullopt, at(1, 8, 0, 5)}, "d.v2" + sep + "run.1.zet", "d.v2" + sep + "run.1_--2024-03-01_08-00-05.zet"},
+        {{6 * 3'600'000, 8 * 3'600'000 + 30'000, true, true}, "job", "job_06-00-00--08-00-30"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rangedBasePath(c.base, c.range), c.named) << c.named;
+        // Every output's name follows from it.
+        if (!c.range.whole()) {
+            EXPECT_NE(ChangeFileExt(rangedBasePath(c.base, c.range), ".6110"), ChangeFileExt(c.base, ".6110"));
+        }
     }
 }
 
@@ -182,7 +212,7 @@ TEST_F(RangeConversionTest, RangesThatCannotBeConvertedNameTheFile) {
             EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
         }
         for (const char* extension : kExtensions)
-            EXPECT_FALSE(fs::exists(folder / "range" / ("job" + std::string(extension)))) << extension;
+            EXPECT_FALSE(fs::exists(ChangeFileExt(rangedBasePath(path.string(), {c.from, c.to}), extension))) << extension;
     }
 }
 

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run/recording_folders.h"
 #include "base/version.h"
 #include "base/wide_text.h"
 #include "support/synthetic_recording.h"
@@ -677,8 +678,15 @@ TEST_F(Win32WindowTest, ARangeSelectedOnThePreviewIsWhatTheRunConverts) {
     ASSERT_EQ(runZetconv(L"--6110 --from " + isoDateTime(from) + L" --to " + isoDateTime(to) + L" \"" + cliInput +
                          L"\""),
               0u);
-    const std::vector<char> ranged = contents(fs::path(input).replace_extension(L".6110"));
-    EXPECT_EQ(ranged, contents(fs::path(cliInput).replace_extension(L".6110")));
+    // Both name the range's outputs after it, by one rule, never as the
+    // whole file's.
+    const auto rangedOutput = [&](const std::wstring& recording) {
+        return fs::path(zet::windows::toWide(
+            zet::ChangeFileExt(zet::rangedBasePath(zet::windows::toUtf8(recording), *range), ".6110")));
+    };
+    EXPECT_FALSE(fs::exists(fs::path(input).replace_extension(L".6110")));
+    const std::vector<char> ranged = contents(rangedOutput(input));
+    EXPECT_EQ(ranged, contents(rangedOutput(cliInput)));
     ASSERT_EQ(runZetconv(L"--6110 \"" + cliInput + L"\""), 0u);
     EXPECT_LT(ranged.size(), contents(fs::path(cliInput).replace_extension(L".6110")).size());
 }

@@ -287,7 +287,7 @@ TEST_F(PreviewModelTest, TheSelectionIsTheRecordsItHolds) {
         model.filesChosen({job});
         ASSERT_TRUE(model.setRowRange(0, job, *range));
         model.start();
-        const std::vector<std::byte> bytes = testing::readFile(ChangeFileExt(job, ".6110"));
+        const std::vector<std::byte> bytes = testing::readFile(ChangeFileExt(rangedBasePath(job, *range), ".6110"));
         ASSERT_EQ(bytes.size() % 40, 0u);
         ASSERT_FALSE(bytes.empty());
         const auto timeOfDay = [&](std::size_t record) {
@@ -336,11 +336,14 @@ TEST_F(PreviewModelTest, ARowsRangeIsShownAndAloneConverted) {
     EXPECT_EQ(model.rows().at(0).range, range);
     model.start();
     ASSERT_TRUE(shell.errors.empty()) << shell.errors.front();
-    // 120 records of 40 bytes; the other row whole.
-    EXPECT_EQ(fs::file_size(ChangeFileExt(job, ".6110")), 120u * 40u);
+    // 120 records of 40 bytes, under a name showing the range; the other
+    // row whole.
+    const std::string ranged = ChangeFileExt(rangedBasePath(job, range), ".6110");
+    EXPECT_EQ(fs::file_size(ranged), 120u * 40u);
+    EXPECT_FALSE(fs::exists(ChangeFileExt(job, ".6110")));
     EXPECT_EQ(fs::file_size(ChangeFileExt(other, ".6110")), 601u * 40u);
     // The row still names its range after the run.
-    EXPECT_EQ(shell.results.at(0), "интервал 01.03.2024 23:59:00 – 02.03.2024 00:00:59; " + ChangeFileExt(job, ".6110"));
+    EXPECT_EQ(shell.results.at(0), "интервал 01.03.2024 23:59:00 – 02.03.2024 00:00:59; " + ranged);
     EXPECT_EQ(model.rows().at(0).range, range);
 
     // "Весь файл" clears the range and its text.
