@@ -4,9 +4,9 @@
 #
 #   scripts/windows-rows-screenshots.sh stop      a second run over six files, .mdb no longer
 #                                                 ticked, stopped at the fourth (rows-after-a-stop.png)
-#   scripts/windows-rows-screenshots.sh failure   a corrupt recording third of five, converted
-#                                                 past, with the message after the run
-#                                                 (rows-past-a-failure.png)
+#   scripts/windows-rows-screenshots.sh failure   a corrupt recording third of five and one with
+#                                                 a fault at record 2 fourth, converted past, with
+#                                                 the message after the run (rows-past-a-failure.png)
 #   scripts/windows-rows-screenshots.sh range     a span dragged on the preview, converted
 #                                                 alone: the row after its run (rows-of-a-range.png)
 #
@@ -49,7 +49,11 @@ case "$scenario" in
       build/tests/zet_make_recording "$folder/запись $k.zet" 2000 16
       files+=("$windows_folder\\запись $k.zet")
     done
-    head -c 300 /dev/urandom > "$folder/запись 3.zet" ;;
+    head -c 300 /dev/urandom > "$folder/запись 3.zet"
+    # The fourth's record 2 gets a time stamp that is no time (its Time field
+    # -1): 16 channels, records of 12 + 16 x 4 bytes after the header and
+    # the descriptors.
+    printf '\377\377\377\377' | dd of="$folder/запись 4.zet" bs=1 seek=$(( 16 + 16 * 256 + 2 * 76 + 2 )) conv=notrunc 2>/dev/null ;;
   range)
     build/tests/app/preview/zet_make_job "$folder/скважина 12.zet"
     build/tests/zet_make_recording "$folder/скважина 14.zet" 2000 16

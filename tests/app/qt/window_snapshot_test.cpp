@@ -103,8 +103,9 @@ private Q_SLOTS:
         save(window, "rows_after_a_stop.png");
     }
 
-    // A corrupt recording third of five: its row says why, the rest are
-    // converted, and one message says how many failed.
+    // A corrupt recording third of five and one with a fault at record 2
+    // fourth: their rows say why, the rest are converted, and one message
+    // says how many failed.
     void rowsPastAFailure() {
         QTemporaryDir folder;
         QStringList inputs;
@@ -113,6 +114,14 @@ private Q_SLOTS:
         QVERIFY(corrupt.open(QIODevice::WriteOnly | QIODevice::Truncate));
         corrupt.write(QByteArray(300, '\x11'));
         corrupt.close();
+        // The fourth's record 2 has a time stamp that is no time: its
+        // outputs keep records 0 and 1.
+        QFile faulty(inputs[3]);
+        QVERIFY(faulty.open(QIODevice::ReadWrite));
+        constexpr qint64 kRecordBytes = 12 + 4 * 4;
+        QVERIFY(faulty.seek(16 + 4 * 256 + 2 * kRecordBytes + 2));
+        faulty.write(QByteArray(4, '\xFF'));
+        faulty.close();
         TfrmMain window;
         WindowProbe probe(window);
         window.show();
@@ -122,9 +131,12 @@ private Q_SLOTS:
         probe.tick("cbCerberus");
         probe.start();
         QCOMPARE(probe.errors.size(), 1);
-        QVERIFY2(probe.errors.first().startsWith(QStringLiteral("Не удалось преобразовать 1 файл из 5:\n")),
+        QVERIFY2(probe.errors.first().startsWith(QStringLiteral("Не удалось преобразовать 2 файла из 5")),
                  qPrintable(probe.errors.first()));
         QVERIFY(probe.result(2).startsWith(QStringLiteral("ошибка: ")));
+        QVERIFY2(probe.result(3).startsWith(QStringLiteral("ошибка: ") + inputs[3] + ": record 2: "),
+                 qPrintable(probe.result(3)));
+        qInfo("the fourth row: %s", qPrintable(probe.result(3)));
         QVERIFY(probe.result(4).endsWith(QStringLiteral(".log")));
         qInfo("the message: %s", qPrintable(probe.errors.first()));
         save(window, "rows_past_a_failure.png");
