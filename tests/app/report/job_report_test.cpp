@@ -294,10 +294,12 @@ TEST(JobReport, IsAnOutputOfTheRun) {
             ConversionRun conversion(run.context, store, DateTimeFormats{"%d.%m.%Y", "%H:%M:%S"});
             conversion.convertItem(0, run.host.outputs);
         }
-        const fs::path pdf = folder / "job.pdf";
+        // A range's report is named after it, as every output of a range.
+        const fs::path pdf = ChangeFileExt(rangedBasePath(path, c.range), ".pdf");
         ASSERT_TRUE(fs::exists(pdf));
-        EXPECT_FALSE(fs::exists(folder / "job.pdf.partial"));
-        EXPECT_EQ(fs::exists(folder / "job.6110"), c.outputs.has(OutputKind::olderRecorder));
+        EXPECT_FALSE(fs::exists(pdf.string() + ".partial"));
+        EXPECT_EQ(fs::exists(ChangeFileExt(rangedBasePath(path, c.range), ".6110")),
+                  c.outputs.has(OutputKind::olderRecorder));
         const std::string text = textOf(pdf);
         EXPECT_NE(text.find(c.period), std::string::npos) << text.substr(0, 400);
         if (*c.range_line != '\0') EXPECT_NE(text.find(c.range_line), std::string::npos);
