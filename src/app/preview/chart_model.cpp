@@ -1,6 +1,8 @@
 // The chart model of a loaded recording; see chart_model.h.
 #include "app/preview/chart_model.h"
 
+#include "app/preview/file_series.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -19,6 +21,10 @@
 namespace zet::preview {
 
 namespace {
+
+// What one step of reading the chart brings in: small enough that on a slow
+// medium the chart fills in several times a second and a stop is taken soon.
+constexpr std::size_t kChartReadBytes = std::size_t{1} << 20;
 
 // How the chart draws each curve of the curve table (in the table's order):
 // in which panel, on which side's axis, in which colour.
@@ -103,96 +109,6 @@ public:
 
 private:
     std::vector<SampleColumn> columns_;
-};
-
-// Values read from the recording's file again, a page of records at a time,
-// the last few pages kept. A page that cannot be read holds NaN, and the
-// first failure is kept to be shown.
-class FileSeries final : public SeriesValues {
-public:
-    // Records [offset, offset + count) of the file are the series' records
-    // 0, 1, ...
-    FileSeries(std::unique_ptr<RecordingBlocks> blocks, std::vector<ChartCurve> curves, std::size_t offset,
-               std::size_t count)
-        : blocks_(std::move(blocks)), curves_(std::move(curves)), offset_(offset), count_(count) {
-        const std::size_t recordBytes = std::max<std::size_t>(blocks_->layout().recordSize, 1);
-        pageRecords_ = std::max<std::size_t>(kPageBytes / recordBytes, 1);
-        const std::size_t decoded = pageRecords_ * std::max<std::size_t>(curves_.size(), 1) * sizeof(double);
-        maxPages_ = std::max<std::size_t>(kKeptBytes / decoded, 2);
-    }
-
-    double value(std::size_t series, std::size_t record) const override {
-        const Page& page = pageOf(record / pageRecords_);
-        const std::size_t at = record % pageRecords_;
-        return at < page.records ? page.values[series * page.records + at] : 0.0;
-    }
-
-    const std::string& error() const noexcept { return error_; }
-
-    std::size_t memoryBytes() const noexcept {
-        std::size_t bytes = blocks_->memoryBytes();
-        for (const Page& page : pages_) bytes += page.values.capacity() * sizeof(double);
-        return bytes;
-    }
-
-private:
-    // What one read from the file brings in, and what the pages kept hold.
-    static constexpr std::size_t kPageBytes = std::size_t{1} << 20;
-    static constexpr std::size_t kKeptBytes = std::size_t{4} << 20;
-
-    struct Page {
-        std::size_t index = 0;
-        std::size_t records = 0;
-        std::vector<double> values;  // [series x records + record]
-        std::uint64_t lastUse = 0;
-    };
-
-    const Page& pageOf(std::size_t index) const {
-        ++clock_;
-        for (Page& page : pages_)
-            if (page.index == index) {
-                page.lastUse = clock_;
-                return page;
-            }
-        Page* slot;
-        if (pages_.size() < maxPages_) {
-            slot = &pages_.emplace_back();
-        } else {
-            slot = &*std::min_element(pages_.begin(), pages_.end(),
-                                      [](const Page& a, const Page& b) { return a.lastUse < b.lastUse; });
-        }
-        slot->index = index;
-        slot->lastUse = clock_;
-        load(*slot);
-        return *slot;
-    }
-
-    void load(Page& page) const {
-        const std::size_t first = page.index * pageRecords_;
-        page.records = std::min(pageRecords_, count_ - std::min(first, count_));
-        page.values.assign(curves_.size() * page.records, std::numeric_limits<double>::quiet_NaN());
-        try {
-            blocks_->read(offset_ + first, page.records, scratch_);
-            const std::vector<SampleColumn> columns = resolveCurves(scratch_, curves_);
-            for (std::size_t s = 0; s < columns.size(); ++s)
-                for (std::size_t r = 0; r < page.records; ++r)
-                    page.values[s * page.records + r] = columns[s].value(static_cast<std::uint32_t>(r));
-        } catch (const std::exception& failure) {
-            if (error_.empty()) error_ = failure.what();
-        }
-        scratch_.clear();
-    }
-
-    std::unique_ptr<RecordingBlocks> blocks_;
-    std::vector<ChartCurve> curves_;
-    std::size_t offset_;
-    std::size_t count_;
-    std::size_t pageRecords_ = 1;
-    std::size_t maxPages_ = 2;
-    mutable std::vector<Page> pages_;
-    mutable RecordingStore scratch_;
-    mutable std::string error_;
-    mutable std::uint64_t clock_ = 0;
 };
 
 // Feeds the records of `block` to the job's summary: the curve table's
@@ -292,45 +208,104 @@ ChartModel::ChartModel(const RecordingStore& store) : times_(store.sampleTimes) 
     measureTimes();
 }
 
-std::unique_ptr<ChartModel> ChartModel::readFile(const std::string& path) {
-    return readFile(path, {0, std::numeric_limits<std::size_t>::max() - 1});
+ChartModel::FileBuild::FileBuild(const std::string& path, RecordRange wanted)
+    : blocks_(std::make_unique<RecordingBlocks>(path)), block_(std::make_unique<RecordingStore>()) {
+    const std::size_t present = blocks_->recordCount();
+    begin_ = std::min(wanted.first, present);
+    const std::size_t end = present == 0 ? begin_ : std::max(begin_, std::min(wanted.last, present - 1) + 1);
+    records_ = end - begin_;
+    blocks_->read(0, 0, *block_);
+    ChartModel plan;
+    plan.planCurves(*block_);
+    curves_ = std::move(plan.curves_);
+    panels_ = std::move(plan.panels_);
+    recordBytes_ = blocks_->layout().recordSize;
+    prefixBytes_ = blocks_->layout().recordsOffset;
+    perRead_ = std::max<std::size_t>(kChartReadBytes / std::max<std::size_t>(blocks_->layout().recordSize, 1), 1);
+    times_.reserve(records_);
+    builder_ = std::make_unique<MinMaxSummary::Builder>(curves_.size(), records_);
+    std::array<bool, chartCurves.size()> curvesPresent{};
+    for (std::size_t c = 0; c < chartCurves.size(); ++c)
+        curvesPresent[c] = SampleColumn::resolve(*block_, chartCurves[c].channel, false).values != nullptr;
+    job_ = std::make_unique<JobSummaryBuilder>(curvesPresent, stateWordValues(*block_) != nullptr);
+    record_.resize(curves_.size());
+    if (records_ > 0) {
+        // The chart's time axis reaches to the end from the first paint on,
+        // and the curves fill it in as the records come.
+        blocks_->read(end - 1, 1, *block_);
+        if (!block_->sampleTimes.empty()) lastTime_ = sampleMs(block_->sampleTimes.front());
+    }
 }
 
-std::unique_ptr<ChartModel> ChartModel::readFile(const std::string& path, RecordRange wanted) {
-    std::unique_ptr<ChartModel> model(new ChartModel());
-    auto blocks = std::make_unique<RecordingBlocks>(path);
-    const std::size_t begin = std::min(wanted.first, blocks->recordCount());
-    const std::size_t end = std::max(begin, std::min(wanted.last, blocks->recordCount() - 1) + 1);
-    const std::size_t records = blocks->recordCount() == 0 ? 0 : end - begin;
-    RecordingStore block;
-    blocks->read(0, 0, block);
-    model->planCurves(block);
-    const std::size_t series = model->curves_.size();
-    model->times_.reserve(records);
-    MinMaxSummary::Builder builder(series, records);
-    std::array<bool, chartCurves.size()> present{};
-    for (std::size_t c = 0; c < chartCurves.size(); ++c)
-        present[c] = SampleColumn::resolve(block, chartCurves[c].channel, false).values != nullptr;
-    JobSummaryBuilder job(present, stateWordValues(block) != nullptr);
-    const std::size_t perRead = std::max<std::size_t>(kReadBlockBytes / std::max<std::size_t>(blocks->layout().recordSize, 1), 1);
-    std::vector<double> record(series);
-    for (std::size_t first = begin; first < begin + records; first += perRead) {
-        blocks->read(first, std::min(perRead, begin + records - first), block);
-        const std::vector<SampleColumn> columns = resolveCurves(block, model->curves_);
-        model->times_.insert(model->times_.end(), block.sampleTimes.begin(), block.sampleTimes.end());
-        for (std::size_t r = 0; r < block.sampleTimes.size(); ++r) {
-            for (std::size_t s = 0; s < series; ++s) record[s] = columns[s].value(static_cast<std::uint32_t>(r));
-            builder.add(record);
-        }
-        addToJob(job, block);
+ChartModel::FileBuild::~FileBuild() = default;
+
+std::uint64_t ChartModel::FileBuild::bytesRead() const noexcept { return prefixBytes_ + recordsRead() * recordBytes_; }
+
+std::uint64_t ChartModel::FileBuild::bytesToRead() const noexcept {
+    return prefixBytes_ + recordCount() * recordBytes_;
+}
+
+void ChartModel::FileBuild::readNext() {
+    if (done()) return;
+    blocks_->read(begin_ + times_.size(), std::min(perRead_, records_ - times_.size()), *block_);
+    const std::vector<SampleColumn> columns = resolveCurves(*block_, curves_);
+    times_.insert(times_.end(), block_->sampleTimes.begin(), block_->sampleTimes.end());
+    for (std::size_t r = 0; r < block_->sampleTimes.size(); ++r) {
+        for (std::size_t s = 0; s < columns.size(); ++s) record_[s] = columns[s].value(static_cast<std::uint32_t>(r));
+        builder_->add(record_);
     }
-    block.clear();
-    blocks->releaseBuffer();
-    model->values_ = std::make_unique<FileSeries>(std::move(blocks), model->curves_, begin, records);
-    model->summary_ = std::move(builder).finish(*model->values_);
-    model->job_ = std::move(job).finish();
+    addToJob(*job_, *block_);
+}
+
+std::shared_ptr<FileSeries> ChartModel::FileBuild::values(std::function<void()> asked) {
+    if (!values_) {
+        values_ = std::make_shared<FileSeries>(begin_, records_, static_cast<std::size_t>(recordBytes_), curves_);
+        if (asked) values_->askThrough(std::move(asked));
+    }
+    return values_;
+}
+
+bool ChartModel::FileBuild::serve() { return values_ && blocks_ && values_->serve(*blocks_); }
+
+std::unique_ptr<ChartModel> ChartModel::FileBuild::snapshot() const {
+    std::unique_ptr<ChartModel> model(new ChartModel());
+    model->curves_ = curves_;
+    model->panels_ = panels_;
+    model->times_ = times_;
+    model->values_ = values_;
+    model->summary_ = MinMaxSummary::Builder(*builder_).finish(*values_);
+    model->job_ = JobSummaryBuilder(*job_).finish();
+    model->measureTimes();
+    if (lastTime_ && !times_.empty()) {
+        model->full_.from = std::min(model->full_.from, sampleMs(times_.front()));
+        model->full_.to = std::max(model->full_.to, *lastTime_);
+    }
+    return model;
+}
+
+std::unique_ptr<ChartModel> ChartModel::FileBuild::finish() {
+    std::unique_ptr<ChartModel> model(new ChartModel());
+    if (!values_) values(nullptr);
+    block_->clear();
+    blocks_->releaseBuffer();
+    // Without a thread to serve them, the values are read on demand.
+    if (!values_->asking()) values_->readFrom(std::move(blocks_));
+    model->curves_ = std::move(curves_);
+    model->panels_ = std::move(panels_);
+    model->times_ = std::move(times_);
+    model->values_ = values_;
+    model->summary_ = std::move(*builder_).finish(*values_);
+    model->job_ = std::move(*job_).finish();
     model->measureTimes();
     return model;
+}
+
+std::unique_ptr<ChartModel> ChartModel::readFile(const std::string& path) { return readFile(path, FileBuild::kWholeFile); }
+
+std::unique_ptr<ChartModel> ChartModel::readFile(const std::string& path, RecordRange wanted) {
+    FileBuild build(path, wanted);
+    while (!build.done()) build.readNext();
+    return build.finish();
 }
 
 ChartModel::~ChartModel() = default;
@@ -346,6 +321,10 @@ std::vector<HealthSpan> ChartModel::invalidSpans(std::size_t curve) const {
 std::string ChartModel::readError() const {
     const auto* file = dynamic_cast<const FileSeries*>(values_.get());
     return file != nullptr ? file->error() : std::string();
+}
+
+void ChartModel::startPass() const {
+    if (const auto* file = dynamic_cast<const FileSeries*>(values_.get())) file->startPass();
 }
 
 std::optional<std::size_t> ChartModel::nearestRecord(SampleMs at) const noexcept {

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -31,6 +32,10 @@
 #include "app/preview/min_max_summary.h"
 #include "export/job_summary.h"
 #include "recording/recording_store.h"
+
+namespace zet {
+class RecordingBlocks;
+}
 
 namespace zet::preview {
 
@@ -94,6 +99,8 @@ struct RecordingOverview {
     std::vector<CurveMaximum> maxima;   // every curve with inSummary, in curve order
 };
 
+class FileSeries;
+
 class ChartModel {
 public:
     // Resolves the chart's channels in the store and builds the summary. A
@@ -108,6 +115,65 @@ public:
     // (clipped to the records it has), as a recording holding only them:
     // the report of a range chosen in the preview.
     static std::unique_ptr<ChartModel> readFile(const std::string& path, RecordRange records);
+
+    // Reading the chart of a file a block at a time, by one thread: readFile
+    // does it at once; the preview's reading thread (ChartReader) shows the
+    // chart of the records read so far while it reads on.
+    class FileBuild {
+    public:
+        // Opens the file and reads its header, its channel descriptors and
+        // the last wanted record's time; the chart is that of records
+        // [wanted.first, wanted.last] (clipped to those the file has), as
+        // of a recording holding only them. Throws ConvertError naming the
+        // file.
+        explicit FileBuild(const std::string& path, RecordRange wanted = kWholeFile);
+        static constexpr RecordRange kWholeFile{0, static_cast<std::size_t>(-1) - 1};
+        ~FileBuild();
+        FileBuild(const FileBuild&) = delete;
+        FileBuild& operator=(const FileBuild&) = delete;
+
+        // The records of the chart.
+        std::size_t recordCount() const noexcept { return records_; }
+        std::size_t recordsRead() const noexcept { return times_.size(); }
+        std::uint64_t bytesRead() const noexcept;
+        std::uint64_t bytesToRead() const noexcept;
+        bool done() const noexcept { return recordsRead() >= recordCount(); }
+        // Reads the next block of records (about a megabyte of the file).
+        void readNext();
+
+        // The values of the curves again, read a page at a time: asked for
+        // through `asked` and read by the thread that calls serve() when
+        // `asked` is set, otherwise read on demand (which takes the file
+        // over, so that nothing can be read after it but finish()).
+        std::shared_ptr<FileSeries> values(std::function<void()> asked);
+        // Reads the pages asked for; true when it brought any.
+        bool serve();
+
+        // The chart of the records read so far, its full window reaching to
+        // the last record's time already; its single values come from
+        // values() (which must have been called).
+        std::unique_ptr<ChartModel> snapshot() const;
+        // The chart of the whole file, once done().
+        std::unique_ptr<ChartModel> finish();
+
+    private:
+        std::unique_ptr<RecordingBlocks> blocks_;
+        std::unique_ptr<RecordingStore> block_;
+        std::vector<ChartCurve> curves_;
+        std::vector<ChartPanel> panels_;
+        std::vector<TTimeStamp> times_;
+        std::unique_ptr<MinMaxSummary::Builder> builder_;
+        std::unique_ptr<JobSummaryBuilder> job_;
+        std::size_t begin_ = 0;    // the file's record that is the chart's first
+        std::size_t records_ = 0;
+        std::vector<double> record_;
+        std::size_t perRead_ = 1;
+        std::uint64_t recordBytes_ = 0;
+        std::uint64_t prefixBytes_ = 0;
+        std::optional<SampleMs> lastTime_;
+        std::shared_ptr<FileSeries> values_;
+    };
+
     ~ChartModel();
     ChartModel(const ChartModel&) = delete;
     ChartModel& operator=(const ChartModel&) = delete;
@@ -132,6 +198,9 @@ public:
     // for the chart (it went away or changed); empty when they could. Values
     // that could not be read are NaN, so they are not drawn.
     std::string readError() const;
+    // A paint begins: single values asked of the file since the last one
+    // and not yet read are no longer wanted (see FileSeries::startPass).
+    void startPass() const;
 
     // From the earliest to the latest sample time; a recording with a single
     // time gets a minute around it, an empty one the minute after day 1.
@@ -178,7 +247,7 @@ private:
     std::vector<TTimeStamp> times_;
     std::vector<ChartCurve> curves_;
     std::vector<ChartPanel> panels_;
-    std::unique_ptr<SeriesValues> values_;
+    std::shared_ptr<SeriesValues> values_;
     MinMaxSummary summary_;
     JobSummary job_;
     TimeWindow full_;

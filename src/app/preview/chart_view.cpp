@@ -9,10 +9,23 @@ namespace zet::preview {
 ChartView::ChartView(TimeWindow full, std::int64_t minimumSpanMs)
     : full_(full.from <= full.to ? full : TimeWindow{full.to, full.from}),
       window_(full_),
-      minimumSpan_(1) {
+      minimumSpan_(1),
+      wantedMinimum_(minimumSpanMs) {
     if (full_.span() <= 0) full_.to = full_.from + 1;  // a window has some width
     window_ = full_;
     minimumSpan_ = std::clamp<std::int64_t>(minimumSpanMs, 1, full_.span());
+}
+
+void ChartView::setFull(TimeWindow full) noexcept {
+    if (full.to < full.from) std::swap(full.from, full.to);
+    if (full.span() <= 0) full.to = full.from + 1;
+    const bool whole = !zoomed();
+    const TimeWindow was = window_;
+    full_ = full;
+    minimumSpan_ = std::clamp<std::int64_t>(wantedMinimum_, 1, full_.span());
+    if (whole) window_ = full_;
+    else place(was.from, was.span());
+    if (selection_) select(selection_->from, selection_->to);
 }
 
 void ChartView::place(SampleMs from, std::int64_t span) noexcept {

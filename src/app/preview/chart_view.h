@@ -23,6 +23,10 @@ public:
 
     // The whole recording again.
     void reset() noexcept { window_ = full_; }
+    // The recording's full window changed (more of it was read): a window
+    // showing the whole recording shows the new whole, a zoomed one stays
+    // where it is as far as the new full window allows.
+    void setFull(TimeWindow full) noexcept;
     // Scales the window's span by `factor` (below 1 zooms in) keeping the
     // time `anchor` at the same place on the screen.
     void zoomAt(SampleMs anchor, double factor) noexcept;
@@ -43,6 +47,7 @@ private:
     TimeWindow full_;
     TimeWindow window_;
     std::int64_t minimumSpan_;
+    std::int64_t wantedMinimum_;
     std::optional<TimeWindow> selection_;
 };
 

@@ -2,6 +2,7 @@
 #include "app/qt/preview_window.h"
 
 #include <QApplication>
+#include <QMetaObject>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFileDialog>
@@ -259,14 +260,14 @@ bool PreviewWindow::showRow(std::size_t row) {
                                                                                      : '.');
     chart_->setModel(nullptr);
     preview_ = std::make_unique<PreviewModel>();
-    {
-        // Reading a long recording takes a moment.
-        struct WaitCursor {
-            WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-            ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-        } waiting;
-        preview_->open(path_, range);  // on failure the chart shows the error
-    }
+    // Read on a thread of its own: the window shows at once and the chart
+    // fills in (on failure it shows the error). The reader posts its news
+    // to this window, never after the model is gone.
+    preview_->startReading(path_, range, [this] {
+        QMetaObject::invokeMethod(this, [this] { takeReadingNews(); }, Qt::QueuedConnection);
+    });
+    shownLoaded_ = false;
+    shownReading_ = true;
     chart_->setModel(preview_.get());
     setWindowTitle(qtText(preview_->windowTitle()));
     syncControls();
@@ -277,13 +278,28 @@ bool PreviewWindow::showRow(std::size_t row) {
     return true;
 }
 
+void PreviewWindow::takeReadingNews() {
+    if (preview_ == nullptr || !preview_->update()) return;
+    // The edits are set again only when what they can show changes, not
+    // under the operator's typing while the chart fills in.
+    if (preview_->loaded() != shownLoaded_ || preview_->reading() != shownReading_) syncControls();
+    chart_->update();
+}
+
 void PreviewWindow::syncControls() {
     const bool loaded = preview_ != nullptr && preview_->loaded();
+    const bool whole = loaded && !preview_->reading();
+    shownLoaded_ = loaded;
+    shownReading_ = preview_ != nullptr && preview_->reading();
     edFrom_->setText(loaded ? qtText(preview_->fromText()) : QString());
     edTo_->setText(loaded ? qtText(preview_->toText()) : QString());
-    for (QWidget* control : std::initializer_list<QWidget*>{edFrom_, edTo_, btnApply_, btnWholeChart_, btnReport_,
-                                                            btnPrint_, btnConvertRange_, btnWholeFile_})
-        control->setEnabled(loaded);
+    btnWholeChart_->setEnabled(loaded);
+    btnWholeFile_->setEnabled(loaded);
+    // A range is typed and handed over, and a report made, once the whole
+    // recording is read.
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{edFrom_, edTo_, btnApply_, btnReport_, btnPrint_, btnConvertRange_})
+        control->setEnabled(whole);
 }
 
 void PreviewWindow::applyTypedRange() {

@@ -7,8 +7,11 @@
 // the selected range (or the whole file) to the main window's row through
 // WindowModel::setRowRange, closing the window once the row has taken it.
 //
-// A recording that cannot be read still gets its window: the chart shows
-// the error a run would report and the range controls stay disabled.
+// The recording is read on a thread of its own (PreviewModel::startReading):
+// the window shows at once, answers meanwhile and the chart fills in; its
+// news are posted to this window's thread. A recording that cannot be read
+// still gets its window: the chart shows the error a run would report and
+// the range controls stay disabled.
 #pragma once
 
 #include <QString>
@@ -43,8 +46,8 @@ public:
     PreviewWindow(WindowModel& rows, MessageReporter report, QWidget* owner);
     ~PreviewWindow() override;
 
-    // Reads row `row`'s recording as it is on disk now, with the row's range
-    // selected, and shows the window in front. False when the row is not
+    // Starts reading row `row`'s recording as it is on disk now, with the
+    // row's range selected, and shows the window in front at once. False when the row is not
     // there or cannot be previewed now.
     bool showRow(std::size_t row);
 
@@ -73,12 +76,17 @@ private:
     // while a recording is shown.
     void syncControls();
     void giveRowRange(const TimeRange& range);
+    // What the reading thread has brought: the chart repainted, the
+    // controls set when it first shows or is read whole.
+    void takeReadingNews();
 
     WindowModel& rows_;
     MessageReporter report_;
     std::unique_ptr<PreviewModel> preview_;
     std::size_t row_ = 0;
     std::string path_;
+    bool shownLoaded_ = false;
+    bool shownReading_ = false;
 
     PreviewChart* chart_ = nullptr;
     QLineEdit* edFrom_ = nullptr;

@@ -103,11 +103,10 @@ PreviewWindow::PreviewWindow(HWND owner, WindowModel& rows, std::size_t row, boo
     wchar_t point[8] = {};
     const bool known = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, point, 8) == 2 && point[0] < 0x80;
     preview::setDecimalSeparator(known ? char(point[0]) : '.');
+    TimeRange range;
     if (row < rows_.rows().size()) {
         path_ = rows_.rows()[row].path;
-        preview_.open(path_, rows_.rows()[row].range);
-    } else {
-        preview_.open(path_, {});
+        range = rows_.rows()[row].range;
     }
     const std::wstring title = windows::toWide(preview_.windowTitle());
     window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
@@ -121,11 +120,12 @@ PreviewWindow::PreviewWindow(HWND owner, WindowModel& rows, std::size_t row, boo
                            DWORD(GetWindowLongPtrW(window_, GWL_EXSTYLE)), dpi_);
     SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    showSelection();
-    const bool loaded = preview_.loaded();
-    for (const ControlId id : {fromEditId, toEditId, applyId, wholeChartId, reportId, printId, convertRangeId}) {
-        EnableWindow(control(id), loaded);
-    }
+    // Read on a thread of its own: the window shows at once and the chart
+    // fills in. Its news come as a posted message, which a window already
+    // gone simply never gets.
+    const HWND window = window_;
+    preview_.startReading(path_, range, [window] { PostMessageW(window, kReadingNewsMessage, 0, 0); });
+    syncControls();
     ShowWindow(window_, activate ? SW_SHOW : SW_SHOWNOACTIVATE);
     if (activate) SetFocus(chart_);
 }
@@ -137,6 +137,28 @@ PreviewWindow::~PreviewWindow() {
         DestroyWindow(window_);
     }
     if (font_ != nullptr) DeleteObject(font_);
+}
+
+void PreviewWindow::syncControls() {
+    const bool loaded = preview_.loaded();
+    const bool whole = loaded && !preview_.reading();
+    shownLoaded_ = loaded;
+    shownReading_ = preview_.reading();
+    showSelection();
+    EnableWindow(control(wholeChartId), loaded);
+    EnableWindow(control(wholeFileId), TRUE);
+    // A range is typed and handed over, and a report made, once the whole
+    // recording is read.
+    for (const ControlId id : {fromEditId, toEditId, applyId, reportId, printId, convertRangeId})
+        EnableWindow(control(id), whole);
+}
+
+void PreviewWindow::takeReadingNews() {
+    if (!preview_.update()) return;
+    // The edits are set again only when what they can show changes, not
+    // under the operator's typing while the chart fills in.
+    if (preview_.loaded() != shownLoaded_ || preview_.reading() != shownReading_) syncControls();
+    chartChanged();
 }
 
 void PreviewWindow::createControls() {
@@ -270,6 +292,9 @@ LRESULT PreviewWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             // The wheel over the window reaches the chart when it is under
             // the pointer.
             return onChartMessage(message, wParam, lParam);
+        case kReadingNewsMessage:
+            takeReadingNews();
+            return 0;
         case WM_CLOSE:
             DestroyWindow(window_);
             return 0;

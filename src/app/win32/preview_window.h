@@ -12,6 +12,10 @@
 // + and - zoom, Left and Right pan by a tenth of the span, Home shows the
 // whole recording.
 //
+// The recording is read on a thread of its own (PreviewModel::startReading):
+// the window shows at once and answers while the chart fills in; the
+// reading thread's news come as kReadingNewsMessage, posted to the window.
+//
 // The chart paints through a GdiplusCanvas into a back buffer, then onto
 // the window in one copy. Layout and fonts follow the window's DPI, per
 // monitor. A file that cannot be read shows the reason on the chart and
@@ -38,6 +42,8 @@ public:
     using MessageReporter = std::function<void(HWND owner, const std::wstring& message)>;
 
     static constexpr wchar_t kWindowClass[] = L"ZetConverterPreview";
+    // Posted by the reading thread: there is news to take in.
+    static constexpr UINT kReadingNewsMessage = WM_APP + 40;
     static constexpr wchar_t kChartClass[] = L"ZetConverterPreviewChart";
 
     // Control identifiers, in tab order.
@@ -87,6 +93,10 @@ private:
     double dips(int pixels) const noexcept { return pixels * 96.0 / double(dpi_); }
     void paintChart();
     void chartChanged();
+    // The controls' state after the reading's news: the range controls wait
+    // for the whole recording.
+    void syncControls();
+    void takeReadingNews();
     void showSelection();
     void press(LPARAM lParam, PreviewModel::Gesture gesture);
     void release(LPARAM lParam);
@@ -105,6 +115,8 @@ private:
     UINT dpi_ = 96;
     HFONT font_ = nullptr;
     bool trackingLeave_ = false;
+    bool shownLoaded_ = false;
+    bool shownReading_ = false;
     WindowModel& rows_;
     std::size_t row_;
     std::string path_;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <new>
 #include <utility>
@@ -92,6 +93,10 @@ PreviewModel::PreviewModel() = default;
 PreviewModel::~PreviewModel() { close(); }
 
 void PreviewModel::close() {
+    // The reading thread stops and lets go of the file first.
+    reader_.reset();
+    reading_ = false;
+    rangeToShow_.reset();
     view_.reset();
     drag_.reset();
     pointer_.reset();
@@ -102,30 +107,75 @@ void PreviewModel::close() {
     }
 }
 
-bool PreviewModel::open(const std::string& path, const TimeRange& range) {
+void PreviewModel::startReading(const std::string& path, const TimeRange& range, std::function<void()> wake) {
     close();
     path_ = path;
     error_.clear();
     summary_.clear();
-    try {
-        model_ = preview::ChartModel::readFile(path);
-    } catch (const std::bad_alloc&) {
-        error_ = path + ": " + std::string(tr("not enough memory to read the file"));
-    } catch (const std::exception& error) {
-        error_ = error.what();
+    bytesRead_ = 0;
+    bytesToRead_ = 0;
+    reading_ = true;
+    rangeToShow_ = range;
+    reader_ = std::make_unique<preview::ChartReader>(path, std::move(wake));
+}
+
+bool PreviewModel::open(const std::string& path, const TimeRange& range) {
+    startReading(path, range, nullptr);
+    reader_->waitUntilRead();
+    update();
+    return loaded();
+}
+
+void PreviewModel::settle() {
+    if (!reader_) return;
+    reader_->waitUntilServed();
+    update();
+}
+
+void PreviewModel::adopt(std::unique_ptr<preview::ChartModel> chart) {
+    model_ = std::move(chart);
+    if (!view_) view_ = std::make_unique<preview::ChartView>(model_->fullWindow());
+    else view_->setFull(model_->fullWindow());
+    if (rangeToShow_ && model_->recordCount() > 0) {
+        if (!rangeToShow_->whole()) {
+            const TimeWindow full = model_->fullWindow();
+            view_->select(rangeToShow_->from.value_or(full.from), rangeToShow_->to.value_or(full.to));
+        }
+        rangeToShow_.reset();
     }
-    if (!model_) return false;
-    view_ = std::make_unique<preview::ChartView>(model_->fullWindow());
-    summary_ = preview::overviewText(*model_, model_->overview());
-    if (!range.whole()) {
-        const TimeWindow full = model_->fullWindow();
-        view_->select(range.from.value_or(full.from), range.to.value_or(full.to));
+    invalidate();
+}
+
+bool PreviewModel::update() {
+    if (!reader_) return false;
+    preview::ChartReader::News news = reader_->take();
+    if (!news.any) return false;
+    bytesRead_ = news.bytesRead;
+    bytesToRead_ = news.bytesToRead;
+    if (news.chart) adopt(std::move(news.chart));
+    // Values read from the file since the frame was made fill its gaps.
+    if (news.pages) invalidate();
+    if (news.done) {
+        reading_ = false;
+        if (!news.error.empty()) {
+            error_ = news.error;
+            reader_.reset();
+            view_.reset();
+            drag_.reset();
+            model_.reset();
+            giveBackFreedMemory();
+        } else if (model_) {
+            summary_ = preview::overviewText(*model_, model_->overview());
+            // A range the recording does not reach is no selection.
+            rangeToShow_.reset();
+        }
     }
     return true;
 }
 
 std::unique_ptr<preview::ChartModel> PreviewModel::reportChart() const {
     if (!model_) return nullptr;
+    if (reading_) fail(path_, "", "запись ещё читается: отчёт будет готов, когда график дочитан");
     const std::optional<preview::TimeWindow> selection = view_ ? view_->selection() : std::nullopt;
     if (!selection) return preview::ChartModel::readFile(path_);
     const std::optional<preview::RecordRange> records = model_->recordsIn(selection->from, selection->to);
@@ -178,6 +228,15 @@ std::string PreviewModel::printReport(report::ReportPages& pages, const std::str
     }
 }
 
+std::string PreviewModel::progressText() const {
+    const double megabyte = 1024.0 * 1024.0;
+    char text[160];
+    const double share = bytesToRead_ == 0 ? 0.0 : 100.0 * static_cast<double>(bytesRead_) / static_cast<double>(bytesToRead_);
+    std::snprintf(text, sizeof text, "Чтение записи… %.0f %% (%.1f из %.1f МБ)", std::floor(share),
+                  static_cast<double>(bytesRead_) / megabyte, static_cast<double>(bytesToRead_) / megabyte);
+    return text;
+}
+
 std::string PreviewModel::windowTitle() const { return "Просмотр — " + fileNameOf(path_); }
 
 void PreviewModel::resize(double width, double height) {
@@ -191,6 +250,8 @@ void PreviewModel::resize(double width, double height) {
 
 const preview::ChartFrame& PreviewModel::frame() {
     if (model_ && (!frameValid_ || frame_.window != view_->window())) {
+        // Single values the new frame lacks are asked of the file anew.
+        model_->startPass();
         frame_ = preview::makeFrame(*model_, view_->window(), width_, height_);
         frameValid_ = true;
     }
@@ -300,6 +361,7 @@ std::string PreviewModel::toText() const {
 
 std::optional<std::string> PreviewModel::typeRange(const std::string& from, const std::string& to) {
     if (!model_) return error_;
+    if (reading_) return std::string("Запись ещё читается: введите интервал, когда график дочитан");
     const TimeWindow full = model_->fullWindow();
     constexpr const char* kExamples = "01.03.2024 23:55:00, 01.03.2024 23:55 или 23:55";
     TimeRange typed;
@@ -335,6 +397,10 @@ std::optional<TimeRange> PreviewModel::rangeToConvert(std::string& why) const {
         why = error_;
         return std::nullopt;
     }
+    if (reading_) {
+        why = "Запись ещё читается: интервал можно передать, когда график дочитан";
+        return std::nullopt;
+    }
     if (!view_->selection()) {
         why = "Выделите интервал на графике или введите его начало и конец";
         return std::nullopt;
@@ -358,7 +424,8 @@ void PreviewModel::paint(preview::Canvas& canvas) {
         style.color = kTextColor;
         // Wrapped to the window's width: a path and a reason rarely fit one line.
         double baseline = 32.0;
-        for (const std::string& line : wrapLines(error_, style.size, std::max(width_ - 32.0, 40.0))) {
+        for (const std::string& line :
+             wrapLines(reading_ ? progressText() : error_, style.size, std::max(width_ - 32.0, 40.0))) {
             canvas.text({16.0, baseline}, line, style);
             baseline += style.size * 1.4;
         }
@@ -369,7 +436,7 @@ void PreviewModel::paint(preview::Canvas& canvas) {
     options.title = fileNameOf(path_);
     // Once the file can no longer be read, what is missing is said instead.
     const std::string readError = model_->readError();
-    options.summary = readError.empty() ? summary_ : readError;
+    options.summary = !readError.empty() ? readError : reading_ ? progressText() : summary_;
     options.selection = view_->selection();
     preview::paintChart(shown, *model_, canvas, options);
     if (drag_ && drag_->gesture == Gesture::zoom && !shown.panels.empty()) {

@@ -1,8 +1,10 @@
 // PreviewModel: what the "Просмотр" window decides, free of any toolkit.
 //
 // It reads one recording as the run reads it (the same one-line error when
-// it cannot) and keeps its chart, which reads the file again for single
-// values but never holds it whole, and turns the operator's
+// it cannot) on a thread of its own (ChartReader), so the window answers
+// while the file is read: the chart fills in as the records come, and the
+// single values a close zoom or the pointer's readout read from the file
+// again come in a moment later and are drawn then. It turns the operator's
 // gestures into the chart's view: the wheel zooms about the pointer, a drag
 // selects a span (with Ctrl or the right button it zooms to the span, with
 // Shift or the middle button it pans), keys zoom and pan, "Весь график" shows
@@ -14,9 +16,14 @@
 // events in device-independent pixels, and paints through a Canvas; after
 // any event it repaints (paint() remakes the chart's frame only when the
 // size or the time window changed).
+//
+// Threads: every member runs on the window's thread. The reading thread
+// only calls the `wake` given to startReading, which posts a note to the
+// window's thread; there the shell calls update() and repaints.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +33,7 @@
 #include "app/preview/canvas.h"
 #include "app/preview/chart_frame.h"
 #include "app/preview/chart_model.h"
+#include "app/preview/chart_reader.h"
 #include "app/preview/chart_view.h"
 #include "app/report/job_report.h"
 #include "app/run/run_context.h"
@@ -41,11 +49,25 @@ public:
     PreviewModel(const PreviewModel&) = delete;
     PreviewModel& operator=(const PreviewModel&) = delete;
 
-    // Reads the recording at `path` as it is on disk now; `range` (the
-    // row's) becomes the selection. False when it cannot be read: error()
-    // then says why, as a run would, and nothing is loaded.
+    // Starts reading the recording at `path` as it is on disk now and
+    // returns at once; `range` (the row's) becomes the selection as soon as
+    // the chart's times are known. `wake` is called on the reading thread
+    // whenever update() has something new to take in.
+    void startReading(const std::string& path, const TimeRange& range, std::function<void()> wake);
+    // Takes in what the reading thread brought; true when the chart should
+    // be repainted (and loaded(), reading() and error() looked at again).
+    bool update();
+    // Reads the recording whole before it returns (tests, tools). False when
+    // it cannot be read: error() then says why, as a run would, and nothing
+    // is loaded.
     bool open(const std::string& path, const TimeRange& range);
+    // Waits until the single values the last paints asked of the file are
+    // read and takes them in (tests): the next paint draws them.
+    void settle();
+    // A chart to show: the records read so far, or all of them.
     bool loaded() const noexcept { return model_ != nullptr; }
+    // The file is still being read for the chart.
+    bool reading() const noexcept { return reading_; }
     // Lets go of the recording (the chart and the open file), as when the
     // window closes; loaded() is false afterwards.
     void close();
@@ -118,7 +140,9 @@ public:
     std::string printReport(report::ReportPages& pages, const std::string& program) const;
 
     // Draws the chart, the selection (or the span being dragged) and the
-    // readout under the pointer; without a recording, the error.
+    // readout under the pointer, its summary line telling how far the read
+    // has come while it is read; without a recording, the error (or that
+    // it is being read).
     void paint(preview::Canvas& canvas);
 
     // The model's view, for tests.
@@ -136,12 +160,19 @@ private:
     };
     void invalidate() noexcept { frameValid_ = false; }
     preview::SampleMs clampedTimeAt(double x);
+    void adopt(std::unique_ptr<preview::ChartModel> chart);
+    std::string progressText() const;
 
     std::string path_;
     std::string error_;
     std::string summary_;
+    std::unique_ptr<preview::ChartReader> reader_;
     std::unique_ptr<preview::ChartModel> model_;
     std::unique_ptr<preview::ChartView> view_;
+    bool reading_ = false;
+    std::optional<TimeRange> rangeToShow_;  // the row's range, until the chart's times are known
+    std::uint64_t bytesRead_ = 0;
+    std::uint64_t bytesToRead_ = 0;
     double width_ = 800.0;
     double height_ = 500.0;
     preview::ChartFrame frame_;

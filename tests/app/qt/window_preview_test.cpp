@@ -2,6 +2,7 @@
 // Enter on a row, a range dragged on its chart handed to the row and
 // converted alone, the whole file again, and a file that cannot be read.
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -16,8 +17,11 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,6 +30,7 @@
 #include "app/run/recording_folders.h"
 #include "app/qt/report_printing.h"
 #include "app/window/preview_model.h"
+#include "base/file_faults.h"
 #include "support/coiled_tubing_job.h"
 #include "support/synthetic_recording.h"
 #include "window_fixture.h"
@@ -122,7 +127,9 @@ private Q_SLOTS:
         probe.openFiles({input});
         doubleClickRow(probe.list(), 0);
         PreviewWindow* preview = window.previewWindow();
-        QVERIFY(preview && preview->preview()->loaded());
+        QVERIFY(preview);
+        QTRY_VERIFY(!preview->preview()->reading());
+        QVERIFY(preview->preview()->loaded());
         auto* from = preview->findChild<QLineEdit*>(QStringLiteral("edFrom"));
         auto* to = preview->findChild<QLineEdit*>(QStringLiteral("edTo"));
         from->setText(QStringLiteral("01.03.2024 23:58:00"));
@@ -182,6 +189,7 @@ private Q_SLOTS:
         QVERIFY(preview->isVisible());
         QCOMPARE(preview->windowTitle(), QStringLiteral("Просмотр — b.zet"));
         QCOMPARE(preview->row(), std::size_t{1});
+        QTRY_VERIFY(!preview->preview()->reading());
         QVERIFY(preview->preview()->loaded());
         // No editor opened by the double-click, not even a delayed one.
         QTest::qWait(QApplication::doubleClickInterval() * 2);
@@ -250,6 +258,7 @@ private Q_SLOTS:
         auto* from = preview->findChild<QLineEdit*>(QStringLiteral("edFrom"));
         auto* to = preview->findChild<QLineEdit*>(QStringLiteral("edTo"));
         QVERIFY(chart && from && to);
+        QTRY_VERIFY(!preview->preview()->reading());
         QCOMPARE(from->text(), QString());
 
         // Without a selection there is nothing to convert: the row keeps its text.
@@ -307,6 +316,7 @@ private Q_SLOTS:
         // The whole file again.
         window.openPreview(0);
         QVERIFY(preview->isVisible());
+        QTRY_VERIFY(!preview->preview()->reading());
         QCOMPARE(from->text(), QString::fromStdString(zet::preview::formatDateTime(first)));
         QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("btnWholeFile")), Qt::LeftButton);
         QVERIFY(!preview->isVisible());
@@ -327,6 +337,7 @@ private Q_SLOTS:
         window.openPreview(0);
         PreviewWindow* preview = window.previewWindow();
         QVERIFY(preview && QTest::qWaitForWindowExposed(preview));
+        QTRY_VERIFY(!preview->preview()->reading());
         auto* chart = preview->findChild<QWidget*>(QStringLiteral("chart"));
         const zet::preview::ChartView& view = *preview->preview()->view();
         const zet::preview::TimeWindow whole = view.full();
@@ -387,6 +398,7 @@ private Q_SLOTS:
         doubleClickRow(probe.list(), 0);
         PreviewWindow* preview = window.previewWindow();
         QVERIFY(preview && preview->isVisible());
+        QTRY_VERIFY(!preview->preview()->reading());
         QVERIFY(!preview->preview()->loaded());
         QVERIFY(preview->preview()->error().rfind(garbage.toStdString() + ": ", 0) == 0);
         for (const char* name : {"edFrom", "edTo", "btnApply", "btnWholeChart", "btnConvertRange", "btnWholeFile"})
@@ -407,6 +419,69 @@ private Q_SLOTS:
         QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("btnClose")), Qt::LeftButton);
         QVERIFY(!preview->isVisible());
         QCOMPARE(probe.result(0), QString());
+    }
+
+    // The recording is read on a thread of its own: the window is there at
+    // once and answers while the chart fills in, on a quick file and on one
+    // whose every read is slowed (a USB 2 stick, a share); closed during a
+    // slowed read, it lets the file go.
+    void thePreviewAnswersWhileTheRecordingIsRead_data() {
+        QTest::addColumn<int>("readDelayMs");
+        QTest::newRow("a quick file") << 0;
+        QTest::newRow("slowed reads") << 120;
+    }
+    void thePreviewAnswersWhileTheRecordingIsRead() {
+        QFETCH(int, readDelayMs);
+        constexpr std::uint32_t kRecords = 200000;  // several of the chart's reads
+        QTemporaryDir folder;
+        const QString input = folder.path() + QStringLiteral("/long.zet");
+        zet::testing::writeFile(QFile::encodeName(input).toStdString(), zet::testing::makeLargeRecording(kRecords, 8));
+        std::atomic<int> opened{0};
+        std::atomic<int> closed{0};
+        zet::native::FileFaultScope slowed([&](const zet::native::FileCall& call) {
+            if (call.operation == zet::native::FileOperation::open) ++opened;
+            if (call.operation == zet::native::FileOperation::close) ++closed;
+            if (call.operation == zet::native::FileOperation::read && readDelayMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(readDelayMs));
+            return zet::native::FileFault::none();
+        });
+        TfrmMain window;
+        WindowProbe probe(window);
+        window.show();
+        probe.openFiles({input});
+        window.openPreview(0);
+        PreviewWindow* preview = window.previewWindow();
+        QVERIFY(preview && preview->isVisible());
+        auto* chart = preview->findChild<QWidget*>(QStringLiteral("chart"));
+        bool answeredWhileReading = false;
+        QDeadlineTimer until(60000);
+        while (preview->preview()->reading() && !until.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            const zet::PreviewModel& model = *preview->preview();
+            if (model.loaded() && model.reading() && !answeredWhileReading) {
+                const zet::preview::TimeWindow before = model.view()->window();
+                QTest::keyClick(chart, Qt::Key_Plus);
+                QTest::mouseMove(chart, QPoint(chart->width() / 5, chart->height() / 4));
+                chart->repaint();
+                answeredWhileReading = model.view()->window().span() < before.span() &&
+                                       model.chart()->recordCount() < kRecords;
+                QTest::keyClick(chart, Qt::Key_Home);
+                QVERIFY(!preview->findChild<QWidget*>(QStringLiteral("btnConvertRange"))->isEnabled());
+            }
+        }
+        if (readDelayMs > 0) QVERIFY(answeredWhileReading);
+        QVERIFY2(preview->preview()->loaded(), preview->preview()->error().c_str());
+        QCOMPARE(preview->preview()->chart()->recordCount(), std::size_t{kRecords});
+        QTRY_VERIFY(preview->findChild<QWidget*>(QStringLiteral("btnConvertRange"))->isEnabled());
+        preview->close();
+        QCOMPARE(closed.load(), opened.load());
+
+        // Closed while the chart is still being read.
+        window.openPreview(0);
+        QVERIFY(preview->isVisible());
+        preview->close();
+        QCOMPARE(closed.load(), opened.load());
+        QVERIFY(probe.errors.isEmpty());
     }
 };
 

@@ -166,6 +166,7 @@ private Q_SLOTS:
         window.openPreview(0);
         zet::gui::PreviewWindow* preview = window.previewWindow();
         QVERIFY(preview && preview->isVisible());
+        QTRY_VERIFY(!preview->preview()->reading());
         preview->findChild<QLineEdit*>(QStringLiteral("edFrom"))->setText(QStringLiteral("23:58"));
         preview->findChild<QLineEdit*>(QStringLiteral("edTo"))->setText(QStringLiteral("02.03.2024 0:02:30"));
         QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("btnApply")), Qt::LeftButton);

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "app/run/recording_folders.h"
+#include "base/file_faults.h"
 #include "base/version.h"
 #include "base/wide_text.h"
 #include "support/synthetic_recording.h"
@@ -602,6 +604,17 @@ LPARAM chartPoint(PreviewWindow& preview, double fraction) {
     return MAKELPARAM(int(std::lround(x * scale)), int(std::lround(y * scale)));
 }
 
+// Lets the preview's reading thread finish, its news taken in by the
+// window as they are posted.
+void waitForChart(PreviewWindow& preview) {
+    const ULONGLONG until = GetTickCount64() + 60000;
+    while (preview.handle() != nullptr && preview.model().reading() && GetTickCount64() < until) {
+        pumpMessages();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    pumpMessages();
+}
+
 // "01.03.2024 08:01:40" as zetconv's --from takes it.
 std::wstring isoDateTime(const std::wstring& shown) {
     if (shown.size() != 19) return shown;
@@ -623,6 +636,7 @@ TEST_F(Win32WindowTest, ADoubleClickOrEnterOnARowOpensItsPreview) {
     EXPECT_EQ(FindWindowW(PreviewWindow::kWindowClass, nullptr), preview->handle());
     EXPECT_EQ(windowText(preview->handle()), L"Просмотр — b.zet");
     EXPECT_EQ(GetWindow(preview->handle(), GW_OWNER), window.handle());
+    waitForChart(*preview);
     EXPECT_TRUE(preview->model().loaded());
     EXPECT_EQ(ListView_GetEditControl(list()), nullptr) << "a double-click does not edit the caption";
     SendMessageW(preview->control(PreviewWindow::closeId), BM_CLICK, 0, 0);
@@ -648,6 +662,7 @@ TEST_F(Win32WindowTest, ARangeSelectedOnThePreviewIsWhatTheRunConverts) {
     const HWND chart = preview->control(PreviewWindow::chartId);
     const HWND fromEdit = preview->control(PreviewWindow::fromEditId);
     const HWND toEdit = preview->control(PreviewWindow::toEditId);
+    waitForChart(*preview);
     EXPECT_EQ(windowText(fromEdit), L"");
 
     SendMessageW(chart, WM_LBUTTONDOWN, MK_LBUTTON, chartPoint(*preview, 0.25));
@@ -704,6 +719,7 @@ TEST_F(Win32WindowTest, ThePreviewsReportIsZetconvsReport) {
     SendMessageW(list(), WM_KEYDOWN, VK_RETURN, 0);
     PreviewWindow* preview = window.preview();
     ASSERT_NE(preview, nullptr);
+    waitForChart(*preview);
     ASSERT_TRUE(preview->model().loaded());
     for (const auto id : {PreviewWindow::reportId, PreviewWindow::printId})
         EXPECT_TRUE(IsWindowEnabled(preview->control(id))) << id;
@@ -725,6 +741,7 @@ TEST_F(Win32WindowTest, AnUnreadableRecordingsPreviewShowsWhyAndOffersNoRange) {
     SendMessageW(list(), WM_KEYDOWN, VK_RETURN, 0);
     PreviewWindow* preview = window.preview();
     ASSERT_NE(preview, nullptr);
+    waitForChart(*preview);
     EXPECT_FALSE(preview->model().loaded());
     EXPECT_FALSE(preview->model().error().empty());
     for (const auto id : {PreviewWindow::applyId, PreviewWindow::wholeChartId, PreviewWindow::convertRangeId}) {
@@ -740,6 +757,73 @@ TEST_F(Win32WindowTest, AnUnreadableRecordingsPreviewShowsWhyAndOffersNoRange) {
     SendMessageW(preview->control(PreviewWindow::wholeFileId), BM_CLICK, 0, 0);
     EXPECT_EQ(window.preview(), nullptr);
     EXPECT_EQ(cell(list(), 0, 1), L"");
+}
+
+// The preview reads on a thread of its own: the window is there at once
+// and answers its messages while the chart fills in, on a quick file and
+// on one whose every read is slowed (as on a USB 2 stick or a share);
+// closed during a slowed read, it lets the file go.
+TEST_F(Win32WindowTest, ThePreviewAnswersWhileTheRecordingIsRead) {
+    constexpr std::uint32_t kRecords = 200000;  // several of the chart's reads
+    const std::wstring input = recording(folder, L"долгая.zet", kRecords);
+    chosen = {input};
+    click(TfrmMain::btnAddId);
+    struct Case {
+        const char* name;
+        DWORD readDelayMs;
+    };
+    for (const Case& c : {Case{"a quick file", 0}, Case{"slowed reads", 120}}) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> opened{0};
+        std::atomic<int> closed{0};
+        zet::native::FileFaultScope slowed([&](const zet::native::FileCall& call) {
+            if (call.operation == zet::native::FileOperation::open) ++opened;
+            if (call.operation == zet::native::FileOperation::close) ++closed;
+            if (call.operation == zet::native::FileOperation::read && c.readDelayMs > 0) Sleep(c.readDelayMs);
+            return zet::native::FileFault::none();
+        });
+        window.openPreview(0);
+        PreviewWindow* preview = window.preview();
+        ASSERT_NE(preview, nullptr);
+        EXPECT_TRUE(IsWindowVisible(preview->handle()));
+        const HWND chart = preview->control(PreviewWindow::chartId);
+        bool answeredWhileReading = false;
+        const ULONGLONG until = GetTickCount64() + 60000;
+        while (preview->model().reading() && GetTickCount64() < until) {
+            pumpMessages();
+            if (preview->model().loaded() && preview->model().reading() && !answeredWhileReading) {
+                // A zoom, the pointer's readout and a paint, all answered
+                // with part of the recording read.
+                const zet::preview::TimeWindow before = preview->model().view()->window();
+                SendMessageW(chart, WM_KEYDOWN, VK_ADD, 0);
+                SendMessageW(chart, WM_MOUSEMOVE, 0, chartPoint(*preview, 0.1));
+                InvalidateRect(chart, nullptr, FALSE);
+                UpdateWindow(chart);
+                answeredWhileReading = preview->model().view()->window().span() < before.span() &&
+                                       preview->model().chart()->recordCount() < kRecords;
+                SendMessageW(chart, WM_KEYDOWN, VK_HOME, 0);
+                EXPECT_FALSE(IsWindowEnabled(preview->control(PreviewWindow::convertRangeId)));
+            }
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+        pumpMessages();
+        if (c.readDelayMs > 0) EXPECT_TRUE(answeredWhileReading);
+        ASSERT_TRUE(preview->model().loaded()) << preview->model().error();
+        EXPECT_FALSE(preview->model().reading());
+        EXPECT_EQ(preview->model().chart()->recordCount(), kRecords);
+        EXPECT_EQ(preview->model().view()->window(), preview->model().view()->full());
+        EXPECT_TRUE(IsWindowEnabled(preview->control(PreviewWindow::convertRangeId)));
+        SendMessageW(preview->control(PreviewWindow::closeId), BM_CLICK, 0, 0);
+        EXPECT_EQ(window.preview(), nullptr);
+        EXPECT_EQ(closed.load(), opened.load()) << "the file is let go with the window";
+
+        // Closed while the chart is still being read.
+        window.openPreview(0);
+        ASSERT_NE(window.preview(), nullptr);
+        SendMessageW(window.preview()->control(PreviewWindow::closeId), BM_CLICK, 0, 0);
+        EXPECT_EQ(window.preview(), nullptr);
+        EXPECT_EQ(closed.load(), opened.load()) << "the file is let go with the window";
+    }
 }
 
 TEST(GdiplusCanvasTest, DrawsScaledFillsClippedAndGdiText) {

@@ -146,6 +146,11 @@ TEST_F(PreviewModelTest, AFileCutShortWhileShownIsSaidInThePicture) {
     fs::resize_file(job, 2000);
     for (int i = 0; i < 6; ++i) preview.wheel(500, 5);
     preview.pointerMoved(500, 120);
+    // The first paint asks the file for the values of the close zoom; they
+    // are read on the reading thread, which finds the file cut short.
+    preview::SvgCanvas asking(1000, 600);
+    preview.paint(asking);
+    preview.settle();
     preview::SvgCanvas canvas(1000, 600);
     preview.paint(canvas);
     const std::string picture = canvas.finish();
