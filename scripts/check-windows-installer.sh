@@ -33,6 +33,13 @@ if [ -z "${ZET_ON_VIRTUAL_DISPLAY:-}" ]; then
 fi
 
 fail() { echo "installer check: $*" >&2; exit 1; }
+
+# The installer asks for no rights of its own: its manifest's level is the
+# user's (asInvoker), so a per-user install shows no UAC prompt and lands in
+# the profile of the user who started it.
+level="$(grep -ao 'requestedExecutionLevel level="[A-Za-z]*"' "$setup" | head -1)"
+[ "$level" = 'requestedExecutionLevel level="asInvoker"' ] || fail "the installer asks for $level, not asInvoker"
+echo "the installer runs at the user's level (asInvoker)"
 # A Windows path on drive C: as a path of this machine. (Wine's console tools
 # print non-ASCII text in the console's code page, so paths with Cyrillic
 # names are built here, not read back.)
@@ -66,6 +73,16 @@ check() {
     || fail "$mode: the installed zetconv.exe is not the one built"
   [ -f "$(unix_path "$shortcut")" ] || fail "$mode: no Start-menu shortcut $shortcut"
   "$wine" reg query "$key" /v UninstallString >/dev/null 2>&1 || fail "$mode: no uninstall entry $key"
+  # What "Apps and features" shows of it.
+  local entry
+  entry="$("$wine" reg query "$key" 2>/dev/null | tr -d '\r')"
+  echo "$entry" | grep -Eq "Publisher +REG_SZ +The ZET converter developers" || fail "$mode: no Publisher in $key"
+  echo "$entry" | grep -Eq "DisplayVersion +REG_SZ +$version\$" || fail "$mode: no DisplayVersion $version in $key"
+  echo "$entry" | grep -Eq "URLInfoAbout +REG_SZ +https?://" || fail "$mode: no URLInfoAbout in $key"
+  local size
+  size="$(echo "$entry" | sed -n 's/.*EstimatedSize *REG_DWORD *0x\([0-9a-f]*\).*/\1/p')"
+  [ -n "$size" ] && [ $(( 16#$size )) -ge 1000 ] || fail "$mode: EstimatedSize '$size' in $key is not the programs' size in KiB"
+  echo "$mode: the uninstall entry has Publisher, DisplayVersion, URLInfoAbout and EstimatedSize ($(( 16#$size )) KiB)"
   "$wine" reg query "$classes\\.zet" /ve 2>/dev/null | grep -q ZetConverter.Recording \
     || fail "$mode: .zet is not associated"
   "$wine" reg query "$classes\\ZetConverter.Recording\\shell\\open\\command" /ve >/dev/null 2>&1 \
@@ -128,3 +145,27 @@ check() {
 
 check CurrentUser
 check AllUsers
+
+# A per-machine install without administrator rights starts the installer
+# again elevated and ends with that one's exit code; so does the
+# uninstaller. Wine has no UAC, so this is checked with a build of the
+# installer that takes itself as started without those rights
+# (ZET_ELEVATION_SETUP, made with -DELEVATION_CHECK).
+if [ -n "${ZET_ELEVATION_SETUP:-}" ]; then
+  folder="$(unix_path "$(windows_variable ProgramW6432)\\ЗЕТ Конвертер")"
+  key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZetConverter'
+  status=0
+  "$wine" "$ZET_ELEVATION_SETUP" /S /AllUsers || status=$?
+  "$wineserver" -w
+  [ "$status" = 0 ] || fail "AllUsers through a second, elevated start: exit code $status"
+  [ -f "$folder/zet-converter.exe" ] || fail "AllUsers through a second, elevated start: nothing in $folder"
+  "$wine" reg query "$key" /v Publisher >/dev/null 2>&1 || fail "AllUsers through a second, elevated start: no $key"
+  status=0
+  "$wine" "$folder/uninstall.exe" /S /AllUsers || status=$?
+  timeout 120 "$wineserver" -w || true
+  [ "$status" = 0 ] || fail "uninstalling AllUsers through a second, elevated start: exit code $status"
+  # The uninstaller's copy ends first; what it started removes the files.
+  for _ in $(seq 50); do [ -e "$folder" ] || break; sleep 0.2; done
+  [ ! -e "$folder" ] || fail "uninstalling AllUsers through a second, elevated start left $folder"
+  echo "AllUsers without administrator rights: installed and uninstalled through a second, elevated start"
+fi

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,39 @@ int columns(Stream stream) noexcept;
 
 // Writes UTF-8 text.
 void write(Stream stream, std::string_view text);
+
+// Whether the program has its console window to itself: started from
+// Explorer (a double-click on zetconv.exe, recordings dropped onto it)
+// rather than from a shell, so that the window would close the moment the
+// program ends, before anything printed could be read. Never on Linux.
+bool aloneInConsole() noexcept;
+
+// For the tests: stands in for the system's count of the processes
+// attached to a console window the operator sees (Windows:
+// GetConsoleProcessList, 0 without a visible console window and console
+// input); nullptr gives the system's back.
+void countConsoleProcessesWith(unsigned (*count)()) noexcept;
+
+// What is said then: that the window program is zet-converter.exe, and to
+// press Enter.
+std::string windowProgramHint();
+std::string pressEnterText();
+
+// Held for the life of main. When the program is alone in its console, it
+// says that the window program is zet-converter.exe (at once when no
+// argument was given, so before the usage text; otherwise after the run)
+// and keeps the window open until Enter is pressed (or the input ends).
+class AloneConsoleHint {
+public:
+    explicit AloneConsoleHint(std::size_t arguments);
+    ~AloneConsoleHint();
+    AloneConsoleHint(const AloneConsoleHint&) = delete;
+    AloneConsoleHint& operator=(const AloneConsoleHint&) = delete;
+
+private:
+    bool alone_;
+    bool pointed_ = false;
+};
 // Moves to the start of the line and blanks it (after a progress bar).
 void clearLine(Stream stream);
 

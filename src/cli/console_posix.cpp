@@ -57,4 +57,17 @@ void write(Stream stream, std::string_view text) {
 
 void clearLine(Stream stream) { write(stream, "\r\033[K"); }
 
+// A terminal outlives the programs run in it.
+bool aloneInConsole() noexcept { return false; }
+
+void countConsoleProcessesWith(unsigned (*)()) noexcept {}
+
+std::string windowProgramHint() { return {}; }
+
+std::string pressEnterText() { return {}; }
+
+AloneConsoleHint::AloneConsoleHint(std::size_t) : alone_(false) {}
+
+AloneConsoleHint::~AloneConsoleHint() = default;
+
 }  // namespace zet::console

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "base/translation.h"
 #include "base/wide_text.h"
 
 namespace zet::console {
@@ -155,6 +156,22 @@ int columns(Stream stream) noexcept {
     return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
+namespace {
+
+// Git Bash's and Cygwin's terminal (mintty) shows a program's output
+// through a pipe named "\\msys-…-pty0-to-master" or "\\cygwin-…-pty…", and
+// decodes it as UTF-8, as a Unix terminal would.
+bool isTerminalPipe(HANDLE handle) noexcept {
+    alignas(FILE_NAME_INFO) unsigned char buffer[sizeof(FILE_NAME_INFO) + MAX_PATH * sizeof(wchar_t)] = {};
+    auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer);
+    if (!::GetFileInformationByHandleEx(handle, FileNameInfo, info, sizeof buffer - sizeof(wchar_t))) return false;
+    const std::wstring_view name(info->FileName, info->FileNameLength / sizeof(wchar_t));
+    const bool msys = name.find(L"msys-") != std::wstring_view::npos || name.find(L"cygwin-") != std::wstring_view::npos;
+    return msys && name.find(L"-pty") != std::wstring_view::npos;
+}
+
+}  // namespace
+
 void write(Stream stream, std::string_view text) {
     if (text.empty()) return;
     if (isConsole(stream)) {
@@ -164,7 +181,7 @@ void write(Stream stream, std::string_view text) {
         return;
     }
     std::FILE* file = stream == Stream::out ? stdout : stderr;
-    if (::GetFileType(handleOf(stream)) == FILE_TYPE_PIPE) {
+    if (::GetFileType(handleOf(stream)) == FILE_TYPE_PIPE && !isTerminalPipe(handleOf(stream))) {
         // A pipe is read by a program that decodes it in the console's code
         // page (PowerShell, more, findstr): the OEM one without a console.
         UINT codePage = ::GetConsoleOutputCP();
@@ -195,6 +212,64 @@ void clearLine(Stream stream) {
     int width = 79;
     if (::GetConsoleScreenBufferInfo(handleOf(stream), &info)) width = info.srWindow.Right - info.srWindow.Left;
     write(stream, "\r" + std::string(static_cast<std::size_t>(width > 0 ? width : 0), ' ') + "\r");
+}
+
+namespace {
+
+unsigned (*processCount)() = nullptr;
+
+// The processes attached to a console the operator sees and types into;
+// 0 without one (no console, one made without a window for a child
+// process, input from a file or pipe): nothing to keep open then.
+unsigned systemProcessCount() {
+    const HWND window = ::GetConsoleWindow();
+    DWORD mode = 0;
+    if (window == nullptr || !::IsWindowVisible(window) || !::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode))
+        return 0;
+    DWORD processes[2] = {};
+    return ::GetConsoleProcessList(processes, 2);
+}
+
+void pointToTheWindow() { write(Stream::err, windowProgramHint() + "\n"); }
+
+}  // namespace
+
+std::string windowProgramHint() {
+    return std::string(tr("zetconv.exe converts recordings from the command line; to choose them in a window, "
+                          "start zet-converter.exe from the same folder."));
+}
+
+std::string pressEnterText() { return std::string(tr("Press Enter to close this window…")); }
+
+bool aloneInConsole() noexcept {
+    // A shell (cmd, PowerShell) shares its console; Explorer's start makes
+    // one for the program alone. Without a console there is none to keep.
+    return (processCount != nullptr ? processCount() : systemProcessCount()) == 1;
+}
+
+void countConsoleProcessesWith(unsigned (*count)()) noexcept { processCount = count; }
+
+AloneConsoleHint::AloneConsoleHint(std::size_t arguments) : alone_(aloneInConsole()) {
+    if (alone_ && arguments == 0) {
+        pointToTheWindow();
+        pointed_ = true;
+    }
+}
+
+AloneConsoleHint::~AloneConsoleHint() {
+    if (!alone_) return;
+    if (!pointed_) pointToTheWindow();
+    write(Stream::err, pressEnterText());
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (::GetConsoleMode(input, &mode)) ::FlushConsoleInputBuffer(input);
+    // Line by line, as the console gives it: up to the end of a line, or of
+    // the input.
+    char byte = 0;
+    DWORD read = 0;
+    while (::ReadFile(input, &byte, 1, &read, nullptr) && read == 1 && byte != '\n' && byte != '\r') {
+    }
+    write(Stream::err, "\n");
 }
 
 }  // namespace zet::console

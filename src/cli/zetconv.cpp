@@ -163,7 +163,10 @@ int convertAll(const zet::cli::Options& options) {
 
 int main(int argc, char** argv) {
     zet::setLanguage(zet::userLanguage());
-    const zet::cli::ParseResult parsed = zet::cli::parseOptions(zet::console::arguments(argc, argv));
+    const std::vector<std::string> arguments = zet::console::arguments(argc, argv);
+    // Started from Explorer, the console window stays until Enter.
+    const zet::console::AloneConsoleHint aloneHint(arguments.size());
+    const zet::cli::ParseResult parsed = zet::cli::parseOptions(arguments);
     const zet::cli::Options& options = parsed.options;
     if (options.help) {
         print(Stream::out, zet::cli::usageText());

@@ -108,8 +108,7 @@ PreviewWindow::PreviewWindow(HWND owner, WindowModel& rows, std::size_t row, boo
         path_ = rows_.rows()[row].path;
         range = rows_.rows()[row].range;
     }
-    const std::wstring title = windows::toWide(preview_.windowTitle());
-    window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+    window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, L"Просмотр", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                               CW_USEDEFAULT, CW_USEDEFAULT, kClientWidth, kClientHeight, owner, nullptr,
                               GetModuleHandleW(nullptr), this);
     if (window_ == nullptr) throw std::runtime_error("the preview window cannot be created");
@@ -125,6 +124,7 @@ PreviewWindow::PreviewWindow(HWND owner, WindowModel& rows, std::size_t row, boo
     // gone simply never gets.
     const HWND window = window_;
     preview_.startReading(path_, range, [window] { PostMessageW(window, kReadingNewsMessage, 0, 0); });
+    SetWindowTextW(window_, windows::toWide(preview_.windowTitle()).c_str());
     syncControls();
     ShowWindow(window_, activate ? SW_SHOW : SW_SHOWNOACTIVATE);
     if (activate) SetFocus(chart_);

@@ -807,7 +807,9 @@ TEST_F(Win32WindowTest, ThePreviewAnswersWhileTheRecordingIsRead) {
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
         }
         pumpMessages();
-        if (c.readDelayMs > 0) EXPECT_TRUE(answeredWhileReading);
+        if (c.readDelayMs > 0) {
+            EXPECT_TRUE(answeredWhileReading);
+        }
         ASSERT_TRUE(preview->model().loaded()) << preview->model().error();
         EXPECT_FALSE(preview->model().reading());
         EXPECT_EQ(preview->model().chart()->recordCount(), kRecords);

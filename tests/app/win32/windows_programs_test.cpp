@@ -224,3 +224,48 @@ TEST_F(BriefLockTest, AFileHeldOnIsStillOpenInAnotherProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+unsigned onlyThisProcess() { return 1; }
+unsigned withAShell() { return 2; }
+
+}  // namespace
+
+// zetconv.exe started from Explorer has its console to itself: it points to
+// the window program and keeps the console open until Enter; from a shell
+// it says nothing and waits for nothing.
+TEST(AloneConsoleTest, AloneItPointsToTheWindowAndWaitsForEnter) {
+    struct Case {
+        const char* name;
+        unsigned (*count)();
+        std::size_t arguments;
+        bool waits;
+    };
+    for (const Case& c : {Case{"double-clicked", onlyThisProcess, 0, true},
+                          Case{"recordings dropped on it", onlyThisProcess, 2, true},
+                          Case{"from a shell", withAShell, 0, false}}) {
+        SCOPED_TRACE(c.name);
+        zet::console::countConsoleProcessesWith(c.count);
+        EXPECT_EQ(zet::console::aloneInConsole(), c.waits);
+        // The operator's Enter, and what they type after it.
+        HANDLE reading = nullptr;
+        HANDLE writing = nullptr;
+        ASSERT_TRUE(CreatePipe(&reading, &writing, nullptr, 0));
+        DWORD written = 0;
+        WriteFile(writing, "\r\nlater", 7, &written, nullptr);
+        CloseHandle(writing);
+        const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+        SetStdHandle(STD_INPUT_HANDLE, reading);
+        { const zet::console::AloneConsoleHint hint(c.arguments); }
+        SetStdHandle(STD_INPUT_HANDLE, input);
+        char rest[16] = {};
+        DWORD left = 0;
+        ReadFile(reading, rest, sizeof rest - 1, &left, nullptr);
+        CloseHandle(reading);
+        EXPECT_EQ(std::string(rest, left), c.waits ? "\nlater" : "\r\nlater");
+    }
+    zet::console::countConsoleProcessesWith(nullptr);
+    EXPECT_NE(zet::console::windowProgramHint().find("zet-converter.exe"), std::string::npos);
+    EXPECT_NE(zet::console::pressEnterText().find("Enter"), std::string::npos);
+}
