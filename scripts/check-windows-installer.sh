@@ -87,6 +87,8 @@ check() {
     || fail "$mode: .zet is not associated"
   "$wine" reg query "$classes\\ZetConverter.Recording\\shell\\open\\command" /ve >/dev/null 2>&1 \
     || fail "$mode: the file type has no open command"
+  "$wine" reg query "$classes\\ZetConverter.Recording\\shell\\open" /v MultiSelectModel 2>/dev/null | grep -q Player \
+    || fail "$mode: the open verb drops out beyond 15 selected recordings (no MultiSelectModel Player)"
   echo "$mode: installed in $folder, with the shortcut and the association"
 
   # The installed command line converts a recording.

@@ -36,4 +36,23 @@ int listFolder(const std::string& folder, std::vector<FolderEntry>& entries);
 // read-only file system or medium, and without the permission to.
 bool canCreateFilesIn(const std::string& folder) noexcept;
 
+// Whether files put in the folder are soon cleaned away by the system or
+// another program: on Windows the user's and the system's temp folders
+// (where Explorer opens the files of a zip and mail programs their
+// attachments: "%TEMP%\Temp1_записи.zip\") and the caches of mail programs
+// and browsers, with everything below them. Outputs written there would be
+// lost without a word, so the window asks for a folder as for a read-only
+// medium. On Linux none: file managers open archives into folders of their
+// own or of the user's choosing.
+bool isThrowAwayFolder(const std::string& folder) noexcept;
+
+// A path typed by the operator (a row's caption edited in place) as the
+// file it names: one not absolute is taken against `folder` (the folder of
+// what was there before), not against the program's current directory;
+// "." and ".." are resolved, and on Windows "/" becomes "\", a path rooted
+// without a drive ("\записи\a.zet") takes the folder's drive, and the long
+// names of what exists replace 8.3 aliases. An empty `typed` or `folder`
+// leaves `typed` as it is.
+std::string pathAgainstFolder(const std::string& typed, const std::string& folder);
+
 }  // namespace zet::native

@@ -1,6 +1,8 @@
 // Folders on Linux; see folders.h.
 #include "base/folders.h"
 
+#include <algorithm>
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +56,30 @@ bool canCreateFilesIn(const std::string& folder) noexcept {
     // access() answers for this process: a read-only file system says no
     // even to the superuser, whom permission bits do not stop.
     return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool isThrowAwayFolder(const std::string&) noexcept { return false; }
+
+std::string pathAgainstFolder(const std::string& typed, const std::string& folder) {
+    if (typed.empty() || folder.empty() || typed.front() == '/') return typed;
+    // Lexically: a link in the folder keeps its own name.
+    std::vector<std::string> parts;
+    std::string joined = folder + "/" + typed;
+    std::size_t start = 0;
+    while (start <= joined.size()) {
+        const std::size_t end = std::min(joined.find('/', start), joined.size());
+        const std::string part = joined.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..") parts.pop_back();
+            else if (folder.front() != '/') parts.push_back(part);
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string result = folder.front() == '/' ? "/" : "";
+    for (std::size_t i = 0; i < parts.size(); ++i) result += (i > 0 ? "/" : "") + parts[i];
+    return result.empty() ? std::string(".") : result;
 }
 
 }  // namespace zet::native

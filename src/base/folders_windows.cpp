@@ -89,4 +89,117 @@ bool canCreateFilesIn(const std::string& folder) noexcept {
     }
 }
 
+namespace {
+
+// A folder's path to compare: absolute, with long names (the temp folder
+// is often named by its 8.3 alias, "C:\Users\IVANOV~1\…"), without the
+// long-path prefix, ending with a separator.
+std::wstring comparablePath(const std::wstring& folder) {
+    std::wstring path = longPath(windows::toUtf8(folder));
+    std::wstring longName(path.size() + 1, L'\0');
+    for (;;) {
+        const DWORD length = ::GetLongPathNameW(path.c_str(), longName.data(), DWORD(longName.size()));
+        if (length == 0) break;  // it does not exist: compared as it is
+        if (length < longName.size()) {
+            longName.resize(length);
+            path = longName;
+            break;
+        }
+        longName.resize(length);
+    }
+    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) path = L"\\\\" + path.substr(8);
+    else if (path.rfind(L"\\\\?\\", 0) == 0) path = path.substr(4);
+    return withSeparator(path);
+}
+
+std::wstring environmentFolder(const wchar_t* name) {
+    const DWORD needed = ::GetEnvironmentVariableW(name, nullptr, 0);
+    if (needed == 0) return {};
+    std::wstring value(needed, L'\0');
+    const DWORD length = ::GetEnvironmentVariableW(name, value.data(), needed);
+    if (length == 0 || length >= needed) return {};
+    value.resize(length);
+    return value;
+}
+
+bool startsWithFolder(const std::wstring& path, const std::wstring& root) {
+    return !root.empty() && path.size() >= root.size() &&
+           ::CompareStringOrdinal(path.c_str(), int(root.size()), root.c_str(), int(root.size()), TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+std::string pathAgainstFolder(const std::string& typed, const std::string& folder) {
+    if (typed.empty() || folder.empty()) return typed;
+    std::wstring path = windows::toWide(typed);
+    for (wchar_t& c : path)
+        if (c == L'/') c = L'\\';
+    const std::wstring base = windows::toWide(folder);
+    const bool unc = path.rfind(L"\\\\", 0) == 0;
+    const bool withDrive = path.size() >= 2 && path[1] == L':';
+    if (!unc && !withDrive) {
+        if (!path.empty() && path.front() == L'\\') {
+            // Rooted without a drive: on the folder's drive (or share).
+            const std::wstring full = longPath(folder);
+            std::wstring root = base.size() >= 2 && base[1] == L':' ? base.substr(0, 2) : std::wstring();
+            if (root.empty() && full.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+                // \\?\UNC\server\share: the share.
+                const std::size_t server = full.find(L'\\', 8);
+                const std::size_t share = server == std::wstring::npos ? server : full.find(L'\\', server + 1);
+                root = L"\\\\" + full.substr(8, share == std::wstring::npos ? std::wstring::npos : share - 8);
+            }
+            path = root + path;
+        } else {
+            path = withSeparator(base) + path;
+        }
+    }
+    // "C:a.zet" (that drive's current directory) and "..": as the system
+    // resolves them, then the long names.
+    std::wstring full = longPath(windows::toUtf8(path));
+    std::wstring longName(full.size() + 1, L'\0');
+    const DWORD length = ::GetLongPathNameW(full.c_str(), longName.data(), DWORD(longName.size()));
+    if (length > 0 && length < longName.size()) {
+        longName.resize(length);
+        full = longName;
+    } else if (length >= longName.size()) {
+        longName.resize(length);
+        const DWORD again = ::GetLongPathNameW(full.c_str(), longName.data(), DWORD(longName.size()));
+        if (again > 0 && again < longName.size()) {
+            longName.resize(again);
+            full = longName;
+        }
+    }
+    // Shown as typed paths are, without the long-path prefix.
+    if (full.rfind(L"\\\\?\\UNC\\", 0) == 0) full = L"\\\\" + full.substr(8);
+    else if (full.rfind(L"\\\\?\\", 0) == 0) full = full.substr(4);
+    return windows::toUtf8(full);
+}
+
+bool isThrowAwayFolder(const std::string& folder) noexcept {
+    try {
+        std::vector<std::wstring> roots;
+        std::wstring temp(MAX_PATH + 1, L'\0');
+        const DWORD length = ::GetTempPathW(DWORD(temp.size()), temp.data());
+        if (length > 0 && length < temp.size()) roots.push_back(temp.substr(0, length));
+        for (const wchar_t* name : {L"TEMP", L"TMP"}) roots.push_back(environmentFolder(name));
+        const std::wstring windowsFolder = environmentFolder(L"SystemRoot");
+        if (!windowsFolder.empty()) roots.push_back(windowsFolder + L"\\Temp");
+        const std::wstring local = environmentFolder(L"LOCALAPPDATA");
+        if (!local.empty()) {
+            // Outlook's attachments (INetCache\Content.Outlook), the old
+            // Internet Explorer cache, the new Outlook's attachments, and the
+            // store apps' own folders (the Mail app keeps attachments there).
+            for (const wchar_t* below : {L"\\Microsoft\\Windows\\INetCache", L"\\Microsoft\\Windows\\Temporary Internet Files",
+                                         L"\\Microsoft\\Olk", L"\\Packages", L"\\Temp"})
+                roots.push_back(local + below);
+        }
+        const std::wstring path = comparablePath(windows::toWide(folder));
+        for (const std::wstring& root : roots)
+            if (!root.empty() && startsWithFolder(path, comparablePath(root))) return true;
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace zet::native

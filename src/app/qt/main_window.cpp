@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTreeView>
 #include <QUrl>
@@ -302,7 +303,17 @@ void TfrmMain::connectHandlers() {
     connect(model, &QAbstractItemModel::rowsRemoved, this, &TfrmMain::lvFilesChange);
     connect(lvFiles, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (item->column() != 0) return;
-        model_.rowEdited(std::size_t(item->row()), item->text().toStdString());
+        const std::size_t row = std::size_t(item->row());
+        model_.rowEdited(row, item->text().toStdString());
+        // The caption shows the path as the model took it (made absolute
+        // against the row's folder).
+        if (row < model_.rows().size() && !model_.listReadOnly()) {
+            const QString taken = QString::fromStdString(model_.rows()[row].path);
+            if (taken != item->text()) {
+                const QSignalBlocker quiet(lvFiles);
+                item->setText(taken);
+            }
+        }
         lvFilesChange();
     });
     connect(lvFiles, &QTableWidget::currentCellChanged, this, &TfrmMain::lvFilesChange);

@@ -10,6 +10,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <stdexcept>
@@ -372,11 +373,18 @@ LRESULT TfrmMain::handleListNotify(const NMHDR& header, LPARAM lParam) {
         case LVN_ENDLABELEDITW: {
             const auto* edit = reinterpret_cast<const NMLVDISPINFOW*>(lParam);
             if (edit->item.pszText == nullptr || !model_.listEditable()) return FALSE;
-            // The new caption is the row's new path. TRUE keeps it in the
-            // list; the change handler runs once the list has taken it.
-            model_.rowEdited(std::size_t(edit->item.iItem), windows::toUtf8(edit->item.pszText));
+            // The new caption is the row's new path, as the model took it
+            // (made absolute against the row's folder, long names): shown
+            // instead of the text typed (FALSE: the list keeps its own). The
+            // change handler runs once the list has it.
+            const std::size_t row = std::size_t(edit->item.iItem);
+            model_.rowEdited(row, windows::toUtf8(edit->item.pszText));
+            if (row < model_.rows().size()) {
+                std::wstring taken = windows::toWide(model_.rows()[row].path);
+                ListView_SetItemText(list(), int(row), 0, taken.data());
+            }
             PostMessageW(window_, kCaptionEditedMessage, 0, 0);
-            return TRUE;
+            return FALSE;
         }
         default:
             return 0;
@@ -386,7 +394,7 @@ LRESULT TfrmMain::handleListNotify(const NMHDR& header, LPARAM lParam) {
 bool TfrmMain::openGivenFiles(const std::vector<std::wstring>& paths) {
     std::vector<std::string> converted;
     converted.reserve(paths.size());
-    for (const std::wstring& path : paths) converted.push_back(windows::toUtf8(path));
+    for (const std::wstring& path : paths) converted.push_back(windows::toUtf8(absolutePath(path)));
     return model_.filesGiven(converted);
 }
 
@@ -402,7 +410,7 @@ void TfrmMain::takeHandedOverFiles(const std::vector<std::wstring>& paths) {
     // Several recordings opened from Explorer at once come one start each:
     // a list not yet run gathers them, each file once.
     std::vector<std::string> given;
-    for (const std::wstring& path : paths) given.push_back(windows::toUtf8(path));
+    for (const std::wstring& path : paths) given.push_back(windows::toUtf8(absolutePath(path)));
     std::vector<std::string> combined;
     for (const Row& row : model_.rows()) combined.push_back(row.path);
     const std::size_t listed = combined.size();
@@ -416,14 +424,23 @@ void TfrmMain::takeHandedOverFiles(const std::vector<std::wstring>& paths) {
         }
         if (!known) combined.push_back(path);
     }
-    if (combined.size() > listed) model_.filesChosen(combined);
+    if (combined.size() <= listed) return;
+    // The starts race one another, so the files come in any order: the list
+    // gathered shows them in path order, as a folder's recordings are.
+    std::stable_sort(combined.begin(), combined.end(), [](const std::string& a, const std::string& b) {
+        const std::wstring left = windows::toWide(a);
+        const std::wstring right = windows::toWide(b);
+        return CompareStringOrdinal(left.c_str(), int(left.size()), right.c_str(), int(right.size()), TRUE) ==
+               CSTR_LESS_THAN;
+    });
+    model_.filesChosen(combined);
 }
 
 void TfrmMain::aOpenFilesExecute() {
     // The button is disabled unless idle; this guards a message sent anyway.
     if (!model_.canOpenFiles()) return;
     std::vector<std::string> chosen;
-    for (const std::wstring& path : chooseFiles_(window_)) chosen.push_back(windows::toUtf8(path));
+    for (const std::wstring& path : chooseFiles_(window_)) chosen.push_back(windows::toUtf8(absolutePath(path)));
     // The dialog leaves the current directory in the folder the files came
     // from; the window must not hold it.
     returnToProgramFolder();

@@ -33,7 +33,32 @@ std::wstring absolutePath(const std::wstring& path) {
     }
     if (length == 0 || length >= full.size()) return path;
     full.resize(length);
-    return full;
+    return longNames(full);
+}
+
+std::wstring longNames(const std::wstring& path) {
+    // Asked with the long-path prefix, so that a path over MAX_PATH is
+    // found too; given back without it, as it came.
+    std::wstring asked = path;
+    bool prefixed = false;
+    if (path.rfind(L"\\\\?\\", 0) != 0) {
+        if (path.rfind(L"\\\\", 0) == 0) asked = L"\\\\?\\UNC\\" + path.substr(2);
+        else if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') asked = L"\\\\?\\" + path;
+        prefixed = asked != path;
+    }
+    std::wstring found(asked.size() + 1, L'\0');
+    DWORD length = ::GetLongPathNameW(asked.c_str(), found.data(), DWORD(found.size()));
+    if (length >= found.size()) {
+        found.resize(length);
+        length = ::GetLongPathNameW(asked.c_str(), found.data(), DWORD(found.size()));
+    }
+    // Not there (yet): as it is.
+    if (length == 0 || length >= found.size()) return path;
+    found.resize(length);
+    if (!prefixed) return found;
+    if (found.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + found.substr(8);
+    if (found.rfind(L"\\\\?\\", 0) == 0) return found.substr(4);
+    return found;
 }
 
 std::vector<std::wstring> absolutePaths(const std::vector<std::wstring>& paths) {

@@ -98,7 +98,9 @@ void WindowModel::listChanged() {
 void WindowModel::rowEdited(std::size_t row, std::string path) {
     if (listReadOnly_ || row >= rows_.size()) return;
     Row& edited = rows_[row];
-    edited.path = std::move(path);
+    // "запись 2.zet" typed over "D:\\Замеры\\запись.zet" names a file of that
+    // folder, not of the program's.
+    edited.path = native::pathAgainstFolder(path, folderOf(edited.path));
     if (!edited.range.whole()) {
         edited.range = {};
         edited.result.clear();
@@ -333,8 +335,12 @@ std::string WindowModel::itemOutputFolder(std::size_t item) {
     if (!outputFolder_.empty()) return outputFolder_;
     std::string folder = folderOf(rows_.at(item).path);
     if (folder.empty()) folder = ".";
-    if (folderTakesFiles(folder)) return {};
-    if (!askedFolder_) askedFolder_ = askForFolder(folder);
+    // A temp folder or a mail program's cache takes the files, and soon
+    // cleans them away: asked for as for a read-only medium, the dialog
+    // starting elsewhere.
+    const bool throwAway = !folderWritable_ && native::isThrowAwayFolder(folder);
+    if (!throwAway && folderTakesFiles(folder)) return {};
+    if (!askedFolder_) askedFolder_ = askForFolder(throwAway ? std::string() : folder);
     return *askedFolder_;
 }
 

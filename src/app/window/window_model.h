@@ -79,7 +79,9 @@ public:
     void listChanged();
     // The operator edited row `row`'s path in place: taken while the list is
     // editable, ignored once it is read-only or for a row it does not have.
-    // A range set for the row's recording no longer applies.
+    // A range set for the row's recording no longer applies. A path that is
+    // not absolute is taken against the folder of the row's path before
+    // (native::pathAgainstFolder); the shell shows rows()[row].path after.
     void rowEdited(std::size_t row, std::string path);
     // The preview of row `row` may be opened now (idle, a row it has).
     bool canPreview(std::size_t row) const noexcept { return state_ == State::Idle && row < rows_.size(); }
@@ -122,7 +124,8 @@ public:
     // while the window is open); without one, the formats given at
     // construction stay.
     void setFormatsSource(std::function<DateTimeFormats()> source) { formatsSource_ = std::move(source); }
-    // Whether new files can be made in a folder (default: asks the system;
+    // Whether new files can be made in a folder to stay (default: asks the
+    // system, and a temp or cache folder counts as not writable;
     // tests stand in for a read-only medium with it).
     void setFolderWritable(std::function<bool(const std::string&)> writable) { folderWritable_ = std::move(writable); }
 

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,6 +34,7 @@
 #include "base/file_faults.h"
 #include "base/version.h"
 #include "base/wide_text.h"
+#include "support/scratch_folder.h"
 #include "support/synthetic_recording.h"
 #include "app/win32/gdiplus_canvas.h"
 #include "app/win32/main_window.h"
@@ -151,7 +153,7 @@ DWORD runSecondStart(const std::wstring& arguments, const std::wstring& folder) 
 class Win32WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
+        folder = zet::testing::scratchRoot() /
                  fs::path(zet::windows::toWide(std::string("zet window ") +
                                                ::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
@@ -459,7 +461,9 @@ TEST_F(Win32WindowTest, ASecondStartHandsItsFilesToThisWindow) {
     // Relative to the second start's own folder; made absolute there.
     EXPECT_EQ(runSecondStart(L"\"папка\\вторая запись.zet\" notes.txt", folder.wstring()), 0u);
     const std::wstring second = (folder / L"папка" / L"вторая запись.zet").wstring();
-    EXPECT_EQ(captions(), (std::vector<std::wstring>{first, second})) << "a list not yet run gathers them";
+    // The starts race one another: the list gathered is in path order
+    // ("папка\\…" before "первая.zet").
+    EXPECT_EQ(captions(), (std::vector<std::wstring>{second, first})) << "a list not yet run gathers them";
     EXPECT_EQ(runSecondStart(L"\"" + first + L"\"", folder.wstring()), 0u);
     EXPECT_EQ(captions().size(), 2u) << "a file already listed is not listed twice";
 
@@ -487,7 +491,7 @@ TEST_F(Win32WindowTest, ASecondStartHandsOverAFolderAsItsRecordings) {
     const std::wstring outer = recording(folder / L"папка", L"а.ZET", 2);
     window.openGivenFiles({first});
     EXPECT_EQ(runSecondStart(L"папка", folder.wstring()), 0u);
-    EXPECT_EQ(captions(), (std::vector<std::wstring>{first, outer, inner})) << "path order, subfolders included";
+    EXPECT_EQ(captions(), (std::vector<std::wstring>{outer, inner, first})) << "path order, subfolders included";
 }
 
 TEST_F(Win32WindowTest, ShuttingDownDuringARunIsRefusedAndStopsTheRun) {
@@ -941,6 +945,76 @@ TEST_F(Win32WindowTest, AReadOnlyFolderAsksForAFolderForTheResults) {
     EXPECT_EQ(asked, std::vector<std::wstring>{card.wstring()});
     EXPECT_EQ(cell(list(), 0, 1), (results / L"a.log").wstring());
     EXPECT_EQ(cell(list(), 1, 1), (results / L"b.log").wstring());
+}
+
+// Every path taken in names the row and its outputs as the file's long,
+// absolute path: a caption edited to a name of the row's folder, an 8.3
+// alias, a recording opened from the temp folder (as Explorer opens a zip's
+// files: the window asks where the results go, as for a read-only card),
+// and a path over MAX_PATH.
+TEST_F(Win32WindowTest, APathTakenInNamesTheRowAndItsOutputs) {
+    const fs::path results = folder / L"результаты";
+    fs::create_directories(results);
+    std::vector<std::wstring> asked;
+    window.setFolderChooser([&](HWND, const std::wstring& startIn) {
+        asked.push_back(startIn);
+        return results.wstring();
+    });
+    wchar_t temp[MAX_PATH + 1] = {};
+    ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
+    const fs::path zipFolder = fs::path(temp) / L"Temp1_записи.zip";
+    std::wstring deep = (folder / L"глубоко").wstring();
+    while (deep.size() < 300) deep += L"\\папка с длинным именем";
+    struct Case {
+        const char* name;
+        std::wstring recording;  // made
+        std::wstring given;      // what the window is given
+        std::wstring edited;     // typed over the caption, when not empty
+        std::wstring row;        // the row's path afterwards
+        fs::path output;         // the .6110 written
+        bool asks;               // "Папка для результатов" asked for
+    };
+    const std::wstring listed = recording(folder / L"замеры", L"запись 1.zet", 3);
+    const std::wstring other = recording(folder / L"замеры", L"запись 2.zet", 3);
+    const std::wstring aliased = recording(folder / L"замеры", L"очень длинное имя записи.zet", 3);
+    std::wstring shortName(MAX_PATH, L'\0');
+    shortName.resize(GetShortPathNameW(aliased.c_str(), shortName.data(), MAX_PATH));
+    const std::wstring inTemp = recording(zipFolder, L"скважина.zet", 3);
+    // Made through the long-path prefix; given to the window without it.
+    const std::wstring longOne = recording(L"\\\\?\\" + deep, L"запись.zet", 3).substr(4);
+    const std::vector<Case> cases = {
+        {"a caption edited to a name of its folder", listed, listed, L"запись 2.zet", other,
+         fs::path(other).replace_extension(L".6110"), false},
+        {"an 8.3 alias", aliased, shortName, L"", aliased, fs::path(aliased).replace_extension(L".6110"), false},
+        {"a recording in the temp folder", inTemp, inTemp, L"", inTemp, results / L"скважина.6110", true},
+        {"a path over MAX_PATH", longOne, longOne, L"", longOne, fs::path(longOne).replace_extension(L".6110"),
+         false},
+    };
+    click(TfrmMain::chb6110Id);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.recording == aliased && c.given == aliased) std::printf("    (the file system made no 8.3 alias)\n");
+        asked.clear();
+        window.openGivenFiles({c.given});
+        if (!c.edited.empty()) {
+            const HWND edit = ListView_EditLabel(list(), 0);
+            ASSERT_NE(edit, nullptr);
+            SetWindowTextW(edit, c.edited.c_str());
+            SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+            pumpMessages();
+        }
+        ASSERT_EQ(window.model().rows().size(), 1u);
+        EXPECT_EQ(zet::windows::toWide(window.model().rows()[0].path), c.row);
+        EXPECT_EQ(captions(), std::vector<std::wstring>{c.row});
+        click(TfrmMain::Button2Id);
+        EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : zet::windows::toUtf8(errors.front()));
+        errors.clear();
+        EXPECT_EQ(cell(list(), 0, 1), c.output.wstring());
+        EXPECT_TRUE(fs::exists(fs::path(L"\\\\?\\" + c.output.wstring()))) << zet::windows::toUtf8(c.output.wstring());
+        EXPECT_EQ(asked, c.asks ? std::vector<std::wstring>{L""} : std::vector<std::wstring>{});
+    }
+    std::error_code ignored;
+    fs::remove_all(zipFolder, ignored);
 }
 
 int main(int argc, char** argv) {

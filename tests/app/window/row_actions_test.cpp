@@ -9,6 +9,7 @@
 
 #include "app/window/window_model.h"
 #include "fake_shell.h"
+#include "support/scratch_folder.h"
 #include "support/synthetic_recording.h"
 
 namespace zet {
@@ -55,7 +56,7 @@ TEST(RowActions, RemovingRows) {
 }
 
 TEST(RowActions, RowsGoOnlyWhileIdleAlsoAfterARun) {
-    const fs::path folder = fs::temp_directory_path() / "zet-row-actions";
+    const fs::path folder = testing::scratchRoot() / "zet-row-actions";
     fs::remove_all(folder);
     fs::create_directories(folder);
     testing::RecordingBuilder builder;

@@ -15,6 +15,7 @@
 #include "base/file_faults.h"
 #include "base/folders.h"
 #include "fake_shell.h"
+#include "support/scratch_folder.h"
 #include "support/synthetic_recording.h"
 
 namespace zet {
@@ -29,7 +30,7 @@ std::string actionText(const ActionStates& actions) {
 class WindowModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
+        folder = testing::scratchRoot() /
                  ("zet-window-model-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         fs::create_directories(folder);
@@ -513,6 +514,31 @@ TEST(WindowModelFiles, KeepsOnlyZetFiles) {
         {"too short", {"zet", ".zet"}, {".zet"}},
     };
     for (const Case& c : cases) EXPECT_EQ(WindowModel::zetFilesAmong(c.given), c.kept) << c.name;
+}
+
+// A caption typed in place names a file of the row's folder unless it is
+// absolute: not one of the program's current directory.
+TEST_F(WindowModelTest, AnEditedCaptionIsTakenAgainstTheRowsFolder) {
+    fs::create_directories(folder / "sub");
+    const std::string listed = (folder / "sub" / "a.zet").string();
+    const std::string elsewhere = (folder / "elsewhere.zet").string();
+    struct Case {
+        const char* name;
+        std::string typed;
+        std::string row;
+    } cases[] = {
+        {"a name", "b.zet", (folder / "sub" / "b.zet").string()},
+        {"a name in a subfolder", "deeper/c.zet", (folder / "sub" / "deeper" / "c.zet").string()},
+        {"up a folder", "../d.zet", (folder / "d.zet").string()},
+        {"an absolute path", elsewhere, elsewhere},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.filesGiven({listed});
+        model.rowEdited(0, c.typed);
+        ASSERT_EQ(model.rows().size(), 1u);
+        EXPECT_EQ(model.rows()[0].path, c.row);
+    }
 }
 
 TEST_F(WindowModelTest, ADropMayHoldRecordingsWhenAFolderOrAZetFileIsAmongIt) {
