@@ -28,7 +28,7 @@ mkdir -p "$dist"
 for program in build-windows/src/app/win32/zet-converter.exe build-windows/src/cli/zetconv.exe; do
   x86_64-w64-mingw32-strip --strip-unneeded -o "$dist/$(basename "$program")" "$program"
 done
-scripts/check-windows-binaries.sh "$dist/zet-converter.exe" "$dist/zetconv.exe"
+ZET_LINK_MAPS=build-windows/link-maps scripts/check-windows-binaries.sh "$dist/zet-converter.exe" "$dist/zetconv.exe"
 # The report's font, read beside the programs, with its licence (Bitstream
 # Vera's, which lets it be shipped with the programs as it is).
 cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf "$dist/"

@@ -32,6 +32,34 @@ std::wstring withSeparator(std::wstring folder) {
     return folder;
 }
 
+// GetLongPathNameW of `path`; empty when it fails.
+std::wstring systemLongName(const std::wstring& path) {
+    std::wstring found(path.size() + 1, L'\0');
+    DWORD length = ::GetLongPathNameW(path.c_str(), found.data(), DWORD(found.size()));
+    if (length >= found.size()) {
+        found.resize(length);
+        length = ::GetLongPathNameW(path.c_str(), found.data(), DWORD(found.size()));
+    }
+    if (length == 0 || length >= found.size()) return {};
+    found.resize(length);
+    return found;
+}
+
+// An absolute path without the long-path prefix with its 8.3 aliases
+// replaced by long names; asked again with the prefix when it is over
+// MAX_PATH; as it is when it does not exist.
+std::wstring longNamesOf(const std::wstring& path) {
+    std::wstring found = systemLongName(path);
+    if (!found.empty()) return found;
+    const bool unc = path.rfind(L"\\\\", 0) == 0;
+    if (!unc && !(path.size() >= 3 && path[1] == L':')) return path;
+    found = systemLongName(unc ? L"\\\\?\\UNC\\" + path.substr(2) : L"\\\\?\\" + path);
+    if (found.empty()) return path;
+    if (found.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + found.substr(8);
+    if (found.rfind(L"\\\\?\\", 0) == 0) return found.substr(4);
+    return found;
+}
+
 }  // namespace
 
 char preferredSeparator() noexcept { return '\\'; }
@@ -96,20 +124,9 @@ namespace {
 // long-path prefix, ending with a separator.
 std::wstring comparablePath(const std::wstring& folder) {
     std::wstring path = longPath(windows::toUtf8(folder));
-    std::wstring longName(path.size() + 1, L'\0');
-    for (;;) {
-        const DWORD length = ::GetLongPathNameW(path.c_str(), longName.data(), DWORD(longName.size()));
-        if (length == 0) break;  // it does not exist: compared as it is
-        if (length < longName.size()) {
-            longName.resize(length);
-            path = longName;
-            break;
-        }
-        longName.resize(length);
-    }
     if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) path = L"\\\\" + path.substr(8);
     else if (path.rfind(L"\\\\?\\", 0) == 0) path = path.substr(4);
-    return withSeparator(path);
+    return withSeparator(longNamesOf(path));
 }
 
 std::wstring environmentFolder(const wchar_t* name) {
@@ -154,25 +171,12 @@ std::string pathAgainstFolder(const std::string& typed, const std::string& folde
         }
     }
     // "C:a.zet" (that drive's current directory) and "..": as the system
-    // resolves them, then the long names.
+    // resolves them, then the long names (asked without the long-path
+    // prefix first: not every system resolves 8.3 aliases behind it).
     std::wstring full = longPath(windows::toUtf8(path));
-    std::wstring longName(full.size() + 1, L'\0');
-    const DWORD length = ::GetLongPathNameW(full.c_str(), longName.data(), DWORD(longName.size()));
-    if (length > 0 && length < longName.size()) {
-        longName.resize(length);
-        full = longName;
-    } else if (length >= longName.size()) {
-        longName.resize(length);
-        const DWORD again = ::GetLongPathNameW(full.c_str(), longName.data(), DWORD(longName.size()));
-        if (again > 0 && again < longName.size()) {
-            longName.resize(again);
-            full = longName;
-        }
-    }
-    // Shown as typed paths are, without the long-path prefix.
     if (full.rfind(L"\\\\?\\UNC\\", 0) == 0) full = L"\\\\" + full.substr(8);
     else if (full.rfind(L"\\\\?\\", 0) == 0) full = full.substr(4);
-    return windows::toUtf8(full);
+    return windows::toUtf8(longNamesOf(full));
 }
 
 bool isThrowAwayFolder(const std::string& folder) noexcept {
