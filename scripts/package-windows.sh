@@ -8,6 +8,9 @@
 #   zet-converter-VERSION-win64.sha256     the SHA-256 sums of both, in the
 #                                          form sha256sum -c and
 #                                          Get-FileHash read; also printed
+#   zet-converter-VERSION-win64-notes.txt  the Windows notes in short, in
+#                                          Russian, with the sums: to be
+#                                          published beside the downloads
 # VERSION is the project's (scripts/version.sh); the README.txt and the
 # installer's script come with it from the build (cmake/ZetWindowsPackage.cmake).
 #
@@ -48,7 +51,13 @@ makensis -V2 -INPUTCHARSET UTF8 \
 # The sums, to be published beside the downloads: the programs are not
 # signed, so this is how a download is told from a tampered one.
 (cd build-windows && sha256sum "$name.zip" "$name-setup.exe" > "$name.sha256")
+# The Windows notes (checking the sum, unblocking, SmartScreen) as a short
+# text to be published beside the downloads too, with the sums in it; for
+# Notepad, UTF-8 with a byte-order mark and CR LF.
+{ printf '\xef\xbb\xbf'; { cat build-windows/package/download-notes.txt; echo; sed 's/^/  /' "build-windows/$name.sha256"; } \
+    | sed 's/$/\r/'; } > "build-windows/$name-notes.txt"
 echo "build-windows/$name.zip"
 echo "build-windows/$name-setup.exe"
+echo "build-windows/$name-notes.txt"
 echo "build-windows/$name.sha256:"
 cat "build-windows/$name.sha256"

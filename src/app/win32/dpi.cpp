@@ -13,11 +13,15 @@ namespace {
 using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
 using GetSystemMetricsForDpiFunction = int(WINAPI*)(int, UINT);
 using AdjustWindowRectExForDpiFunction = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+// shcore.dll, Windows 8.1 on: MDT_EFFECTIVE_DPI (0) is the DPI windows on
+// the monitor are laid out at.
+using GetDpiForMonitorFunction = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 
 struct DpiFunctions {
     GetDpiForWindowFunction getDpiForWindow = nullptr;
     GetSystemMetricsForDpiFunction getSystemMetricsForDpi = nullptr;
     AdjustWindowRectExForDpiFunction adjustWindowRectExForDpi = nullptr;
+    GetDpiForMonitorFunction getDpiForMonitor = nullptr;
 };
 
 template <class Function>
@@ -29,6 +33,9 @@ Function lookUp(HMODULE module, const char* name) noexcept {
 const DpiFunctions& functions() noexcept {
     static const DpiFunctions found = [] {
         DpiFunctions result;
+        // Loaded once and kept: the window's whole life asks it.
+        const HMODULE shcore = ::LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (shcore != nullptr) result.getDpiForMonitor = lookUp<GetDpiForMonitorFunction>(shcore, "GetDpiForMonitor");
         const HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
         if (user32 == nullptr) return result;
         result.getDpiForWindow = lookUp<GetDpiForWindowFunction>(user32, "GetDpiForWindow");
@@ -44,6 +51,19 @@ const DpiFunctions& functions() noexcept {
 
 UINT windowDpi(HWND window) noexcept {
     if (functions().getDpiForWindow != nullptr) return functions().getDpiForWindow(window);
+    return monitorDpi(window);
+}
+
+UINT monitorDpi(HWND window) noexcept {
+    // Per monitor: a window on a second screen of another scale gets that
+    // screen's DPI, where GetDeviceCaps gives the system's (the first
+    // screen's at sign-in).
+    if (functions().getDpiForMonitor != nullptr) {
+        const HMONITOR monitor = ::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
+        UINT x = 0;
+        UINT y = 0;
+        if (monitor != nullptr && SUCCEEDED(functions().getDpiForMonitor(monitor, 0, &x, &y)) && x > 0) return x;
+    }
     const HDC screen = ::GetDC(nullptr);
     const int dpi = screen != nullptr ? ::GetDeviceCaps(screen, LOGPIXELSX) : 96;
     if (screen != nullptr) ::ReleaseDC(nullptr, screen);

@@ -8,8 +8,12 @@
 
 namespace zet::win32 {
 
-// The DPI the window is shown at; on older systems the screen's.
+// The DPI the window is shown at; on older systems that of the monitor it
+// is on (monitorDpi).
 UINT windowDpi(HWND window) noexcept;
+// The effective DPI of the monitor the window is on (GetDpiForMonitor,
+// Windows 8.1 on, looked up at run time); the system's without it.
+UINT monitorDpi(HWND window) noexcept;
 // A system metric (SM_CXICON and the like) at `dpi`; on older systems at
 // the system's DPI.
 int systemMetricForDpi(int index, UINT dpi) noexcept;

@@ -36,6 +36,7 @@
 #include "base/wide_text.h"
 #include "support/scratch_folder.h"
 #include "support/synthetic_recording.h"
+#include "app/win32/dpi.h"
 #include "app/win32/gdiplus_canvas.h"
 #include "app/win32/main_window.h"
 #include "app/win32/preview_window.h"
@@ -623,6 +624,12 @@ void waitForChart(PreviewWindow& preview) {
 std::wstring isoDateTime(const std::wstring& shown) {
     if (shown.size() != 19) return shown;
     return shown.substr(6, 4) + L"-" + shown.substr(3, 2) + L"-" + shown.substr(0, 2) + L"T" + shown.substr(11);
+}
+
+// Before Windows 10 1607 the window's DPI is its monitor's, as the newer
+// call gives it (run at each display scale with the layout).
+TEST_F(Win32WindowTest, CaptionsLayoutFallbackDpiIsTheMonitors) {
+    EXPECT_EQ(zet::win32::monitorDpi(window.handle()), GetDpiForWindow(window.handle()));
 }
 
 TEST_F(Win32WindowTest, ADoubleClickOrEnterOnARowOpensItsPreview) {
