@@ -49,7 +49,7 @@ xdotool click --repeat 2 --delay 80 1
 preview="$(timeout 60 xdotool search --sync --name 'Просмотр' | head -1)"
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$preview")"
-pborder=$(( (WIDTH - 1120 * dpi / 96) / 2 ))
+pborder=$(( (WIDTH - 1220 * dpi / 96) / 2 ))
 pcaption=$(( HEIGHT - 600 * dpi / 96 - 2 * pborder ))
 at() {  # client coordinates at 100 % to the screen's
   echo $(( X + pborder + $1 * dpi / 96 )) $(( Y + pborder + pcaption + $2 * dpi / 96 ))

@@ -2,6 +2,10 @@
 #include "app/qt/preview_window.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeySequence>
 #include <QMetaObject>
 #include <QCloseEvent>
 #include <QEvent>
@@ -196,6 +200,7 @@ void PreviewWindow::createControls() {
     edTo_ = makeEdit("edTo");
     btnApply_ = makeButton("btnApply", QStringLiteral("Применить"), &PreviewWindow::applyTypedRange);
     btnWholeChart_ = makeButton("btnWholeChart", QStringLiteral("Весь график"), &PreviewWindow::showWholeChart);
+    btnCopy_ = makeButton("btnCopy", QStringLiteral("Копировать"), &PreviewWindow::copyChart);
     btnReport_ = makeButton("btnReport", QStringLiteral("Отчёт PDF…"), &PreviewWindow::saveReport);
     btnPrint_ = makeButton("btnPrint", QStringLiteral("Печать…"), &PreviewWindow::printReport);
     btnConvertRange_ = makeButton("btnConvertRange", QStringLiteral("Конвертировать этот интервал"),
@@ -218,6 +223,7 @@ void PreviewWindow::createControls() {
     controls->addWidget(btnApply_);
     controls->addSpacing(12);
     controls->addWidget(btnWholeChart_);
+    controls->addWidget(btnCopy_);
     controls->addSpacing(12);
     controls->addWidget(btnReport_);
     controls->addWidget(btnPrint_);
@@ -240,7 +246,8 @@ void PreviewWindow::createControls() {
     setTabOrder(edFrom_, edTo_);
     setTabOrder(edTo_, btnApply_);
     setTabOrder(btnApply_, btnWholeChart_);
-    setTabOrder(btnWholeChart_, btnReport_);
+    setTabOrder(btnWholeChart_, btnCopy_);
+    setTabOrder(btnCopy_, btnReport_);
     setTabOrder(btnReport_, btnPrint_);
     setTabOrder(btnPrint_, btnConvertRange_);
     setTabOrder(btnConvertRange_, btnWholeFile_);
@@ -294,6 +301,7 @@ void PreviewWindow::syncControls() {
     edFrom_->setText(loaded ? qtText(preview_->fromText()) : QString());
     edTo_->setText(loaded ? qtText(preview_->toText()) : QString());
     btnWholeChart_->setEnabled(loaded);
+    btnCopy_->setEnabled(loaded);
     btnWholeFile_->setEnabled(loaded);
     // A range is typed and handed over, and a report made, once the whole
     // recording is read.
@@ -318,6 +326,12 @@ void PreviewWindow::showWholeChart() {
     if (preview_ == nullptr || !preview_->loaded()) return;
     preview_->showWhole();
     chart_->update();
+}
+
+void PreviewWindow::copyChart() {
+    if (preview_ == nullptr || !preview_->loaded()) return;
+    // The chart as it shows now, at the screen's pixel ratio.
+    QGuiApplication::clipboard()->setImage(chart_->grab().toImage());
 }
 
 void PreviewWindow::convertSelectedRange() {
@@ -388,6 +402,10 @@ void PreviewWindow::closeEvent(QCloseEvent* event) {
 void PreviewWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         close();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        copyChart();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -58,6 +58,9 @@ public:
     // The button handlers.
     void applyTypedRange();
     void showWholeChart();
+    // "Копировать" (and Ctrl+C): the chart as it shows now onto the
+    // clipboard, as a picture.
+    void copyChart();
     void convertSelectedRange();
     void convertWholeFile();
     // "Отчёт PDF…": the report of the selection (or the whole recording)
@@ -93,6 +96,7 @@ private:
     QLineEdit* edTo_ = nullptr;
     QPushButton* btnApply_ = nullptr;
     QPushButton* btnWholeChart_ = nullptr;
+    QPushButton* btnCopy_ = nullptr;
     QPushButton* btnReport_ = nullptr;
     QPushButton* btnPrint_ = nullptr;
     QPushButton* btnConvertRange_ = nullptr;

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "app/preview/number_text.h"
@@ -27,9 +29,9 @@ namespace zet::win32 {
 namespace {
 
 // At 96 dots per inch.
-constexpr int kClientWidth = 1120;
+constexpr int kClientWidth = 1220;
 constexpr int kClientHeight = 600;
-constexpr int kMinimumWidth = 1090;
+constexpr int kMinimumWidth = 1190;
 constexpr int kMinimumHeight = 320;
 constexpr int kMargin = 8;
 constexpr int kGap = 6;
@@ -48,20 +50,21 @@ struct RowControl {
     DWORD style;
     int width;
 };
-constexpr std::array<RowControl, 11> kRow{{
+constexpr std::array<RowControl, 12> kRow{{
     {PreviewWindow::fromLabelId, WC_STATICW, L"С:", SS_RIGHT | SS_CENTERIMAGE, 20},
     {PreviewWindow::fromEditId, WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, kEditWidth},
     {PreviewWindow::toLabelId, WC_STATICW, L"По:", SS_RIGHT | SS_CENTERIMAGE, 26},
     {PreviewWindow::toEditId, WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, kEditWidth},
     {PreviewWindow::applyId, WC_BUTTONW, L"Применить", WS_TABSTOP | BS_PUSHBUTTON, 80},
     {PreviewWindow::wholeChartId, WC_BUTTONW, L"Весь график", WS_TABSTOP | BS_PUSHBUTTON, 90},
+    {PreviewWindow::copyId, WC_BUTTONW, L"Копировать", WS_TABSTOP | BS_PUSHBUTTON, 90},
     {PreviewWindow::reportId, WC_BUTTONW, L"Отчёт PDF…", WS_TABSTOP | BS_PUSHBUTTON, 90},
     {PreviewWindow::printId, WC_BUTTONW, L"Печать…", WS_TABSTOP | BS_PUSHBUTTON, 75},
     {PreviewWindow::convertRangeId, WC_BUTTONW, L"Конвертировать этот интервал", WS_TABSTOP | BS_PUSHBUTTON, 200},
     {PreviewWindow::wholeFileId, WC_BUTTONW, L"Весь файл", WS_TABSTOP | BS_PUSHBUTTON, 80},
     {PreviewWindow::closeId, WC_BUTTONW, L"Закрыть", WS_TABSTOP | BS_PUSHBUTTON, 80},
 }};
-constexpr std::size_t kFirstRightAligned = 8;
+constexpr std::size_t kFirstRightAligned = 9;
 
 // What the report's footer names as its maker.
 const std::string kProgram = "ЗЕТ Конвертер " ZET_VERSION;
@@ -82,6 +85,21 @@ std::wstring textOf(HWND control) {
     std::wstring text(std::size_t(GetWindowTextLengthW(control)) + 1, L'\0');
     text.resize(std::size_t(GetWindowTextW(control, text.data(), int(text.size()))));
     return text;
+}
+
+// The system's colours for the chart while the display is in high
+// contrast; nullopt otherwise (the chart's own colours).
+std::optional<preview::Palette> highContrastPalette() {
+    HIGHCONTRASTW contrast{sizeof contrast, 0, nullptr};
+    if (!SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) ||
+        (contrast.dwFlags & HCF_HIGHCONTRASTON) == 0)
+        return std::nullopt;
+    const auto color = [](int index) {
+        const COLORREF value = GetSysColor(index);
+        return preview::Color{GetRValue(value), GetGValue(value), GetBValue(value), 255};
+    };
+    return preview::Palette{color(COLOR_WINDOW), color(COLOR_WINDOWTEXT), color(COLOR_GRAYTEXT),
+                            color(COLOR_HIGHLIGHT)};
 }
 
 void showMessageBox(HWND owner, const std::wstring& message) {
@@ -125,6 +143,7 @@ PreviewWindow::PreviewWindow(HWND owner, WindowModel& rows, std::size_t row, boo
     const HWND window = window_;
     preview_.startReading(path_, range, [window] { PostMessageW(window, kReadingNewsMessage, 0, 0); });
     SetWindowTextW(window_, windows::toWide(preview_.windowTitle()).c_str());
+    preview_.setPalette(highContrastPalette());
     syncControls();
     ShowWindow(window_, activate ? SW_SHOW : SW_SHOWNOACTIVATE);
     if (activate) SetFocus(chart_);
@@ -263,6 +282,7 @@ LRESULT PreviewWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                     return 0;
                 case reportId: saveReport(); return 0;
                 case printId: printReport(); return 0;
+                case copyId: copyChart(); return 0;
                 case convertRangeId: convertRange(); return 0;
                 case wholeFileId: convertWholeFile(); return 0;
                 case closeId: DestroyWindow(window_); return 0;
@@ -295,6 +315,13 @@ LRESULT PreviewWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case kReadingNewsMessage:
             takeReadingNews();
             return 0;
+        case WM_SYSCOLORCHANGE:
+        case WM_SETTINGCHANGE:
+        case WM_THEMECHANGED:
+            // High contrast turned on or off, or its colours changed.
+            preview_.setPalette(highContrastPalette());
+            chartChanged();
+            break;
         case WM_CLOSE:
             DestroyWindow(window_);
             return 0;
@@ -389,6 +416,61 @@ LRESULT PreviewWindow::onChartMessage(UINT message, WPARAM wParam, LPARAM lParam
     return DefWindowProcW(chart_, message, wParam, lParam);
 }
 
+bool PreviewWindow::copyChart() {
+    RECT client{};
+    GetClientRect(chart_, &client);
+    const int width = client.right;
+    const int height = client.bottom;
+    if (width <= 0 || height <= 0) return false;
+    // The chart as it shows now, drawn afresh into the back buffer.
+    const bool drawn = canvas_->begin(width, height, dpi_);
+    if (drawn) preview_.paint(*canvas_);
+    canvas_->end();
+    if (!drawn) return false;
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    bool copied = false;
+    if (memory != nullptr && bitmap != nullptr) {
+        const HGDIOBJ previous = SelectObject(memory, bitmap);
+        const bool onBitmap = canvas_->copyTo(memory, 0, 0);
+        SelectObject(memory, previous);
+        // A device-independent bitmap: what every program pastes.
+        BITMAPINFOHEADER header{};
+        header.biSize = sizeof header;
+        header.biWidth = width;
+        header.biHeight = height;
+        header.biPlanes = 1;
+        header.biBitCount = 24;
+        header.biCompression = BI_RGB;
+        const std::size_t stride = (std::size_t(width) * 3 + 3) & ~std::size_t{3};
+        header.biSizeImage = DWORD(stride * std::size_t(height));
+        const HGLOBAL block = onBitmap ? GlobalAlloc(GMEM_MOVEABLE, sizeof header + header.biSizeImage) : nullptr;
+        if (block != nullptr) {
+            auto* bytes = static_cast<BYTE*>(GlobalLock(block));
+            bool filled = false;
+            if (bytes != nullptr) {
+                std::memcpy(bytes, &header, sizeof header);
+                filled = GetDIBits(memory, bitmap, 0, UINT(height), bytes + sizeof header,
+                                   reinterpret_cast<BITMAPINFO*>(bytes), DIB_RGB_COLORS) == height;
+                GlobalUnlock(block);
+            }
+            if (filled && OpenClipboard(window_)) {
+                EmptyClipboard();
+                copied = SetClipboardData(CF_DIB, block) != nullptr;
+                CloseClipboard();
+            }
+            // The clipboard owns the block once it has taken it.
+            if (!copied) GlobalFree(block);
+        }
+    }
+    if (bitmap != nullptr) DeleteObject(bitmap);
+    if (memory != nullptr) DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    if (!copied) report("График не скопирован: буфер обмена занят другой программой");
+    return copied;
+}
+
 void PreviewWindow::paintChart() {
     PAINTSTRUCT paint{};
     const HDC dc = BeginPaint(chart_, &paint);
@@ -441,6 +523,10 @@ bool PreviewWindow::onKey(WPARAM key) {
         case VK_LEFT: preview_.pan(-kKeyPan); break;
         case VK_RIGHT: preview_.pan(kKeyPan); break;
         case VK_HOME: preview_.showWhole(); break;
+        case 'C':
+            if (GetKeyState(VK_CONTROL) >= 0) return false;
+            copyChart();
+            return true;
         default: return false;
     }
     chartChanged();

@@ -4,6 +4,8 @@
 // The chart, a child window of its own, fills it above one row of controls:
 // "С:" and "По:" edits (the selection's ends, refreshed after every change
 // of the selection, typed and taken by "Применить"), "Весь график",
+// "Копировать" (the chart as shown, as a picture on the clipboard; also
+// Ctrl+C on the chart),
 // "Конвертировать этот интервал" (the selection becomes the row's range and
 // the window closes), "Весь файл" (the row converts the whole file again,
 // the window closes) and "Закрыть". On the chart: the wheel zooms about the
@@ -18,7 +20,7 @@
 //
 // The chart paints through a GdiplusCanvas into a back buffer, then onto
 // the window in one copy. Layout and fonts follow the window's DPI, per
-// monitor. A file that cannot be read shows the reason on the chart and
+// monitor; in high contrast the chart takes the system's colours. A file that cannot be read shows the reason on the chart and
 // leaves the range's controls disabled.
 #pragma once
 
@@ -55,6 +57,7 @@ public:
         toEditId,
         applyId,
         wholeChartId,
+        copyId,
         reportId,
         printId,
         convertRangeId,
@@ -80,6 +83,10 @@ public:
     // Keyboard navigation between the window's controls; true when the
     // message was taken.
     bool preTranslate(MSG& message);
+
+    // "Копировать": the chart as it shows now onto the clipboard (CF_DIB);
+    // false when the clipboard could not be had.
+    bool copyChart();
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -416,6 +416,15 @@ std::optional<TimeRange> PreviewModel::rangeToConvert(std::string& why) const {
 }
 
 void PreviewModel::paint(preview::Canvas& canvas) {
+    if (!palette_) {
+        paintOn(canvas);
+        return;
+    }
+    preview::PaletteCanvas inPalette(canvas, *palette_);
+    paintOn(inPalette);
+}
+
+void PreviewModel::paintOn(preview::Canvas& canvas) {
     using namespace preview::style;
     if (!model_) {
         canvas.fillRect({0.0, 0.0, width_, height_}, kBackground);

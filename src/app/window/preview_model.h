@@ -35,6 +35,7 @@
 #include "app/preview/chart_model.h"
 #include "app/preview/chart_reader.h"
 #include "app/preview/chart_view.h"
+#include "app/preview/palette_canvas.h"
 #include "app/report/job_report.h"
 #include "app/run/run_context.h"
 
@@ -144,6 +145,10 @@ public:
     // has come while it is read; without a recording, the error (or that
     // it is being read).
     void paint(preview::Canvas& canvas);
+    // The colours the chart is painted in: the system's (a display in high
+    // contrast), or the chart's own (nullopt, the default).
+    void setPalette(std::optional<preview::Palette> palette) { palette_ = palette; }
+    const std::optional<preview::Palette>& palette() const noexcept { return palette_; }
 
     // The model's view, for tests.
     const preview::ChartView* view() const noexcept { return view_.get(); }
@@ -161,6 +166,7 @@ private:
     void invalidate() noexcept { frameValid_ = false; }
     preview::SampleMs clampedTimeAt(double x);
     void adopt(std::unique_ptr<preview::ChartModel> chart);
+    void paintOn(preview::Canvas& canvas);
     std::string progressText() const;
 
     std::string path_;
@@ -179,6 +185,7 @@ private:
     bool frameValid_ = false;
     std::optional<preview::Point> pointer_;
     std::optional<Drag> drag_;
+    std::optional<preview::Palette> palette_;
 };
 
 // `text` in lines at most `width` pixels wide (by estimatedTextWidth) at

@@ -2,6 +2,8 @@
 // Enter on a row, a range dragged on its chart handed to the row and
 // converted alone, the whole file again, and a file that cannot be read.
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDeadlineTimer>
 #include <QDateTime>
 #include <QDir>
@@ -203,6 +205,7 @@ private Q_SLOTS:
         const QList<QWidget*> controls = {
             preview->findChild<QWidget*>("edFrom"),        preview->findChild<QWidget*>("edTo"),
             preview->findChild<QWidget*>("btnApply"),      preview->findChild<QWidget*>("btnWholeChart"),
+            preview->findChild<QWidget*>("btnCopy"),
             preview->findChild<QWidget*>("btnReport"),     preview->findChild<QWidget*>("btnPrint"),
             preview->findChild<QWidget*>("btnConvertRange"), preview->findChild<QWidget*>("btnWholeFile"),
             preview->findChild<QWidget*>("btnClose")};
@@ -381,6 +384,15 @@ private Q_SLOTS:
         }
         QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("btnWholeChart")), Qt::LeftButton);
         QCOMPARE(view.window(), whole);
+        // "Копировать" and Ctrl+C: the chart as a picture on the clipboard.
+        for (const bool byKey : {false, true}) {
+            QGuiApplication::clipboard()->clear();
+            if (byKey) QTest::keyClick(chart, Qt::Key_C, Qt::ControlModifier);
+            else QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("btnCopy")), Qt::LeftButton);
+            const QImage copied = QGuiApplication::clipboard()->image();
+            QVERIFY2(!copied.isNull(), byKey ? "Ctrl+C" : "Копировать");
+            QCOMPARE(copied.size(), chart->size() * chart->devicePixelRatio());
+        }
         QTest::keyClick(preview, Qt::Key_Escape);
         QVERIFY(!preview->isVisible());
     }

@@ -743,6 +743,55 @@ TEST_F(Win32WindowTest, ThePreviewsReportIsZetconvsReport) {
     _wputenv(L"SOURCE_DATE_EPOCH=");
 }
 
+// "Копировать" and Ctrl+C put the chart as shown on the clipboard, as a
+// device-independent bitmap of the chart's size.
+TEST_F(Win32WindowTest, ThePreviewsChartIsCopiedAsAPicture) {
+    chosen = {recording(folder, L"a.zet", 400)};
+    click(TfrmMain::btnAddId);
+    window.openPreview(0);
+    PreviewWindow* preview = window.preview();
+    ASSERT_NE(preview, nullptr);
+    waitForChart(*preview);
+    const HWND chart = preview->control(PreviewWindow::chartId);
+    RECT size{};
+    GetClientRect(chart, &size);
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Ctrl+C" : "Копировать");
+        ASSERT_TRUE(OpenClipboard(window.handle()));
+        EmptyClipboard();
+        CloseClipboard();
+        if (byKey) {
+            // The key as the chart gets it with Ctrl held.
+            BYTE keys[256] = {};
+            GetKeyboardState(keys);
+            keys[VK_CONTROL] = 0x80;
+            SetKeyboardState(keys);
+            SendMessageW(chart, WM_KEYDOWN, 'C', 0);
+            keys[VK_CONTROL] = 0;
+            SetKeyboardState(keys);
+        } else {
+            SendMessageW(preview->control(PreviewWindow::copyId), BM_CLICK, 0, 0);
+        }
+        ASSERT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+        ASSERT_TRUE(OpenClipboard(window.handle()));
+        const HANDLE data = GetClipboardData(CF_DIB);
+        ASSERT_NE(data, nullptr);
+        const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(data));
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->biWidth, size.right);
+        EXPECT_EQ(header->biHeight, size.bottom);
+        EXPECT_EQ(header->biBitCount, 24);
+        // Not a blank picture: some pixel is dark (text, frames, curves).
+        const auto* pixels = reinterpret_cast<const BYTE*>(header + 1);
+        const std::size_t bytes = header->biSizeImage;
+        bool dark = false;
+        for (std::size_t i = 0; i + 2 < bytes && !dark; i += 3) dark = pixels[i] + pixels[i + 1] + pixels[i + 2] < 200;
+        EXPECT_TRUE(dark);
+        GlobalUnlock(data);
+        CloseClipboard();
+    }
+}
+
 TEST_F(Win32WindowTest, AnUnreadableRecordingsPreviewShowsWhyAndOffersNoRange) {
     const fs::path broken = folder / L"испорчена.zet";
     std::ofstream(broken, std::ios::binary) << "not a recording at all";

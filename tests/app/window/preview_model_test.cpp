@@ -158,6 +158,37 @@ TEST_F(PreviewModelTest, AFileCutShortWhileShownIsSaidInThePicture) {
     EXPECT_NE(picture.find(std::string(inputChangedReason().substr(0, 30))), std::string::npos) << picture.substr(0, 3000);
 }
 
+// In high contrast the chart is painted in the system's colours: its white
+// and dark greys become the window's and its text's, a curve that would
+// vanish on the window's colour is turned to its opposite.
+TEST_F(PreviewModelTest, InHighContrastTheChartTakesTheSystemsColours) {
+    PreviewModel preview;
+    ASSERT_TRUE(preview.open(job, {}));
+    preview.resize(1000, 600);
+    const auto picture = [&] {
+        preview::SvgCanvas canvas(1000, 600);
+        preview.paint(canvas);
+        return canvas.finish();
+    };
+    const std::string own = picture();
+    EXPECT_NE(own.find("#ffffff"), std::string::npos);
+    const preview::Palette black{{0, 0, 0}, {255, 255, 0}, {0, 200, 0}, {0, 255, 255}};
+    preview.setPalette(black);
+    const std::string contrast = picture();
+    EXPECT_EQ(contrast.find("#ffffff"), std::string::npos) << "no white left";
+    EXPECT_EQ(contrast.find("#282828"), std::string::npos) << "no dark text left";
+    EXPECT_NE(contrast.find("#000000"), std::string::npos) << "the window's colour";
+    EXPECT_NE(contrast.find("#ffff00"), std::string::npos) << "the window text's colour";
+    // The depth curve's dark blue (24, 64, 150) on black becomes its opposite.
+    EXPECT_EQ(contrast.find("#184096"), std::string::npos);
+    EXPECT_NE(contrast.find("#e7bf69"), std::string::npos);
+    preview::SvgCanvas unused(1, 1);
+    const preview::PaletteCanvas mapping(unused, black);
+    EXPECT_GE(preview::contrastRatio(mapping.mapped({214, 39, 40}), black.window), 3.0);
+    preview.setPalette(std::nullopt);
+    EXPECT_EQ(picture(), own);
+}
+
 TEST_F(PreviewModelTest, GesturesZoomPanAndSelect) {
     PreviewModel preview;
     ASSERT_TRUE(preview.open(job, {}));
