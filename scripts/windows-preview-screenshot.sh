@@ -9,6 +9,11 @@
 # The picture defaults to build-windows/preview-win32[-dpiDPI].png. Needs the
 # Linux build's job maker (build/tests/app/preview/zet_make_job) and the Windows build
 # (scripts/build-windows.sh).
+#
+# With ZET_SLOW_READS_MS=N (the windows' test hook: every read waits N ms, as
+# on a slow stick) the job has a record every 0.1 s (8 MB, read a megabyte
+# at a time), and the picture is taken while the chart still fills in, after
+# the drag, a zoom key and the pointer's moves were answered.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 wine=/usr/lib/wine/wine64
@@ -29,7 +34,12 @@ fi
 
 folder="$ZET_SHOT_FOLDER/записи"
 mkdir -p "$folder"
-build/tests/app/preview/zet_make_job "$folder/скважина 12.zet"
+if [ -n "${ZET_SLOW_READS_MS:-}" ]; then
+  build/tests/app/preview/zet_make_job "$folder/скважина 12.zet" 100
+  export WINEDLLOVERRIDES WINEDEBUG ZET_SLOW_READS_MS
+else
+  build/tests/app/preview/zet_make_job "$folder/скважина 12.zet"
+fi
 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
 windows_folder="Z:$(echo "$folder" | tr / '\\')"
 "$wine" build-windows/src/app/win32/zet-converter.exe "$windows_folder\\скважина 12.zet" &
@@ -66,8 +76,17 @@ for x in 640 680 700; do
   xdotool mousemove $(at $x 265)
   sleep 0.3
 done
-# Wine's GDI+ paints slowly: let the last moves be drawn.
-sleep 3
+if [ -n "${ZET_SLOW_READS_MS:-}" ]; then
+  # A zoom by the key, and back: answered while the file is read.
+  xdotool key --window "$preview" plus
+  sleep 0.3
+  xdotool key --window "$preview" Home
+  xdotool mousemove $(at 700 265)
+  sleep 1
+else
+  # Wine's GDI+ paints slowly: let the last moves be drawn.
+  sleep 3
+fi
 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$picture"
 kill "$program" 2>/dev/null || true
 echo "saved $picture"

@@ -11,6 +11,7 @@
 
 #include <exception>
 
+#include "app/window/slow_reads.h"
 #include "app/qt/app_icon.h"
 #include "app/qt/main_window.h"
 #include "app/qt/qt_translations.h"
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The window speaks Russian, its error messages included.
     zet::setLanguage(zet::Language::russian);
+    // Tests and screenshots only: reads slowed as on a slow medium.
+    const auto slowReads = zet::slowReadsFromEnvironment();
     zet::gui::installQtTranslations(app);
     QApplication::setWindowIcon(zet::gui::applicationIcon());
     const QString title = QStringLiteral("ЗЕТ Конвертер " ZET_VERSION);

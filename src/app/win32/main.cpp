@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/wide_text.h"
+#include "app/window/slow_reads.h"
 #include "app/win32/main_window.h"
 #include "app/win32/process_paths.h"
 #include "app/win32/single_instance.h"
@@ -40,6 +41,8 @@ std::vector<std::wstring> commandLineFiles() {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     // The window speaks Russian, its error messages included.
     zet::setLanguage(zet::Language::russian);
+    // Tests and screenshots only: reads slowed as on a slow medium.
+    const auto slowReads = zet::slowReadsFromEnvironment();
     const std::vector<std::wstring> files = zet::win32::absolutePaths(commandLineFiles());
     zet::win32::returnToProgramFolder();
     // An earlier start still creating its window gets a few seconds for it.
