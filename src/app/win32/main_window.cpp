@@ -24,6 +24,7 @@
 #include "app/win32/process_paths.h"
 #include "app/win32/resource_ids.h"
 #include "app/win32/single_instance.h"
+#include "app/run/recording_folders.h"
 #include "app/win32/window_owner.h"
 
 namespace zet::win32 {
@@ -426,13 +427,10 @@ void TfrmMain::takeHandedOverFiles(const std::vector<std::wstring>& paths) {
     }
     if (combined.size() <= listed) return;
     // The starts race one another, so the files come in any order: the list
-    // gathered shows them in path order, as a folder's recordings are.
-    std::stable_sort(combined.begin(), combined.end(), [](const std::string& a, const std::string& b) {
-        const std::wstring left = windows::toWide(a);
-        const std::wstring right = windows::toWide(b);
-        return CompareStringOrdinal(left.c_str(), int(left.size()), right.c_str(), int(right.size()), TRUE) ==
-               CSTR_LESS_THAN;
-    });
+    // gathered shows them in the order a folder's recordings are listed in
+    // (natural order, name by name).
+    std::stable_sort(combined.begin(), combined.end(),
+                     [](const std::string& a, const std::string& b) { return naturalPathBefore(a, b); });
     model_.filesChosen(combined);
 }
 

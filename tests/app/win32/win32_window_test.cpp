@@ -462,7 +462,7 @@ TEST_F(Win32WindowTest, ASecondStartHandsItsFilesToThisWindow) {
     // Relative to the second start's own folder; made absolute there.
     EXPECT_EQ(runSecondStart(L"\"папка\\вторая запись.zet\" notes.txt", folder.wstring()), 0u);
     const std::wstring second = (folder / L"папка" / L"вторая запись.zet").wstring();
-    // The starts race one another: the list gathered is in path order
+    // The starts race one another: the list gathered is in natural path order
     // ("папка\\…" before "первая.zet").
     EXPECT_EQ(captions(), (std::vector<std::wstring>{second, first})) << "a list not yet run gathers them";
     EXPECT_EQ(runSecondStart(L"\"" + first + L"\"", folder.wstring()), 0u);
