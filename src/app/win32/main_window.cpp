@@ -18,6 +18,7 @@
 #include "base/wide_text.h"
 #include "export/date_time_format.h"
 #include "app/win32/dpi.h"
+#include "app/win32/drop_target.h"
 #include "app/win32/folder_dialog.h"
 #include "app/win32/open_dialog.h"
 #include "app/win32/preview_window.h"
@@ -118,10 +119,16 @@ TfrmMain::TfrmMain()
 
 TfrmMain::~TfrmMain() {
     preview_.reset();
+    if (dropTarget_ != nullptr) {
+        if (window_ != nullptr) RevokeDragDrop(list());
+        dropTarget_->Release();
+        dropTarget_ = nullptr;
+    }
     if (window_ != nullptr) {
         SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
         DestroyWindow(window_);
     }
+    if (oleStarted_) OleUninitialize();
     if (font_ != nullptr) DeleteObject(font_);
     if (bigIcon_ != nullptr) DestroyIcon(bigIcon_);
     if (smallIcon_ != nullptr) DestroyIcon(smallIcon_);
@@ -153,9 +160,17 @@ void TfrmMain::createControls() {
         header.iSubItem = int(column);
         ListView_InsertColumn(listView, int(column), &header);
     }
-    // Dropped files reach the list's own window procedure.
+    // Dropped files reach the list's own window procedure (WM_DROPFILES),
+    // and Explorer's drops its drop target, which takes paths over MAX_PATH.
     SetWindowSubclass(listView, listProc, 1, reinterpret_cast<DWORD_PTR>(this));
     DragAcceptFiles(listView, TRUE);
+    oleStarted_ = SUCCEEDED(OleInitialize(nullptr));
+    dropTarget_ = new FileDropTarget([this](const std::vector<std::wstring>& paths) { openGivenFiles(paths); },
+                                     [this] { return model_.canOpenFiles(); });
+    if (FAILED(RegisterDragDrop(listView, dropTarget_))) {
+        dropTarget_->Release();
+        dropTarget_ = nullptr;
+    }
 }
 
 void TfrmMain::applyDpi(UINT dpi) {
@@ -330,6 +345,11 @@ LRESULT TfrmMain::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (model_.closeRequested()) DestroyWindow(window_);
             return 0;
         case WM_DESTROY:
+            if (dropTarget_ != nullptr) {
+                RevokeDragDrop(list());
+                dropTarget_->Release();
+                dropTarget_ = nullptr;
+            }
             if (shutdownBlocked_) ShutdownBlockReasonDestroy(window_);
             shutdownBlocked_ = false;
             window_ = nullptr;

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "app/win32/drop_target.h"
 #include "app/window/control_layout.h"
 #include "app/window/window_model.h"
 #include "app/window/window_shell.h"
@@ -124,6 +125,10 @@ public:
     void setErrorReporter(ErrorReporter reporter) { reportError_ = std::move(reporter); }
     void setYieldObserver(std::function<void()> observer) { model_.setYieldObserver(std::move(observer)); }
 
+    // The list's OLE drop target (null when it could not be registered), for
+    // tests that drop a data object onto it.
+    IDropTarget* dropTarget() const noexcept { return dropTarget_; }
+
     // Hands one message of the thread's queue to the window (keyboard
     // navigation between the controls included). Used by every message loop.
     bool preTranslate(MSG& message);
@@ -162,6 +167,8 @@ private:
     void showOutputFolder(const std::string& folder) override;
 
     HWND window_ = nullptr;
+    FileDropTarget* dropTarget_ = nullptr;
+    bool oleStarted_ = false;
     UINT dpi_ = 96;
     HFONT font_ = nullptr;
     HICON bigIcon_ = nullptr;

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -1071,6 +1072,38 @@ TEST_F(Win32WindowTest, APathTakenInNamesTheRowAndItsOutputs) {
     }
     std::error_code ignored;
     fs::remove_all(zipFolder, ignored);
+}
+
+// A drop through the list's OLE drop target (as Explorer drops) takes every
+// path whole, one over MAX_PATH too; while a run goes on it is refused.
+TEST_F(Win32WindowTest, FilesDroppedThroughTheDropTargetFillTheList) {
+    ASSERT_NE(window.dropTarget(), nullptr);
+    std::wstring deep = (folder / L"глубоко").wstring();
+    while (deep.size() < 300) deep += L"\\папка с длинным именем";
+    const std::wstring longOne = recording(L"\\\\?\\" + deep, L"запись.zet", 3).substr(4);
+    const std::wstring plain = recording(folder, L"b.zet", 3);
+    // A data object with the files, as a drag from Explorer carries them:
+    // through the clipboard, which hands one out.
+    ASSERT_TRUE(OpenClipboard(window.handle()));
+    EmptyClipboard();
+    SetClipboardData(CF_HDROP, droppedFiles({longOne, plain}));
+    CloseClipboard();
+    IDataObject* data = nullptr;
+    ASSERT_EQ(OleGetClipboard(&data), S_OK);
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+    EXPECT_EQ(window.dropTarget()->DragEnter(data, MK_LBUTTON, POINTL{10, 10}, &effect), S_OK);
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_COPY));
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(window.dropTarget()->Drop(data, MK_LBUTTON, POINTL{10, 10}, &effect), S_OK);
+    data->Release();
+    std::vector<std::wstring> listed = captions();
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::wstring> expected{plain, longOne};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
+    OpenClipboard(window.handle());
+    EmptyClipboard();
+    CloseClipboard();
 }
 
 int main(int argc, char** argv) {
