@@ -136,7 +136,7 @@ void writeOlderRecorderFile(const RecordingStore& store, StageRun& run, OutputFi
             const TTimeStamp stamp = store.sampleTimes[i];
             // The message names the record, as the other outputs' do; the
             // run adds the file.
-            requireValidTimeStamp(stamp, trf("record %1", {std::to_string(i)}));
+            requireValidTimeStamp(stamp, i);
             // The time of day only: the record carries no date.
             const int seconds = stamp.Time / 1000;
             const std::span<std::byte, olderrecord::kRecordBytes> record(block.data() + filled,

@@ -104,7 +104,7 @@ struct LineFormatter {
     std::size_t room(std::size_t index) {
         const TTimeStamp stamp = store.sampleTimes[index];
         // The run adds the file.
-        requireValidTimeStamp(stamp, trf("record %1", {std::to_string(index)}));
+        requireValidTimeStamp(stamp, index);
         dateText = &date.encode(dateTime.dateText(stamp), encoder);
         timeText = &time.encode(dateTime.timeText(stamp), encoder);
         // Both texts, the commas, the longest numbers and CR LF.

@@ -52,7 +52,7 @@ std::string recordPosition(std::size_t index) { return trf("record %1", {std::to
 TDateTime checkedSampleTime(const RecordingStore& store, std::size_t index) {
     const TTimeStamp stamp = store.sampleTimes[index];
     // The run adds the file.
-    requireValidTimeStamp(stamp, recordPosition(index));
+    requireValidTimeStamp(stamp, index);
     const TDateTime sampleTime = sampleDateTime(stamp);
     const std::int64_t day = std::int64_t{stamp.Date} - kDateDelta;
     if (day < kFirstAccessDay || day > kLastAccessDay) {

@@ -52,8 +52,8 @@ DateParts dateOfDay(std::int32_t dayNumber) {
 
 }  // namespace
 
-void requireValidTimeStamp(TTimeStamp stamp, const std::string& position) {
-    if (!isValidTimeStamp(stamp)) failInvalid(stamp, position);
+void failInvalidTimeStamp(TTimeStamp stamp, std::size_t record) {
+    failInvalid(stamp, trf("record %1", {std::to_string(record)}));
 }
 
 bool isValidTimeStamp(TTimeStamp stamp) noexcept {

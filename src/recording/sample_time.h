@@ -6,6 +6,7 @@
 // "'<Date>.<Time>' is not a valid timestamp".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -41,9 +42,12 @@ inline constexpr std::int32_t kMillisecondsPerDay = 86400000;
 bool isValidTimeStamp(TTimeStamp stamp) noexcept;
 
 // Raises the fault of an invalid `stamp` (ConvertError of the recording)
-// at `position` ("record 5"), where a writer meets it; does nothing for a
-// valid one.
-void requireValidTimeStamp(TTimeStamp stamp, const std::string& position);
+// at record `record` ("record 5"), where a writer meets it; does nothing
+// for a valid one, and then makes no text: writers call it per record.
+[[noreturn]] void failInvalidTimeStamp(TTimeStamp stamp, std::size_t record);
+inline void requireValidTimeStamp(TTimeStamp stamp, std::size_t record) {
+    if (!isValidTimeStamp(stamp)) failInvalidTimeStamp(stamp, record);
+}
 
 // (Date - 693594) + Time / 86400000; for days before 30 December 1899 the
 // fraction is subtracted (negative date-times count the time of day away

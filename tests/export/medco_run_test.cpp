@@ -92,7 +92,9 @@ TEST_F(MedcoRunTest, InvalidSampleTimeIsReportedForTheRecordingAndKeepsTheRowsBe
         conversion.convertItem(0, run.host.outputs);
         FAIL() << "no error";
     } catch (const ConvertError& error) {
-        EXPECT_EQ(std::string(error.what()), input + ": record 1: '738000.-1' is not a valid timestamp");
+        // The message says what became of the output: its rows before the record.
+        EXPECT_EQ(std::string(error.what()), input + ": record 1: '738000.-1' is not a valid timestamp; " +
+                                                 folder.file("c.mdb") + " written up to record 1");
     }
     expectMedcoDatabase(folder.file("c.mdb"), expectedRows(store, 1));
 }
@@ -104,7 +106,8 @@ TEST_F(MedcoRunTest, ZetconvReportsAnInvalidSampleTimeAndKeepsTheRowsBefore) {
     const std::string input = addRecording("g.zet", builder);
     const CommandOutcome outcome = runCommand(std::string(ZETCONV_PATH) + " --mdb " + shellQuote(input) + " 2>&1");
     EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_EQ(outcome.output, "zetconv: " + input + ": record 25: '739689.86400000' is not a valid timestamp\n");
+    EXPECT_EQ(outcome.output, "zetconv: " + input + ": record 25: '739689.86400000' is not a valid timestamp; " +
+                                  folder.file("g.mdb") + " written up to record 25\n");
     conversion.convertItem(0, {});  // loads the same recording here, for the expected rows
     expectMedcoDatabase(folder.file("g.mdb"), expectedRows(store, 25));
 }
