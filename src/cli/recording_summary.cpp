@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/preview/chart_model.h"
+#include "app/run/output_kinds.h"
 #include "base/translation.h"
 
 namespace zet::cli {
@@ -51,7 +52,9 @@ std::string summarizeRecording(const std::string& path, const RecordingLayout& l
         line += curve.name + value;
         if (!curve.unit.empty() && !std::isnan(maximum.maximum)) line += " " + curve.unit;
     }
-    return line + std::string(tr(kNoOutputHint));
+    std::string options;
+    for (const OutputKindRow& row : kOutputKinds) options += (options.empty() ? "" : ", ") + std::string(row.option);
+    return line + trf(kNoOutputHint, {options});
 }
 
 }  // namespace zet::cli

@@ -13,8 +13,9 @@ namespace zet::cli {
 // 2500.00 м, ..."; the kind and counts come from the header, the times from
 // the store, the maxima (depth, the pressures, the weight, as the outputs
 // compute them) from the chart's overview of the store. The line ends with
-// kNoOutputHint: nothing is written without an output option.
-inline constexpr std::string_view kNoOutputHint = trNoop("; no output chosen: add --6110, --mdb, --log, --svg or --pdf");
+// kNoOutputHint: nothing is written without an output option; %1 lists
+// the options of the table of output kinds.
+inline constexpr std::string_view kNoOutputHint = trNoop("; no output chosen: add one of %1");
 std::string summarizeRecording(const std::string& path, const RecordingLayout& layout,
                                const RecordingStore& store);
 

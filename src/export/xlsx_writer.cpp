@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +14,6 @@
 #include <optional>
 #include <set>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "base/utf16_text.h"
@@ -59,7 +56,6 @@ constexpr double kMaximumWidth = 40.0;
 // 1900 that never was, so earlier dates are written as text.
 constexpr double kFirstExactExcelDay = 61.0;
 constexpr std::size_t kCopyBlockBytes = std::size_t{1} << 20;
-constexpr auto kClosingPoll = std::chrono::milliseconds(10);
 
 std::size_t codePoints(std::string_view utf8) {
     return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
@@ -234,13 +230,7 @@ public:
     // Writes record `record`'s row; throws ConvertError for an invalid time.
     void addRecord(std::size_t record) {
         const TTimeStamp stamp = store_.sampleTimes[record];
-        if (!isValidTimeStamp(stamp)) {
-            try {
-                (void)sampleDateTime(stamp);
-            } catch (const ConvertError& error) {
-                failInRecording(trf("record %1", {std::to_string(record)}), error.reason());
-            }
-        }
+        requireValidTimeStamp(stamp, trf("record %1", {std::to_string(record)}));
         const std::size_t sheet = record / options_.sheetRows;
         if (sheet >= sheets_.size()) addDataSheet();
         lxw_worksheet* ws = sheets_.back();
@@ -273,27 +263,15 @@ public:
         rowsWritten_ = record + 1;
     }
 
-    // The summary sheet, then the zip, closed on a thread of its own while
-    // `run` passes yield points; false when a stop came meanwhile.
-    bool close(StageRun& run) {
+    // The summary sheet, then the zip.
+    void close() {
         if (sheets_.empty()) addDataSheet();
         finishDataSheets();
         writeSummary();
-        std::atomic<bool> done{false};
-        lxw_error result = LXW_NO_ERROR;
         lxw_workbook* book = book_;
         book_ = nullptr;  // workbook_close frees it, whatever it returns
-        std::thread closer([&] {
-            result = workbook_close(book);
-            done.store(true, std::memory_order_release);
-        });
-        while (!done.load(std::memory_order_acquire)) {
-            run.yield();
-            std::this_thread::sleep_for(kClosingPoll);
-        }
-        closer.join();
+        const lxw_error result = workbook_close(book);
         if (result != LXW_NO_ERROR) failed(result);
-        return !run.stopRequested();
     }
 
     // Copies the closed workbook into `out`.
@@ -530,14 +508,15 @@ void writeWorkbook(const RecordingStore& store, StageRun& run, OutputFile& out, 
         } catch (const ConvertError& error) {
             if (!error.inRecording()) throw;
             // The records before the faulty one are the recording's content.
-            if (book.close(run)) book.copyInto();
+            book.close();
+            book.copyInto();
             throw;
         }
-        run.advanceProgress(Stage::writing);
-        run.yield();
+        run.passRecord(kWorkbookRecordPoints);
         if (run.stopRequested()) return;
     }
-    if (book.close(run)) book.copyInto();
+    book.close();
+    book.copyInto();
 }
 
 }  // namespace zet

@@ -19,12 +19,12 @@
 // libxlsxwriter writes the workbook to a named file when it is closed; it is
 // made beside the output as "<path>.partial-zip" (the sheets' rows wait in
 // temporary files in the same folder meanwhile), then copied into `out` and
-// removed. The writer's thread is the run's: one yield point and one step of
-// progress per record; the closing (the zip's compression, most of the
-// writer's time) runs on a thread of its own while the run's thread keeps
-// passing yield points, so a window stays responsive. A stop during the
-// rows abandons the workbook (`out` stays empty); one during the closing is
-// seen when it ends, and the workbook then abandoned too. An invalid sample
+// removed. Written on whatever thread runs the writer: each record's row,
+// then its points (kWorkbookRecordPoints: its progress, one yield point),
+// read only after the points of the record before it. Closing the workbook
+// (the zip's compression, about half the writer's time) passes no point: a
+// stop is seen before it. A stop abandons the workbook (`out` stays empty).
+// An invalid sample
 // time throws ConvertError naming its record after the workbook of the
 // records before it is written to `out`. A failure of libxlsxwriter throws
 // ConvertError naming `out`'s path and libxlsxwriter's reason.
@@ -46,6 +46,9 @@ struct WorkbookOptions {
     std::size_t sheetRows = kWorkbookSheetRows;  // data rows per sheet; tests make it small
     std::string recordingName;                   // UTF-8, shown in the summary; empty: not shown
 };
+
+// The points each record passes: its progress, then one yield point.
+inline constexpr RecordPoints kWorkbookRecordPoints{0, 1};
 
 void writeWorkbook(const RecordingStore& store, StageRun& run, OutputFile& out, const WorkbookOptions& options = {});
 

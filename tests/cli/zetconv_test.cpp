@@ -85,10 +85,10 @@ TEST_F(ZetconvTest, SummarisesEachFileWithoutOutputs) {
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, a + ": channels found by name (kind 0xCCCCCCCD), 2 channels, 3 records, "
                                "2024-03-01 08:00:00.250 .. 2024-03-01 08:00:02.250, "
-                               "max: Глубина 2.00 м, Давление устьевое 20.00 bar; no output chosen: add --6110, "
-                               "--mdb, --log, --svg or --pdf\n" +
-                               b + ": kind 0x00000000, 0 channels, 0 records; no output chosen: add --6110, --mdb, "
-                               "--log, --svg or --pdf\n");
+                               "max: Глубина 2.00 м, Давление устьевое 20.00 bar; no output chosen: add one of "
+                               "--6110, --mdb, --log, --svg, --pdf, --xlsx\n" +
+                               b + ": kind 0x00000000, 0 channels, 0 records; no output chosen: add one of --6110, "
+                               "--mdb, --log, --svg, --pdf, --xlsx\n");
     // In Russian the kind is said in words.
     const Outcome russian = runShell("LANGUAGE=ru " + std::string(ZETCONV_PATH) + " " + a);
     EXPECT_EQ(russian.out.rfind(a + ": каналы найдены по именам (тип 0xCCCCCCCD), ", 0), 0u) << russian.out;
@@ -224,6 +224,37 @@ TEST_F(ZetconvTest, WritesTheChartBesideTheRecording) {
     EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0u, 10'000u);
 }
 
+TEST_F(ZetconvTest, WritesTheWorkbookOfFoldersAndRanges) {
+    fs::create_directories(folder / "in" / "sub");
+    fs::create_directories(folder / "out");
+    job("in/a.zet");
+    job("in/sub/b.zet");
+    Outcome outcome = runZetconv("--xlsx -o " + (folder / "out").string() + " " + (folder / "in").string());
+    EXPECT_EQ(outcome.status, 0) << outcome.out;
+    EXPECT_EQ(outcome.out, (folder / "out" / "a.xlsx").string() + "\n" + (folder / "out" / "b.xlsx").string() + "\n");
+    for (const char* name : {"a.xlsx", "b.xlsx"}) {
+        const std::vector<std::byte> bytes = zet::testing::readFile((folder / "out" / name).string());
+        ASSERT_GT(bytes.size(), 4u) << name;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), 2), "PK") << name;
+    }
+    EXPECT_TRUE(zet::testing::partialFilesIn(folder / "out").empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "out"), fs::directory_iterator()), 2);
+
+    // A range: its records only, beside the recording.
+    const std::string a = (folder / "in" / "a.zet").string();
+    outcome = runZetconv("--xlsx --from 2024-03-02T00:00:00 --to 2024-03-02T00:01:00 " + a);
+    EXPECT_EQ(outcome.status, 0) << outcome.out;
+    const fs::path book = folder / "in" / "a.xlsx";
+    EXPECT_EQ(outcome.out, book.string() + "\n");
+    if (std::system("/usr/bin/python3 -c 'import openpyxl' 2> /dev/null") != 0) GTEST_SKIP() << "no openpyxl here";
+    const Outcome read = runShell("/usr/bin/python3 " + std::string(ZET_READ_WORKBOOK) + " '" + book.string() + "'");
+    ASSERT_EQ(read.status, 0);
+    // 61 records and the header; the first at midnight.
+    EXPECT_NE(read.out.find("\"autofilter\": \"A1:J62\""), std::string::npos) << read.out.substr(0, 400);
+    EXPECT_NE(read.out.find("[\"2024-03-02 00:00:00.000\", \"2024-03-02 00:00:00.000\""), std::string::npos);
+    EXPECT_NE(read.out.find("\"a.zet\""), std::string::npos);  // the summary names the recording
+}
+
 TEST_F(ZetconvTest, TheChartNeverReplacesItsRecording) {
     const std::string path = (folder / "job.svg").string();
     zet::testing::writeFile(path, zet::testing::readFile(job("job.zet")));
@@ -356,7 +387,7 @@ TEST_F(ZetconvTest, AnUnreadableSubfolderIsNamed) {
                                ": cannot read the folder: Permission denied\n" + readable +
                                ": kind 0x00000000, 2 channels, 1 records, 2024-03-01 08:00:00.250 .. 2024-03-01 "
                                "08:00:00.250, max: Глубина 0.00 м, Давление устьевое 0.00 bar; no output chosen: add "
-                               "--6110, --mdb, --log, --svg or --pdf\n");
+                               "one of --6110, --mdb, --log, --svg, --pdf, --xlsx\n");
 }
 
 // A folder that no one may write in, not even the superuser: the recording's

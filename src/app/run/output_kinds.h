@@ -27,7 +27,7 @@
 
 namespace zet {
 
-enum class OutputKind : std::uint8_t { olderRecorder, medco, cerberus, chart, report };
+enum class OutputKind : std::uint8_t { olderRecorder, medco, cerberus, chart, report, workbook };
 
 // What a writer is given: the records of `store` (read in place, and not
 // changed while the output is written, on whatever thread), the output's
@@ -64,8 +64,9 @@ std::unique_ptr<OutputInTwoSteps> makeMedcoOutput(const OutputSource& source);
 std::unique_ptr<OutputInTwoSteps> makeCerberusOutput(const OutputSource& source);
 std::unique_ptr<OutputInTwoSteps> makeChartOutput(const OutputSource& source);
 std::unique_ptr<OutputInTwoSteps> makeReportOutput(const OutputSource& source);
+std::unique_ptr<OutputInTwoSteps> makeWorkbookOutput(const OutputSource& source);
 
-inline constexpr std::array<OutputKindRow, 5> kOutputKinds{{
+inline constexpr std::array<OutputKindRow, 6> kOutputKinds{{
     {OutputKind::olderRecorder, ".6110", "--6110", trNoop("write the ZET 61-10 record file (.6110)"), "chb6110", "",
      true, &makeOlderRecorderOutput},
     {OutputKind::medco, ".mdb", "--mdb", trNoop("write the Medco Access database (.mdb)"), "chbMDB", "", true,
@@ -76,6 +77,8 @@ inline constexpr std::array<OutputKindRow, 5> kOutputKinds{{
      &makeChartOutput},
     {OutputKind::report, ".pdf", "--pdf", trNoop("write the job report (.pdf)"), "", "Отчёт (*.pdf)", false,
      &makeReportOutput},
+    {OutputKind::workbook, ".xlsx", "--xlsx", trNoop("write the Excel workbook (.xlsx)"), "", "Excel (*.xlsx)", true,
+     &makeWorkbookOutput},
 }};
 
 inline constexpr std::size_t kOutputKindCount = kOutputKinds.size();

@@ -13,6 +13,7 @@
 #include "export/cerberus_log_writer.h"
 #include "export/medco_writer.h"
 #include "base/version.h"
+#include "export/xlsx_writer.h"
 
 namespace zet {
 
@@ -115,6 +116,15 @@ std::unique_ptr<OutputInTwoSteps> makeReportOutput(const OutputSource& source) {
             writeReport(store, input, range, out);
         },
         RecordPoints{0, 0});
+}
+
+std::unique_ptr<OutputInTwoSteps> makeWorkbookOutput(const OutputSource& source) {
+    WorkbookOptions options;
+    options.recordingName = fileNameOf(source.input);
+    return std::make_unique<FileInTwoSteps>(
+        source.path,
+        [&store = source.store, options](OutputFile& out, StageRun& run) { writeWorkbook(store, run, out, options); },
+        kWorkbookRecordPoints);
 }
 
 }  // namespace zet

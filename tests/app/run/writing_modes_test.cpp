@@ -67,11 +67,16 @@ std::string resultText(const FileResult& result) {
 class WritingModesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The workbook records when it was made: one fixed time for all.
+        ::setenv("SOURCE_DATE_EPOCH", "1709280000", 1);
         folder = fs::temp_directory_path() / ("zet-modes-" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override {
+        fs::remove_all(folder);
+        ::unsetenv("SOURCE_DATE_EPOCH");
+    }
 
     Outcome convert(const std::vector<std::byte>& image, WritingMode mode, std::size_t stopAtYield) {
         for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
@@ -83,7 +88,7 @@ protected:
         context.runState = kRunning;
         host.paths = {input.string()};
         host.outputs = OutputChoices{OutputKind::olderRecorder, OutputKind::medco, OutputKind::cerberus,
-                                     OutputKind::chart};
+                                     OutputKind::chart, OutputKind::workbook};
         host.stopAtYield = stopAtYield;
         RecordingStore store;
         ConversionRun run(context, store, DateTimeFormats{"%d.%m.%Y", "%H:%M:%S"}, mode);
@@ -94,7 +99,7 @@ protected:
             outcome.result = std::string("error: ") + error.what();
         }
         outcome.log = host.log;
-        for (const char* extension : {".6110", ".mdb", ".log", ".svg"}) {
+        for (const char* extension : {".6110", ".mdb", ".log", ".svg", ".xlsx"}) {
             outcome.files.push_back(contentOf(folder / (std::string("job") + extension)));
         }
         outcome.partialsLeft = testing::partialFilesIn(folder).size();
