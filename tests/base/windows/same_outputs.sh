@@ -17,9 +17,10 @@ mkdir -p "$scratch/linux/$folder" "$scratch/wine/$folder"
 "$make_recording" "$scratch/linux/$folder/Большая запись.zet" 20000 24
 cp "$scratch/linux/$folder"/*.zet "$scratch/wine/$folder/"
 
-# The database records when its table was made: one fixed moment for both.
+# The database, the report and the workbook record when they were made: one
+# fixed moment for both.
 export SOURCE_DATE_EPOCH=1709280000
-options=(--6110 --mdb --log --pdf --date-format "%d.%m.%Y" --time-format "%H:%M:%S")
+options=(--6110 --mdb --log --pdf --xlsx --date-format "%d.%m.%Y" --time-format "%H:%M:%S")
 # One recording (no-channels.zet, dated in year 1) has no database: both
 # report it and go on, with exit status 1. Relative names: Wine's current
 # folder is the Unix one, on drive Z:.
@@ -39,7 +40,7 @@ done
 compared=0
 for input in "$scratch/linux/$folder"/*.zet; do
   name=$(basename "$input" .zet)
-  for extension in 6110 mdb log pdf; do
+  for extension in 6110 mdb log pdf xlsx; do
     linux_file="$scratch/linux/$folder/$name.$extension"
     wine_file="$scratch/wine/$folder/$name.$extension"
     if [ ! -e "$linux_file" ] && [ ! -e "$wine_file" ]; then
