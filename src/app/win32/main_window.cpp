@@ -634,6 +634,10 @@ HMENU TfrmMain::createMoreMenu() const {
 }
 
 void TfrmMain::moreCommand(MoreCommand command) {
+    if (command >= kMenuOutputCommand && command < kMenuOutputCommand + kOutputKindCount) {
+        model_.toggleMenuOutput(kOutputKinds[command - kMenuOutputCommand].kind);
+        return;
+    }
     switch (command) {
         case chooseOutputFolderCommand:
             model_.chooseOutputFolder();
@@ -651,11 +655,7 @@ void TfrmMain::aMoreExecute() {
     const UINT chosen = UINT(TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_NONOTIFY,
                                             button.left, button.bottom, 0, window_, nullptr));
     DestroyMenu(menu);
-    if (chosen >= kMenuOutputCommand && chosen < kMenuOutputCommand + kOutputKindCount) {
-        model_.toggleMenuOutput(kOutputKinds[chosen - kMenuOutputCommand].kind);
-    } else if (chosen != 0) {
-        moreCommand(MoreCommand(chosen));
-    }
+    if (chosen != 0) moreCommand(MoreCommand(chosen));
 }
 
 int runMessageLoop(TfrmMain& window) {

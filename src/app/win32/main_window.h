@@ -88,7 +88,8 @@ public:
     // button. Its commands, the menu as shown (the caller destroys it) and
     // what each does.
     enum MoreCommand : UINT { chooseOutputFolderCommand = 1, outputsBesideRecordingsCommand };
-    // The "Ещё ▾" menu's output entries: this plus the output's kind.
+    // The "Ещё ▾" menu's output entries: this plus the output's kind (a
+    // MoreCommand too: moreCommand ticks or unticks the output).
     static constexpr UINT kMenuOutputCommand = 100;
     void aMoreExecute();
     HMENU createMoreMenu() const;

@@ -8,10 +8,13 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMap>
+#include <QMenu>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
+#include <utility>
 
 #include "jet/verify.h"
 #include "window_fixture.h"
@@ -136,6 +139,51 @@ private Q_SLOTS:
             QVERIFY(!written.isEmpty());
             QVERIFY2(written == fromCli.readAll(), extension);
         }
+    }
+
+    // "Excel (*.xlsx)" in the "Ещё ▾" menu: a checked item that adds the
+    // workbook to the run, the same bytes as zetconv's under one clock.
+    void excelFromTheMoreMenu() {
+        const QString zetconv = qEnvironmentVariable("ZET_BINARY_DIR") + "/src/cli/zetconv";
+        if (!QFileInfo(zetconv).isExecutable()) QSKIP("zetconv is not built");
+        qputenv("SOURCE_DATE_EPOCH", "1709280000");
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkdir("window") && QDir(folder.path()).mkdir("cli"));
+        const QString viaWindow = writeRecording(folder.path() + "/window", "a.zet", 25, 6);
+        const QString viaCli = writeRecording(folder.path() + "/cli", "a.zet", 25, 6);
+        TfrmMain window;
+        WindowProbe probe(window);
+        window.show();
+        probe.openFiles({viaWindow});
+        probe.tick("cbCerberus");
+        const auto excel = [&window] {
+            std::unique_ptr<QMenu> more(window.moreMenu());
+            QAction* item = more->findChild<QAction*>(QStringLiteral("--xlsx"));
+            return std::make_pair(item != nullptr && item->isCheckable(), item != nullptr && item->isChecked());
+        };
+        QCOMPARE(excel(), std::make_pair(true, false));
+        {
+            std::unique_ptr<QMenu> more(window.moreMenu());
+            QAction* item = more->findChild<QAction*>(QStringLiteral("--xlsx"));
+            QVERIFY(item != nullptr);
+            QCOMPARE(item->text(), QStringLiteral("Excel (*.xlsx)"));
+            item->trigger();
+        }
+        QCOMPARE(excel(), std::make_pair(true, true));
+        probe.start();
+        QVERIFY2(probe.errors.isEmpty(), qPrintable(probe.errors.join('\n')));
+        QCOMPARE(probe.result(0), withExtension(viaWindow, ".log") + ", " + withExtension(viaWindow, ".xlsx"));
+        QProcess cli;
+        cli.start(zetconv, {"--log", "--xlsx", viaCli});
+        QVERIFY(cli.waitForFinished(30000));
+        QCOMPARE(cli.exitCode(), 0);
+        QFile fromWindow(withExtension(viaWindow, ".xlsx"));
+        QFile fromCli(withExtension(viaCli, ".xlsx"));
+        QVERIFY(fromWindow.open(QIODevice::ReadOnly) && fromCli.open(QIODevice::ReadOnly));
+        const QByteArray written = fromWindow.readAll();
+        QVERIFY(written.startsWith("PK"));
+        QVERIFY(written == fromCli.readAll());
+        qunsetenv("SOURCE_DATE_EPOCH");
     }
 
     void noOutputTicked() {

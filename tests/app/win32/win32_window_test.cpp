@@ -375,6 +375,40 @@ TEST_F(Win32WindowTest, ARunWritesWhatZetconvWritesAndLeavesTheListReadOnly) {
     EXPECT_TRUE(window.model().listReadOnly());
 }
 
+TEST_F(Win32WindowTest, ExcelFromTheMoreMenuWritesWhatZetconvWrites) {
+    const fs::path viaWindow = folder / L"книги";
+    const fs::path viaCli = folder / L"cli";
+    chosen.push_back(recording(viaWindow, L"работа.zet", 30));
+    const std::wstring cliInput = recording(viaCli, L"работа.zet", 30);
+    click(TfrmMain::btnAddId);
+    const UINT excel = TfrmMain::kMenuOutputCommand + UINT(zet::outputIndex(zet::OutputKind::workbook));
+    const auto itemState = [&] {
+        HMENU menu = window.createMoreMenu();
+        const UINT state = GetMenuState(menu, excel, MF_BYCOMMAND);
+        wchar_t caption[64] = {};
+        GetMenuStringW(menu, excel, caption, 64, MF_BYCOMMAND);
+        DestroyMenu(menu);
+        return std::make_pair(std::wstring(caption), (state & MF_CHECKED) != 0);
+    };
+    EXPECT_EQ(itemState(), std::make_pair(std::wstring(L"Excel (*.xlsx)"), false));
+    window.moreCommand(TfrmMain::MoreCommand(excel));
+    EXPECT_EQ(itemState(), std::make_pair(std::wstring(L"Excel (*.xlsx)"), true));
+    click(TfrmMain::cbCerberusId);
+    click(TfrmMain::Button2Id);
+    EXPECT_TRUE(errors.empty());
+    const fs::path log = fs::path(chosen[0]).replace_extension(L".log");
+    const fs::path book = fs::path(chosen[0]).replace_extension(L".xlsx");
+    EXPECT_EQ(cell(list(), 0, 1), log.wstring() + L", " + book.wstring());
+    ASSERT_EQ(runZetconv(L"--log --xlsx \"" + cliInput + L"\""), 0u);
+    const std::vector<char> written = contents(book);
+    ASSERT_GT(written.size(), 2u);
+    EXPECT_EQ(std::string(written.data(), 2), "PK");
+    EXPECT_EQ(written, contents(viaCli / L"работа.xlsx"));
+    // Unchosen again, the next run writes no workbook.
+    window.moreCommand(TfrmMain::MoreCommand(excel));
+    EXPECT_EQ(itemState().second, false);
+}
+
 TEST_F(Win32WindowTest, ACaptionEditedBeforeTheFirstRunNamesTheFileTheRunOpens) {
     const std::wstring listed = recording(folder, L"listed.zet", 2);
     const std::wstring edited = recording(folder, L"edited.zet", 2);
