@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <memory>
 #include <QTest>
 #include <QTimer>
 
@@ -177,6 +178,24 @@ private Q_SLOTS:
                                             folder.path() + "/results/"),
                  qPrintable(probe.result(0)));
         save(window, "rows_of_a_range.png");
+    }
+
+    // The "Ещё ▾" menu with the workbook chosen (more_menu.png).
+    void moreMenuWithTheWorkbook() {
+        TfrmMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        {
+            std::unique_ptr<QMenu> more(window.moreMenu());
+            QAction* excel = more->findChild<QAction*>(QStringLiteral("miExcel"));
+            QVERIFY(excel != nullptr);
+            excel->trigger();
+        }
+        std::unique_ptr<QMenu> more(window.moreMenu());
+        more->popup(window.mapToGlobal(QPoint(295, 33)));
+        QVERIFY(QTest::qWaitForWindowExposed(more.get()));
+        QVERIFY(more->findChild<QAction*>(QStringLiteral("miExcel"))->isChecked());
+        save(*more, "more_menu.png");
     }
 
     // The open dialog as "Открыть..." shows it (open_dialog.png).
