@@ -187,14 +187,14 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         {
             std::unique_ptr<QMenu> more(window.moreMenu());
-            QAction* excel = more->findChild<QAction*>(QStringLiteral("miExcel"));
+            QAction* excel = more->findChild<QAction*>(QStringLiteral("--xlsx"));
             QVERIFY(excel != nullptr);
             excel->trigger();
         }
         std::unique_ptr<QMenu> more(window.moreMenu());
         more->popup(window.mapToGlobal(QPoint(295, 33)));
         QVERIFY(QTest::qWaitForWindowExposed(more.get()));
-        QVERIFY(more->findChild<QAction*>(QStringLiteral("miExcel"))->isChecked());
+        QVERIFY(more->findChild<QAction*>(QStringLiteral("--xlsx"))->isChecked());
         save(*more, "more_menu.png");
     }
 
