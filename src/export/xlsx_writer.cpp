@@ -8,7 +8,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -264,13 +266,18 @@ public:
     }
 
     // The summary sheet, then the zip.
-    void close() {
+    // The zip is made on a thread of its own while this one calls
+    // run.whileWaiting() every kWaitSliceMs, which lets a window's events
+    // through without passing a yield point.
+    void close(StageRun& run) {
         if (sheets_.empty()) addDataSheet();
         finishDataSheets();
         writeSummary();
         lxw_workbook* book = book_;
         book_ = nullptr;  // workbook_close frees it, whatever it returns
-        const lxw_error result = workbook_close(book);
+        std::future<lxw_error> closed = std::async(std::launch::async, [book] { return workbook_close(book); });
+        while (closed.wait_for(std::chrono::milliseconds(kWaitSliceMs)) != std::future_status::ready) run.whileWaiting();
+        const lxw_error result = closed.get();
         if (result != LXW_NO_ERROR) failed(result);
     }
 
@@ -508,14 +515,16 @@ void writeWorkbook(const RecordingStore& store, StageRun& run, OutputFile& out, 
         } catch (const ConvertError& error) {
             if (!error.inRecording()) throw;
             // The records before the faulty one are the recording's content.
-            book.close();
+            book.close(run);
             book.copyInto();
             throw;
         }
         run.passRecord(kWorkbookRecordPoints);
         if (run.stopRequested()) return;
     }
-    book.close();
+    book.close(run);
+    // A stop asked for while the zip was made keeps nothing.
+    if (run.stopRequested()) return;
     book.copyInto();
 }
 

@@ -22,8 +22,11 @@
 // removed. Written on whatever thread runs the writer: each record's row,
 // then its points (kWorkbookRecordPoints: its progress, one yield point),
 // read only after the points of the record before it. Closing the workbook
-// (the zip's compression, about half the writer's time) passes no point: a
-// stop is seen before it. A stop abandons the workbook (`out` stays empty).
+// (the zip's compression, about half the writer's time) passes no point; it
+// runs on a thread of its own while the writer's thread calls
+// run.whileWaiting() every kWaitSliceMs, so a window's events still run. A
+// stop abandons the workbook (`out` stays empty), one asked for while the
+// zip is made too.
 // An invalid sample
 // time throws ConvertError naming its record after the workbook of the
 // records before it is written to `out`. A failure of libxlsxwriter throws

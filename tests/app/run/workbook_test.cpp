@@ -332,6 +332,42 @@ TEST_F(WorkbookTest, AStopLeavesNothing) {
     EXPECT_TRUE(testing::partialFilesIn(folder).empty());
 }
 
+// A run that asks for a stop the first time it is told the writer waits.
+class StopWhileWaiting final : public StageRun {
+public:
+    StopWhileWaiting() : StageRun(nullptr) { runState = kRunning; }
+    void resetProgress(std::uint32_t) override {}
+    void advanceProgress(Stage) override { ++records; }
+    void whileWaiting() override {
+        ++waits;
+        runState = kStopRequested;
+    }
+    std::size_t records = 0;
+    std::size_t waits = 0;
+
+private:
+    std::uint32_t yieldToHost() override { return UINT32_MAX; }
+};
+
+TEST_F(WorkbookTest, TheZipIsMadeWhileTheRunWaitsAndAStopThenKeepsNothing) {
+    testing::JobOptions options;
+    options.stepMs = 250;
+    options.minutes = 300.0;  // 72,001 records: the zip takes well over a wait's slice
+    const RecordingStore store = load(testing::coiledTubingJob(options));
+    const std::string path = (folder / "job.xlsx").string();
+    StopWhileWaiting run;
+    {
+        OutputFile out(path);
+        writeWorkbook(store, run, out);
+        EXPECT_EQ(run.records, store.recordCount());
+        // The zip cannot be broken off: the run is told of the wait until it is made.
+        ASSERT_GT(run.waits, 0u) << "the zip was made within one slice";
+    }
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(path + ".partial-zip"));
+    EXPECT_TRUE(testing::partialFilesIn(folder).empty());
+}
+
 TEST_F(WorkbookTest, ARecordingFaultKeepsTheRecordsBeforeIt) {
     testing::RecordingBuilder recording = job();
     recording.records[700].time.Time = -1;
