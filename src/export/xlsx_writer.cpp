@@ -232,7 +232,7 @@ public:
     // Writes record `record`'s row; throws ConvertError for an invalid time.
     void addRecord(std::size_t record) {
         const TTimeStamp stamp = store_.sampleTimes[record];
-        requireValidTimeStamp(stamp, trf("record %1", {std::to_string(record)}));
+        requireValidTimeStamp(stamp, record);
         const std::size_t sheet = record / options_.sheetRows;
         if (sheet >= sheets_.size()) addDataSheet();
         lxw_worksheet* ws = sheets_.back();

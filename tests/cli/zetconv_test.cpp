@@ -244,7 +244,8 @@ TEST_F(ZetconvTest, WritesTheWorkbookOfFoldersAndRanges) {
     const std::string a = (folder / "in" / "a.zet").string();
     outcome = runZetconv("--xlsx --from 2024-03-02T00:00:00 --to 2024-03-02T00:01:00 " + a);
     EXPECT_EQ(outcome.status, 0) << outcome.out;
-    const fs::path book = folder / "in" / "a.xlsx";
+    // A range's outputs carry its times in their names.
+    const fs::path book = folder / "in" / "a_2024-03-02_00-00-00--2024-03-02_00-01-00.xlsx";
     EXPECT_EQ(outcome.out, book.string() + "\n");
     if (std::system("/usr/bin/python3 -c 'import openpyxl' 2> /dev/null") != 0) GTEST_SKIP() << "no openpyxl here";
     const Outcome read = runShell("/usr/bin/python3 " + std::string(ZET_READ_WORKBOOK) + " '" + book.string() + "'");
