@@ -121,6 +121,22 @@ bool moveIntoPlace(const std::string& from, const std::string& to) noexcept;
 // move otherwise, on the thread that makes it.
 void startWritingOut(FileHandle file, const std::string& path) noexcept;
 
+// The unfinished outputs of this process, for removing them when it is ended
+// from outside (a signal, a console's close, the end of the session). Up to
+// 32 at once; a slot is -1 when the table is full (that file is then left to
+// the next run's clearing of leftovers). The thread that owns the file
+// enlists it once created, calls unfinishedHandleEnds() right before it
+// closes the file or moves it into place (so that removing never acts on a
+// finished output or on a handle reused for another file; the file's path
+// stays enlisted) and dropUnfinished() once the file has left its
+// unfinished path. removeEnlistedUnfinished() removes every file still
+// enlisted; it may run on any thread at any moment, on Linux in a signal
+// handler (it allocates nothing and takes no lock there).
+int enlistUnfinished(FileHandle file, const std::string& path) noexcept;
+void unfinishedHandleEnds(int slot) noexcept;
+void dropUnfinished(int slot) noexcept;
+void removeEnlistedUnfinished() noexcept;
+
 // The bytes this user may still write on the volume that holds the folder
 // of the file `path` (which need not exist yet); 0 when that is not known.
 std::uint64_t freeSpaceBeside(const std::string& path) noexcept;

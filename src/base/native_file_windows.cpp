@@ -11,7 +11,9 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <initializer_list>
+#include <string>
 
 #include "base/error.h"
 #include "base/file_faults.h"
@@ -186,7 +188,7 @@ FileHandle openForReading(const std::string& path) noexcept {
 FileHandle createForWriting(const std::string& path) noexcept {
     if (faults::failsByRule(FileOperation::create, path)) return kNoFile;
     try {
-        const HANDLE handle = ::CreateFileW(widePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+        const HANDLE handle = ::CreateFileW(widePath(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
                                             nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         faults::opened(fileOf(handle), path);
         return fileOf(handle);
@@ -390,6 +392,82 @@ void cancelThreadIo(ThreadIo thread) noexcept {
 
 void releaseThreadIo(ThreadIo thread) noexcept {
     if (thread != kNoThreadIo) ::CloseHandle(reinterpret_cast<HANDLE>(thread));
+}
+
+// The unfinished outputs of this process: a fixed table of the unfinished
+// files' handles and paths. removeEnlistedUnfinished() runs on the console
+// handler's thread or in a window's end-of-session message, never in a
+// signal's context, so the table is guarded by a plain lock. An open file is
+// marked for deletion through its own handle (it is opened without delete
+// sharing, so its path cannot be deleted meanwhile); one already closed,
+// finished and waiting to be moved into place, is deleted by its path. The
+// handle leaves the table before the file is closed or moved
+// (unfinishedHandleEnds), so the mark never reaches a finished output or a
+// handle reused for another file.
+namespace {
+
+constexpr std::size_t kSlots = 32;
+
+struct Slot {
+    bool taken = false;
+    FileHandle file = kNoFile;
+    std::wstring path;
+};
+
+SRWLOCK tableLock = SRWLOCK_INIT;
+Slot table[kSlots];
+
+}  // namespace
+
+int enlistUnfinished(FileHandle file, const std::string& path) noexcept {
+    try {
+        std::wstring wide = widePath(path);
+        ::AcquireSRWLockExclusive(&tableLock);
+        int found = -1;
+        for (std::size_t index = 0; index < kSlots && found < 0; ++index) {
+            if (table[index].taken) continue;
+            table[index] = Slot{true, file, std::move(wide)};
+            found = static_cast<int>(index);
+        }
+        ::ReleaseSRWLockExclusive(&tableLock);
+        return found;  // -1: more outputs at once than slots; this one is left to the next run
+    } catch (...) {
+        return -1;
+    }
+}
+
+void unfinishedHandleEnds(int index) noexcept {
+    if (index < 0 || static_cast<std::size_t>(index) >= kSlots) return;
+    ::AcquireSRWLockExclusive(&tableLock);
+    table[index].file = kNoFile;
+    ::ReleaseSRWLockExclusive(&tableLock);
+}
+
+void dropUnfinished(int index) noexcept {
+    if (index < 0 || static_cast<std::size_t>(index) >= kSlots) return;
+    ::AcquireSRWLockExclusive(&tableLock);
+    table[index].taken = false;
+    table[index].file = kNoFile;
+    table[index].path.clear();
+    ::ReleaseSRWLockExclusive(&tableLock);
+}
+
+void removeEnlistedUnfinished() noexcept {
+    ::AcquireSRWLockExclusive(&tableLock);
+    for (Slot& slot : table) {
+        if (!slot.taken) continue;
+        if (slot.file != kNoFile) {
+            FILE_DISPOSITION_INFO disposition{};
+            disposition.DeleteFile = TRUE;
+            ::SetFileInformationByHandle(reinterpret_cast<HANDLE>(slot.file), FileDispositionInfo, &disposition,
+                                         sizeof disposition);
+        } else if (!slot.path.empty()) {
+            ::DeleteFileW(slot.path.c_str());
+        }
+        slot.file = kNoFile;
+        slot.path.clear();
+    }
+    ::ReleaseSRWLockExclusive(&tableLock);
 }
 
 }  // namespace zet::native

@@ -3,6 +3,7 @@
 #include "base/translation.h"
 
 #include <cstring>
+#include <utility>
 
 #include "base/error.h"
 #include "base/native_file.h"
@@ -22,12 +23,15 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), partialPath_(
     }
     file_ = native::createForWriting(partialPath_);
     if (file_ == native::kNoFile) failWith(tr("cannot create the file"), native::lastFileError());
+    enlisted_ = native::enlistUnfinished(file_, partialPath_);
     buffer_ = std::make_unique<std::byte[]>(kBufferBytes);
 }
 
 OutputFile::~OutputFile() {
+    native::unfinishedHandleEnds(enlisted_);
     if (file_ != native::kNoFile) native::closeFile(file_);
     if (!committed_) native::removeFile(partialPath_);
+    native::dropUnfinished(enlisted_);
 }
 
 void OutputFile::write(std::span<const std::byte> bytes) {
@@ -78,6 +82,7 @@ void OutputFile::commit() {
     flush();
     const native::FileHandle file = file_;
     file_ = native::kNoFile;
+    native::unfinishedHandleEnds(enlisted_);
     if (!native::closeFile(file)) failWith(tr("cannot close"), native::lastFileError());
     if (!native::moveIntoPlace(partialPath_, path_)) {
         const int error = native::lastFileError();
@@ -85,7 +90,10 @@ void OutputFile::commit() {
         failWith(tr("cannot put the finished file in place"), error);
     }
     committed_ = true;
+    native::dropUnfinished(std::exchange(enlisted_, -1));
 }
+
+void removeUnfinishedOutputs() noexcept { native::removeEnlistedUnfinished(); }
 
 void OutputFile::failWith(std::string_view what, int errorNumber) {
     fail(path_, "", std::string(what) + ": " + systemErrorText(errorNumber));

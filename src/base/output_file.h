@@ -56,8 +56,18 @@ private:
     std::string partialPath_;
     bool committed_ = false;
     native::FileHandle file_ = native::kNoFile;
+    int enlisted_ = -1;
     std::unique_ptr<std::byte[]> buffer_;
     std::size_t bufferedBytes_ = 0;
 };
+
+// Removes every unfinished output file of this process still open (the
+// .partial files of OutputFile and of the database's page file), for a
+// process ended from outside: a signal's handler (async-signal-safe on
+// Linux: no allocation, no lock), the console's close handler, a window's
+// end of session. Finished outputs stay. Any thread, any moment; the
+// writers may still be running (their next writes go to a file without a
+// name, and putting it in place then fails).
+void removeUnfinishedOutputs() noexcept;
 
 }  // namespace zet

@@ -2,6 +2,7 @@
 #include "jet/page_file.h"
 
 #include <cstring>
+#include <utility>
 
 #include "base/error.h"
 #include "base/translation.h"
@@ -28,6 +29,7 @@ PageFile::PageFile(std::string path, std::uint32_t maxPages)
     if (file_ == native::kNoFile) {
         failSystem(tr("cannot create the database file"), native::lastFileError());
     }
+    enlisted_ = native::enlistUnfinished(file_, partialPath_);
     // An older file at the real path stays until putInPlace() moves the finished
     // database over it: a failed or abandoned write leaves it as it was.
     batch_ = std::make_unique<std::byte[]>(std::size_t{kBatchPages} * format::kPageSize);
@@ -102,6 +104,7 @@ void PageFile::finish() {
     native::startWritingOut(file_, path_);
     const native::FileHandle file = file_;
     file_ = native::kNoFile;
+    native::unfinishedHandleEnds(enlisted_);
     if (!native::closeFile(file)) {
         const int error = native::lastFileError();
         native::removeFile(partialPath_);
@@ -123,9 +126,11 @@ void PageFile::putInPlace() {
         failSystem(tr("cannot move the finished database into place"), error);
     }
     partialPath_.clear();
+    native::dropUnfinished(std::exchange(enlisted_, -1));
 }
 
 void PageFile::abandon() noexcept {
+    native::unfinishedHandleEnds(enlisted_);
     if (file_ != native::kNoFile) {
         native::closeFile(file_);
         file_ = native::kNoFile;
@@ -134,6 +139,7 @@ void PageFile::abandon() noexcept {
         native::removeFile(partialPath_);
         partialPath_.clear();
     }
+    native::dropUnfinished(std::exchange(enlisted_, -1));
 }
 
 void PageFile::failWith(const std::string& reason, FaultOrigin origin) const { fail(path_, "", reason, origin); }

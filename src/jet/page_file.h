@@ -68,6 +68,7 @@ private:
     std::uint32_t maxPages_;
     std::uint32_t pageCount_ = 0;
     native::FileHandle file_ = native::kNoFile;
+    int enlisted_ = -1;  // in the table of unfinished files (native::enlistUnfinished)
     std::unique_ptr<std::byte[]> batch_;
     std::uint32_t batchFirst_ = 0;
     std::uint32_t batchPages_ = 0;
