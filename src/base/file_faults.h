@@ -17,7 +17,14 @@
 //   resize, move  nothing changes;
 //   close         the file is closed (the system releases it even when the
 //                 close fails) and the close reports the failure, as when
-//                 the last data cannot be flushed to the disk.
+//                 the last data cannot be flushed to the disk;
+//   flush         the file's data are not forced to the disk, and the call
+//                 fails (an I/O error of a medium pulled out);
+//   flushFolder   the folder is not forced to the disk (the call reports no
+//                 failure; a test sees where it comes in the calls).
+// A rule sees every call it may fail, in the order they are made, so a test
+// can also check that order (a file forced to the disk before it is moved
+// into place).
 #pragma once
 
 #include <atomic>
@@ -30,11 +37,11 @@
 
 namespace zet::native {
 
-enum class FileOperation { open, create, read, write, resize, close, move };
+enum class FileOperation { open, create, read, write, resize, close, move, flush, flushFolder };
 
 // A call the rule decides on. `path` is the file's path as it was opened or
 // created ("" for a file opened before the rule was installed); for a move
-// the file moved (`from`). `number` counts the calls of this operation on
+// the file moved (`from`); for flushFolder the folder. `number` counts the calls of this operation on
 // this path since the rule was installed, from 1: the 3rd read of a file is
 // number 3.
 struct FileCall {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zet::native {
@@ -31,6 +32,15 @@ struct FolderEntry {
 // GetLastError() on Windows; systemErrorText() puts it into words). Tests
 // make it fail as an `open` of the folder's path (file_faults.h).
 int listFolder(const std::string& folder, std::vector<FolderEntry>& entries);
+
+// The names in `folder` that start with `prefix` (letter case ignored on
+// Windows), links and folders included; 0 when the folder was read, else
+// the system's error code.
+int listNamesStartingWith(const std::string& folder, const std::string& prefix, std::vector<std::string>& names);
+
+// Whether two names in one folder name one entry, as this system compares
+// names: byte for byte on Linux, letter case ignored on Windows.
+bool sameName(std::string_view a, std::string_view b) noexcept;
 
 // Whether this program may create files in the folder now: false on a
 // read-only file system or medium, and without the permission to.

@@ -52,6 +52,21 @@ int listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
     return error;
 }
 
+int listNamesStartingWith(const std::string& folder, const std::string& prefix, std::vector<std::string>& names) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return errno;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) names.emplace_back(entry->d_name);
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    return error;
+}
+
+bool sameName(std::string_view a, std::string_view b) noexcept { return a == b; }
+
 bool canCreateFilesIn(const std::string& folder) noexcept {
     // access() answers for this process: a read-only file system says no
     // even to the superuser, whom permission bits do not stop.

@@ -100,6 +100,38 @@ int listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
     return error == ERROR_NO_MORE_FILES ? 0 : static_cast<int>(error);
 }
 
+int listNamesStartingWith(const std::string& folder, const std::string& prefix, std::vector<std::string>& names) {
+    try {
+        const std::wstring pattern = withSeparator(longPath(folder)) + windows::toWide(prefix) + L"*";
+        WIN32_FIND_DATAW found{};
+        const HANDLE search =
+            ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+        if (search == INVALID_HANDLE_VALUE) {
+            const DWORD error = ::GetLastError();
+            return error == ERROR_FILE_NOT_FOUND ? 0 : static_cast<int>(error);
+        }
+        do {
+            names.push_back(windows::toUtf8(found.cFileName));
+        } while (::FindNextFileW(search, &found));
+        const DWORD error = ::GetLastError();
+        ::FindClose(search);
+        return error == ERROR_NO_MORE_FILES ? 0 : static_cast<int>(error);
+    } catch (...) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+}
+
+bool sameName(std::string_view a, std::string_view b) noexcept {
+    try {
+        const std::wstring first = windows::toWide(std::string(a));
+        const std::wstring second = windows::toWide(std::string(b));
+        return ::CompareStringOrdinal(first.c_str(), static_cast<int>(first.size()), second.c_str(),
+                                      static_cast<int>(second.size()), TRUE) == CSTR_EQUAL;
+    } catch (...) {
+        return a == b;
+    }
+}
+
 bool canCreateFilesIn(const std::string& folder) noexcept {
     // A folder's read-only attribute means nothing for the files in it, and
     // its permissions are hard to read right: make a file and see. It goes

@@ -29,6 +29,9 @@ int lastFileError() noexcept;
 void setLastFileError(int error) noexcept;
 // The system's code for "the disk is full", for a write that made no progress.
 int diskFullError() noexcept;
+// The system's codes for "no such file" and "not enough memory".
+int notFoundError() noexcept;
+int outOfMemoryError() noexcept;
 
 // Whether `error`, from removing or replacing `path`, means that another
 // program holds the file open (Windows: a sharing or lock violation, or
@@ -120,6 +123,65 @@ bool moveIntoPlace(const std::string& from, const std::string& to) noexcept;
 // waiting (Linux; nothing on Windows): ext4 starts that writing within the
 // move otherwise, on the thread that makes it.
 void startWritingOut(FileHandle file, const std::string& path) noexcept;
+
+// An output's unfinished file: created new and exclusive at `path`, never
+// through a link or over anything already there (kNoFile, and
+// alreadyExists(lastFileError()), when a name is taken), and marked as this
+// live process's own while it is open: on Linux an exclusive lock (flock)
+// on it, taken before the file has its name where the system allows
+// (O_TMPFILE, then linked in); on Windows the open handle, which does not
+// share deleting. So a file found at an unfinished name that is not marked
+// is a leftover of a run that has ended.
+FileHandle createUnfinished(const std::string& path) noexcept;
+bool alreadyExists(int error) noexcept;
+
+// What removeIfEnded() found at an unfinished name.
+enum class LeftoverState {
+    removed,  // an unfinished file of a run that has ended: now gone
+    live,     // the unfinished file of a live run: left alone
+    notOurs,  // anything else (a link, a folder, a file with another name
+              // too, a file system without locks): left alone
+};
+LeftoverState removeIfEnded(const std::string& path) noexcept;
+
+// Forces the file's data to the disk (fdatasync; FlushFileBuffers).
+bool flushToDisk(FileHandle file) noexcept;
+// Forces the folder of `path` (its entries: a move into it) to the disk
+// (Linux; nothing on Windows, where the move itself goes to the journal).
+// Failures are not reported: not every file system can.
+void flushFolderOf(const std::string& path) noexcept;
+// Whether a file written into the folder of `path` is to reach the disk
+// before it takes its name even when it replaces nothing: on media that may
+// be pulled out or that are reached over a network (Linux: any file system
+// but the local journalling ones, ext4, xfs, btrfs, f2fs, tmpfs; Windows: a
+// removable or a remote drive).
+bool isRemovableOrRemote(const std::string& path) noexcept;
+
+// A second handle on the open file (kNoFile on failure): it keeps the file
+// open, and on Linux its lock, while the first is closed.
+FileHandle holdOpen(FileHandle file) noexcept;
+
+// Moves the finished unfinished file `from`, held open by `hold` (holdOpen;
+// kNoFile when it is closed), into place over `to` as moveIntoPlace() does,
+// and closes `hold`, whether it worked or not. On Windows the file moves
+// through the hold, so that no other run can take it for a leftover before.
+bool moveHeldIntoPlace(FileHandle hold, const std::string& from, const std::string& to) noexcept;
+
+// While a scope lives on a thread, the waits of that thread's file calls
+// for a file another program holds (Windows: sharing violations, tried
+// again for about 10 s) call `letEventsThrough` every 25 ms or so, so that
+// a window stays responsive; without one the thread sleeps. Scopes nest.
+class WaitingScope {
+public:
+    explicit WaitingScope(void (*letEventsThrough)(void*), void* context) noexcept;
+    ~WaitingScope();
+    WaitingScope(const WaitingScope&) = delete;
+    WaitingScope& operator=(const WaitingScope&) = delete;
+
+private:
+    void (*previous_)(void*);
+    void* previousContext_;
+};
 
 // The unfinished outputs of this process, for removing them when it is ended
 // from outside (a signal, a console's close, the end of the session). Up to

@@ -3,15 +3,17 @@
 // Paths are turned into UTF-16, made absolute and given the "\\?\" prefix,
 // so that paths longer than MAX_PATH work without the system's opt-in.
 // Files are opened with read and write sharing (like the C runtime does) but
-// without delete sharing, as Windows programs usually do. Removing and
-// replacing a file that another program holds is tried again a few times
-// over about a second first: virus scanners, the search indexer and OneDrive
-// open a new file for a moment.
+// without delete sharing, as Windows programs usually do. Creating,
+// removing and replacing a file that another program holds is tried again
+// for about ten seconds first: virus scanners, the search indexer and
+// OneDrive open a new file for a moment, a scanner a large one for seconds.
 #include "base/native_file.h"
 
 #include <windows.h>
 
 #include <cstddef>
+#include <cstring>
+#include <cwchar>
 #include <initializer_list>
 #include <string>
 
@@ -106,8 +108,31 @@ constexpr DWORD kChunk = 1u << 30;  // ReadFile and WriteFile take a DWORD
 
 DWORD chunk(std::size_t size) noexcept { return size > kChunk ? kChunk : static_cast<DWORD>(size); }
 
-// The pauses before each try again, about a second in all.
-constexpr DWORD kRetryPauses[] = {50, 100, 150, 250, 450};
+// The pauses before each try again, about ten seconds in all: a virus
+// scanner may hold a fresh file of a few hundred megabytes that long.
+constexpr DWORD kRetryPauses[] = {50, 100, 150, 250, 450, 1000, 1000, 1500, 1500, 2000, 2000};
+
+// What a thread calls while it waits (WaitingScope), and its argument.
+thread_local void (*letEventsThrough)(void*) = nullptr;
+thread_local void* letEventsThroughContext = nullptr;
+
+// Waits `milliseconds`, letting the thread's events through every 25 ms or
+// so when it has a WaitingScope.
+void pause(DWORD milliseconds) noexcept {
+    if (letEventsThrough == nullptr) {
+        ::Sleep(milliseconds);
+        return;
+    }
+    const ULONGLONG end = ::GetTickCount64() + milliseconds;
+    for (ULONGLONG now = ::GetTickCount64(); now < end; now = ::GetTickCount64()) {
+        const DWORD error = ::GetLastError();
+        letEventsThrough(letEventsThroughContext);
+        ::SetLastError(error);
+        const ULONGLONG after = ::GetTickCount64();
+        const ULONGLONG left = after >= end ? 0 : end - after;
+        ::Sleep(static_cast<DWORD>(left < 25 ? left : 25));
+    }
+}
 
 // Runs `attempt` (true when it worked, else the thread's last error says
 // why) until it works, fails for another reason than a file held by another
@@ -115,14 +140,15 @@ constexpr DWORD kRetryPauses[] = {50, 100, 150, 250, 450};
 // last attempt's.
 template <class Attempt>
 bool withRetries(std::initializer_list<const std::string*> paths, Attempt attempt) noexcept {
-    for (const DWORD pause : kRetryPauses) {
+    for (const DWORD wait : kRetryPauses) {
         if (attempt()) return true;
         const DWORD error = ::GetLastError();
         bool held = false;
         for (const std::string* path : paths) held = held || isFileInUse(static_cast<int>(error), *path);
         ::SetLastError(error);
         if (!held) return false;
-        ::Sleep(pause);
+        pause(wait);
+        ::SetLastError(error);
     }
     return attempt();
 }
@@ -394,6 +420,150 @@ void releaseThreadIo(ThreadIo thread) noexcept {
     if (thread != kNoThreadIo) ::CloseHandle(reinterpret_cast<HANDLE>(thread));
 }
 
+int notFoundError() noexcept { return ERROR_FILE_NOT_FOUND; }
+
+int outOfMemoryError() noexcept { return ERROR_NOT_ENOUGH_MEMORY; }
+
+FileHandle createUnfinished(const std::string& path) noexcept {
+    if (faults::failsByRule(FileOperation::create, path)) return kNoFile;
+    try {
+        const std::wstring wide = widePath(path);
+        HANDLE handle = INVALID_HANDLE_VALUE;
+        // Delete access, for moving the file through its own handle; no
+        // delete sharing, so that nobody removes it while it is open (which
+        // is what marks it as a live run's).
+        withRetries({&path}, [&] {
+            handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            return handle != INVALID_HANDLE_VALUE;
+        });
+        faults::opened(fileOf(handle), path);
+        return fileOf(handle);
+    } catch (...) {
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return kNoFile;
+    }
+}
+
+bool alreadyExists(int error) noexcept { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+
+LeftoverState removeIfEnded(const std::string& path) noexcept {
+    try {
+        // Delete access conflicts with the handle of a live run, which does
+        // not share it; a leftover opens, and is marked for deletion
+        // through the same handle, so nothing can come between.
+        const HANDLE handle = ::CreateFileW(widePath(path).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                            nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            return ::GetLastError() == ERROR_SHARING_VIOLATION ? LeftoverState::live : LeftoverState::notOurs;
+        }
+        BY_HANDLE_FILE_INFORMATION info{};
+        LeftoverState state = LeftoverState::notOurs;
+        if (::GetFileInformationByHandle(handle, &info) &&
+            (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) ==
+                0 &&
+            info.nNumberOfLinks == 1) {
+            FILE_DISPOSITION_INFO disposition{};
+            disposition.DeleteFile = TRUE;
+            if (::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition))
+                state = LeftoverState::removed;
+        }
+        ::CloseHandle(handle);
+        return state;
+    } catch (...) {
+        return LeftoverState::notOurs;
+    }
+}
+
+bool flushToDisk(FileHandle file) noexcept {
+    if (faults::failsByRule(FileOperation::flush, file)) return false;
+    return ::FlushFileBuffers(handleOf(file)) != FALSE;
+}
+
+// A move goes to the volume's journal (NTFS) at once; FAT has nothing to
+// flush for a folder through the API.
+void flushFolderOf(const std::string& path) noexcept {
+    try {
+        std::size_t nameStart = path.size();
+        while (nameStart > 0 && !isPathSeparator(path[nameStart - 1])) --nameStart;
+        faults::failsByRule(FileOperation::flushFolder, nameStart == 0 ? std::string(".") : path.substr(0, nameStart));
+    } catch (...) {
+    }
+}
+
+bool isRemovableOrRemote(const std::string& path) noexcept {
+    try {
+        const std::wstring wide = widePath(path);
+        std::wstring root(wide.size() + 2, L'\0');
+        if (!::GetVolumePathNameW(wide.c_str(), root.data(), static_cast<DWORD>(root.size()))) return true;
+        root.resize(std::wcslen(root.c_str()));
+        const UINT type = ::GetDriveTypeW(root.c_str());
+        return type != DRIVE_FIXED && type != DRIVE_RAMDISK;
+    } catch (...) {
+        return true;
+    }
+}
+
+FileHandle holdOpen(FileHandle file) noexcept {
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    if (!::DuplicateHandle(::GetCurrentProcess(), handleOf(file), ::GetCurrentProcess(), &copy, 0, FALSE,
+                           DUPLICATE_SAME_ACCESS))
+        return kNoFile;
+    return fileOf(copy);
+}
+
+bool moveHeldIntoPlace(FileHandle hold, const std::string& from, const std::string& to) noexcept {
+    if (faults::failsByRule(FileOperation::move, from)) {
+        const DWORD error = ::GetLastError();
+        if (hold != kNoFile) ::CloseHandle(handleOf(hold));
+        ::SetLastError(error);
+        return false;
+    }
+    if (hold == kNoFile) return moveIntoPlace(from, to);
+    try {
+        // Renamed through its own handle, which replaces what is at `to`
+        // (a link itself, not what it leads to).
+        const std::wstring wideTo = widePath(to);
+        const std::size_t bytes = offsetof(FILE_RENAME_INFO, FileName) + (wideTo.size() + 1) * sizeof(wchar_t);
+        std::wstring storage((bytes + sizeof(wchar_t) - 1) / sizeof(wchar_t) + 1, L'\0');
+        auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
+        rename->ReplaceIfExists = TRUE;
+        rename->RootDirectory = nullptr;
+        rename->FileNameLength = static_cast<DWORD>(wideTo.size() * sizeof(wchar_t));
+        std::memcpy(rename->FileName, wideTo.c_str(), (wideTo.size() + 1) * sizeof(wchar_t));
+        const bool moved = withRetries({&from, &to}, [&] {
+            return ::SetFileInformationByHandle(handleOf(hold), FileRenameInfo, rename, static_cast<DWORD>(bytes)) !=
+                   FALSE;
+        });
+        const DWORD error = ::GetLastError();
+        ::CloseHandle(handleOf(hold));
+        if (moved) return true;
+        // A system that cannot rename through a handle: by the paths.
+        if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_CALL_NOT_IMPLEMENTED ||
+            error == ERROR_INVALID_FUNCTION)
+            return moveIntoPlace(from, to);
+        ::SetLastError(error);
+        return false;
+    } catch (...) {
+        ::CloseHandle(handleOf(hold));
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+}
+
+WaitingScope::WaitingScope(void (*callback)(void*), void* context) noexcept
+    : previous_(letEventsThrough), previousContext_(letEventsThroughContext) {
+    letEventsThrough = callback;
+    letEventsThroughContext = context;
+}
+
+WaitingScope::~WaitingScope() {
+    letEventsThrough = previous_;
+    letEventsThroughContext = previousContext_;
+}
+
 // The unfinished outputs of this process: a fixed table of the unfinished
 // files' handles and paths. removeEnlistedUnfinished() runs on the console
 // handler's thread or in a window's end-of-session message, never in a
@@ -459,8 +629,7 @@ void removeEnlistedUnfinished() noexcept {
         if (slot.file != kNoFile) {
             FILE_DISPOSITION_INFO disposition{};
             disposition.DeleteFile = TRUE;
-            ::SetFileInformationByHandle(reinterpret_cast<HANDLE>(slot.file), FileDispositionInfo, &disposition,
-                                         sizeof disposition);
+            ::SetFileInformationByHandle(handleOf(slot.file), FileDispositionInfo, &disposition, sizeof disposition);
         } else if (!slot.path.empty()) {
             ::DeleteFileW(slot.path.c_str());
         }

@@ -1,4 +1,4 @@
-// OutputFile: the system's file plus a fixed write buffer.
+// OutputFile: the unfinished file plus a fixed write buffer.
 #include "base/output_file.h"
 #include "base/translation.h"
 
@@ -17,22 +17,29 @@ std::string_view inUseReason() {
 }
 }  // namespace
 
-OutputFile::OutputFile(std::string path) : path_(std::move(path)), partialPath_(path_ + ".partial") {
+std::string writtenByAnotherReason() { return std::string(tr("not written: it is being written by another conversion")); }
+
+WrittenByAnotherConversion::WrittenByAnotherConversion(std::string path)
+    : ConvertError(std::move(path), "", writtenByAnotherReason()) {}
+
+OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     if (native::pathKind(path_) == native::PathKind::folder) {
         fail(path_, "", std::string(tr("cannot create the file: a folder of that name is in the way")));
     }
-    file_ = native::createForWriting(partialPath_);
-    if (file_ == native::kNoFile) failWith(tr("cannot create the file"), native::lastFileError());
-    enlisted_ = native::enlistUnfinished(file_, partialPath_);
+    switch (unfinished_.start(path_)) {
+    case UnfinishedFile::Start::created:
+        break;
+    case UnfinishedFile::Start::writtenByAnother:
+        throw WrittenByAnotherConversion(path_);
+    case UnfinishedFile::Start::failed:
+        failWith(tr("cannot create the file"), native::lastFileError());
+    }
+    file_ = unfinished_.handle();
+    partialPath_ = unfinished_.path();
     buffer_ = std::make_unique<std::byte[]>(kBufferBytes);
 }
 
-OutputFile::~OutputFile() {
-    native::unfinishedHandleEnds(enlisted_);
-    if (file_ != native::kNoFile) native::closeFile(file_);
-    if (!committed_) native::removeFile(partialPath_);
-    native::dropUnfinished(enlisted_);
-}
+OutputFile::~OutputFile() = default;  // the unfinished file goes with it unless committed
 
 void OutputFile::write(std::span<const std::byte> bytes) {
     if (bytes.size() > kBufferBytes - bufferedBytes_) {
@@ -56,14 +63,19 @@ void OutputFile::write(std::string_view text) {
     write(std::as_bytes(std::span(text.data(), text.size())));
 }
 
-void OutputFile::flush() {
+int OutputFile::writeBuffered() noexcept {
     std::size_t done = 0;
     while (done < bufferedBytes_) {
         const std::ptrdiff_t n = native::writeSome(file_, buffer_.get() + done, bufferedBytes_ - done);
-        if (n <= 0) failWith(tr("cannot write"), n < 0 ? native::lastFileError() : native::diskFullError());
+        if (n <= 0) return n < 0 ? native::lastFileError() : native::diskFullError();
         done += static_cast<std::size_t>(n);
     }
     bufferedBytes_ = 0;
+    return 0;
+}
+
+void OutputFile::flush() {
+    if (const int error = writeBuffered(); error != 0) failWith(tr("cannot write"), error);
 }
 
 void OutputFile::discard() {
@@ -74,23 +86,26 @@ void OutputFile::discard() {
 }
 
 void OutputFile::writingEnded() noexcept {
-    if (file_ != native::kNoFile) native::startWritingOut(file_, path_);
+    if (file_ == native::kNoFile || endedError_ != 0) return;
+    endedError_ = writeBuffered();
+    if (endedError_ != 0) return;
+    native::startWritingOut(file_, path_);
+    if (!unfinished_.makeDurable(path_)) endedError_ = native::lastFileError();
 }
 
 void OutputFile::commit() {
     if (committed_) return;
+    if (endedError_ != 0) failWith(tr("cannot write"), endedError_);
     flush();
-    const native::FileHandle file = file_;
+    if (!unfinished_.makeDurable(path_)) failWith(tr("cannot write"), native::lastFileError());
     file_ = native::kNoFile;
-    native::unfinishedHandleEnds(enlisted_);
-    if (!native::closeFile(file)) failWith(tr("cannot close"), native::lastFileError());
-    if (!native::moveIntoPlace(partialPath_, path_)) {
+    if (!unfinished_.close()) failWith(tr("cannot close"), native::lastFileError());
+    if (!unfinished_.moveIntoPlace(path_)) {
         const int error = native::lastFileError();
         if (native::isFileInUse(error, path_)) fail(path_, "", std::string(inUseReason()));
         failWith(tr("cannot put the finished file in place"), error);
     }
     committed_ = true;
-    native::dropUnfinished(std::exchange(enlisted_, -1));
 }
 
 void removeUnfinishedOutputs() noexcept { native::removeEnlistedUnfinished(); }

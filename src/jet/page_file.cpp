@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/error.h"
+#include "base/output_file.h"
 #include "base/translation.h"
 
 namespace zet::jet {
@@ -15,7 +16,7 @@ constexpr std::string_view kInUseReason =
 }  // namespace
 
 PageFile::PageFile(std::string path, std::uint32_t maxPages)
-    : path_(std::move(path)), partialPath_(path_ + ".partial"), maxPages_(maxPages) {
+    : path_(std::move(path)), maxPages_(maxPages) {
     if (path_.empty()) {
         fail("", "", "no output file name given for the database");
     }
@@ -25,11 +26,16 @@ PageFile::PageFile(std::string path, std::uint32_t maxPages)
     if (native::pathKind(path_) == native::PathKind::folder) {
         failWith(std::string(tr("cannot create the database file: a folder of that name is in the way")));
     }
-    file_ = native::createForWriting(partialPath_);
-    if (file_ == native::kNoFile) {
+    switch (unfinished_.start(path_)) {
+    case UnfinishedFile::Start::created:
+        break;
+    case UnfinishedFile::Start::writtenByAnother:
+        throw WrittenByAnotherConversion(path_);
+    case UnfinishedFile::Start::failed:
         failSystem(tr("cannot create the database file"), native::lastFileError());
     }
-    enlisted_ = native::enlistUnfinished(file_, partialPath_);
+    file_ = unfinished_.handle();
+    partialPath_ = unfinished_.path();
     // An older file at the real path stays until putInPlace() moves the finished
     // database over it: a failed or abandoned write leaves it as it was.
     batch_ = std::make_unique<std::byte[]>(std::size_t{kBatchPages} * format::kPageSize);
@@ -100,14 +106,18 @@ void PageFile::finish() {
         failSystem(tr("cannot set the size of the database file"), native::lastFileError());
     }
     // The file is finished on the thread that wrote it, and put in place
-    // later; see native::startWritingOut.
+    // later; see native::startWritingOut. Where it is to replace a file, it
+    // is forced to the disk here too, off the run's thread.
     native::startWritingOut(file_, path_);
-    const native::FileHandle file = file_;
     file_ = native::kNoFile;
-    native::unfinishedHandleEnds(enlisted_);
-    if (!native::closeFile(file)) {
+    if (!unfinished_.makeDurable(path_)) {
         const int error = native::lastFileError();
-        native::removeFile(partialPath_);
+        unfinished_.abandon();
+        failSystem(tr("cannot finish writing the database file"), error);
+    }
+    if (!unfinished_.close()) {
+        const int error = native::lastFileError();
+        unfinished_.abandon();
         failSystem(tr("cannot finish writing the database file"), error);
     }
 }
@@ -116,9 +126,9 @@ void PageFile::putInPlace() {
     if (file_ != native::kNoFile || partialPath_.empty()) {
         failWith("internal error: database file put in place before it was finished, or twice");
     }
-    if (!native::moveIntoPlace(partialPath_, path_)) {
+    if (!unfinished_.moveIntoPlace(path_)) {
         const int error = native::lastFileError();
-        native::removeFile(partialPath_);
+        unfinished_.abandon();
         partialPath_.clear();
         if (native::isFileInUse(error, path_)) {
             failWith(std::string(tr(kInUseReason)));
@@ -126,20 +136,12 @@ void PageFile::putInPlace() {
         failSystem(tr("cannot move the finished database into place"), error);
     }
     partialPath_.clear();
-    native::dropUnfinished(std::exchange(enlisted_, -1));
 }
 
 void PageFile::abandon() noexcept {
-    native::unfinishedHandleEnds(enlisted_);
-    if (file_ != native::kNoFile) {
-        native::closeFile(file_);
-        file_ = native::kNoFile;
-    }
-    if (!partialPath_.empty()) {
-        native::removeFile(partialPath_);
-        partialPath_.clear();
-    }
-    native::dropUnfinished(std::exchange(enlisted_, -1));
+    file_ = native::kNoFile;
+    unfinished_.abandon();
+    partialPath_.clear();
 }
 
 void PageFile::failWith(const std::string& reason, FaultOrigin origin) const { fail(path_, "", reason, origin); }

@@ -2,11 +2,15 @@
 //
 // Owns the open file, page numbering and the page limit. Pages are written
 // whole at page-aligned offsets; consecutive pages are batched into one
-// write. The data goes to "<path>.partial" and only putInPlace(), after
-// finish(), renames it to the real path (replacing an older file there in
-// one step), so a failed or abandoned write never leaves a file at the real
-// path and leaves an older one as it was; abandon() (and the destructor)
-// delete the partial file.
+// write. The data goes to the database's unfinished file (beside the real
+// path, under a name of this run's own: base/unfinished_file.h) and only
+// putInPlace(), after finish(), renames it to the real path (replacing an
+// older file there in one step, after the data were forced to the disk), so
+// a failed or abandoned write never leaves a file at the real path and
+// leaves an older one as it was; abandon() (and the destructor) delete the
+// unfinished file. Another live conversion writing the same database makes
+// the constructor throw WrittenByAnotherConversion (base/output_file.h).
+// One thread at a time.
 // What goes into the pages is the caller's business.
 #pragma once
 
@@ -19,6 +23,7 @@
 
 #include "base/error.h"
 #include "base/native_file.h"
+#include "base/unfinished_file.h"
 #include "jet/format.h"
 
 namespace zet::jet {
@@ -27,7 +32,7 @@ using PageSpan = std::span<const std::byte, format::kPageSize>;
 
 class PageFile {
 public:
-    // Creates (or truncates) the partial file next to `path`. `maxPages`
+    // Creates the unfinished file next to `path`. `maxPages`
     // is the most pages the finished file may hold (the format's 2 GiB by
     // default; tests pass less).
     PageFile(std::string path, std::uint32_t maxPages);
@@ -67,8 +72,8 @@ private:
     std::string partialPath_;
     std::uint32_t maxPages_;
     std::uint32_t pageCount_ = 0;
+    UnfinishedFile unfinished_;
     native::FileHandle file_ = native::kNoFile;
-    int enlisted_ = -1;  // in the table of unfinished files (native::enlistUnfinished)
     std::unique_ptr<std::byte[]> batch_;
     std::uint32_t batchFirst_ = 0;
     std::uint32_t batchPages_ = 0;

@@ -33,7 +33,7 @@ TEST_F(CyrillicFolderTest, ConvertsARecordingWithCyrillicNameAndBlanks) {
         EXPECT_EQ(testing::readFile(base + ".6110").size(), 3u * 40u);
         EXPECT_EQ(testing::readFile(base + ".mdb").size() % 4096, 0u);
         EXPECT_EQ(text(testing::readFile(base + ".log")).substr(0, 4), "\xC4\xE0\xF2\xE0");
-        EXPECT_EQ(native::pathKind(base + ".mdb.partial"), native::PathKind::missing);
+        EXPECT_TRUE(testing::unfinishedFilesOf(testing::fsPath(base + ".mdb")).empty());
     }
     EXPECT_EQ(native::pathKind(input), native::PathKind::file);
     EXPECT_EQ(native::pathKind(folder), native::PathKind::folder);

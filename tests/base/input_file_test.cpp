@@ -322,8 +322,10 @@ TEST_F(CyrillicFolderTest, AConversionStopsOrFailsCleanlyWhileItReads) {
         }
         EXPECT_EQ(run.host.yields, 1u) << c.name;
         EXPECT_EQ(run.host.lastText(0), c.truncate ? "ошибка: " + changedMessage(input) : "остановлено") << c.name;
-        for (const char* extension : {".6110", ".mdb", ".mdb.partial", ".log"})
+        for (const char* extension : {".6110", ".mdb", ".log"}) {
             EXPECT_EQ(native::pathKind(base + extension), native::PathKind::missing) << c.name << extension;
+            EXPECT_TRUE(testing::unfinishedFilesOf(fsPath(base + extension)).empty()) << c.name << extension;
+        }
     }
 }
 

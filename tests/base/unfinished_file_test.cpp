@@ -5,6 +5,7 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,7 +29,15 @@ std::vector<std::byte> bytesOf(std::string_view text) {
 class UnfinishedFilesTest : public CyrillicFolderTest {
 protected:
     std::string path(const std::string& name) const { return folder + "/" + name; }
-    std::size_t leftovers() const { return testing::partialFilesIn(testing::fsPath(folder)).size(); }
+    // The unfinished files that can still be opened (on Windows a file
+    // marked for deletion keeps its name until its last handle closes, but
+    // cannot be opened any more).
+    std::size_t leftovers() const {
+        std::size_t count = 0;
+        for (const auto& found : testing::partialFilesIn(testing::fsPath(folder)))
+            if (std::ifstream(found).is_open()) ++count;
+        return count;
+    }
 };
 
 // Removal while outputs are at each stage: being written, finished but not

@@ -203,8 +203,8 @@ TEST_F(ZetconvTest, WritesTheChartBesideTheRecording) {
     EXPECT_EQ(outcome.out, svg.string() + "\n");
     ASSERT_TRUE(fs::exists(svg));
     EXPECT_LT(fs::file_size(svg), 1'000'000u);
-    for (const char* other : {"job.6110", "job.mdb", "job.log", "job.svg.partial"})
-        EXPECT_FALSE(fs::exists(folder / other)) << other;
+    for (const char* other : {"job.6110", "job.mdb", "job.log"}) EXPECT_FALSE(fs::exists(folder / other)) << other;
+    EXPECT_TRUE(zet::testing::unfinishedFilesOf(svg).empty());
 
     // The chart comes after the log in the written paths; with a range it is
     // the chart of the range.

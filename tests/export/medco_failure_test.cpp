@@ -58,7 +58,7 @@ protected:
 
     void expectNothingAt(const std::string& path) {
         EXPECT_FALSE(exists(path)) << path;
-        EXPECT_FALSE(exists(path + ".partial")) << path;
+        EXPECT_TRUE(zet::testing::unfinishedFilesOf(path).empty()) << path;
     }
 };
 
@@ -94,7 +94,7 @@ TEST_F(MedcoFailureTest, PlacesWhereNoDatabaseCanBeCreated) {
         EXPECT_EQ(error.path(), path);
         EXPECT_EQ(error.reason(), c.reason);
         EXPECT_EQ(std::string(error.what()), path + ": " + c.reason);
-        EXPECT_FALSE(exists(path + ".partial"));
+        EXPECT_TRUE(zet::testing::unfinishedFilesOf(path).empty());
         writer.closeMedcoConnection();  // nothing open: does nothing
     }
 }
@@ -118,7 +118,7 @@ TEST_F(MedcoFailureTest, AnEarlierFileIsReplacedOnlyByAClosedDatabase) {
             writer.abandonMedcoDatabase();
             EXPECT_EQ(fs::file_size(path), 3u);
         }
-        EXPECT_FALSE(exists(path + ".partial"));
+        EXPECT_TRUE(zet::testing::unfinishedFilesOf(path).empty());
     }
 }
 

@@ -160,7 +160,7 @@ void expectMdbReader(const std::string& path, const std::vector<ExpectedRow>& ro
 
 void expectMedcoDatabase(const std::string& path, const std::vector<ExpectedRow>& rows) {
     ASSERT_TRUE(exists(path)) << path;
-    EXPECT_FALSE(exists(path + ".partial"));
+    EXPECT_TRUE(zet::testing::unfinishedFilesOf(path).empty());
     expectStructure(path, rows.size());
     expectMdbtools(path, rows);
     expectMdbReader(path, rows);

@@ -126,7 +126,7 @@ TEST_F(MedcoRunTest, StopWhileRowsAreWrittenKeepsNoDatabase) {
     EXPECT_EQ(result.stop, StopPoint::writing);
     EXPECT_TRUE(result.written.empty());
     EXPECT_FALSE(fs::exists(folder.file("d.mdb")));
-    EXPECT_FALSE(fs::exists(folder.file("d.mdb.partial")));
+    EXPECT_TRUE(zet::testing::unfinishedFilesOf(folder.file("d.mdb")).empty());
     EXPECT_FALSE(fs::exists(folder.file("d.log")));
 }
 

@@ -19,6 +19,24 @@ namespace {
 
 using namespace zet::jet;
 using jettest::fileExists;
+
+// The unfinished files of the database at `path` (NAME.~TAG.partial beside it).
+std::vector<std::string> unfinishedFilesOf(const std::string& path) {
+    const std::filesystem::path output(path);
+    const std::string start = output.filename().string() + ".~";
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(output.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(start) && name.ends_with(".partial")) found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+std::string unfinishedFileOf(const std::string& path) {
+    const std::vector<std::string> found = unfinishedFilesOf(path);
+    EXPECT_EQ(found.size(), 1u) << path;
+    return found.empty() ? path + ".~.partial" : found.front();
+}
 using jettest::TempDir;
 
 // Runs `action`, expects a ConvertError naming `path` whose text contains `part`.
@@ -64,7 +82,7 @@ TEST(JetPhases, UnclosedDatabaseLeavesTheOlderFileAsItWas) {
     }
     std::ifstream kept(path);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), older);
-    EXPECT_FALSE(fileExists(path + ".partial"));
+    EXPECT_TRUE(unfinishedFilesOf(path).empty());
 }
 
 // A finished database waits beside its path, whole, for putInPlace(); one
@@ -87,7 +105,7 @@ TEST(JetPhases, FinishedDatabaseWaitsBesideItsPathUntilPutInPlace) {
             db.finish();
             EXPECT_FALSE(db.isOpen());
             EXPECT_EQ(readAll(path), older);
-            expectSound(path + ".partial");
+            expectSound(unfinishedFileOf(path));
             expectError([&] { jettest::appendMedcoRow(table, 1000); }, path, "already finished");
             expectError([&] { db.finish(); }, path, "already finished");
             if (placed) {
@@ -95,7 +113,7 @@ TEST(JetPhases, FinishedDatabaseWaitsBesideItsPathUntilPutInPlace) {
                 expectError([&] { db.putInPlace(); }, path, "already closed");
             }
         }
-        EXPECT_FALSE(fileExists(path + ".partial"));
+        EXPECT_TRUE(unfinishedFilesOf(path).empty());
         if (placed) {
             expectSound(path);
         } else {
@@ -347,7 +365,7 @@ TEST(JetDiskFull, WriteFailureLeavesNoDatabase) {
     }
     EXPECT_TRUE(failed);
     EXPECT_FALSE(fileExists(path));
-    EXPECT_FALSE(fileExists(path + ".partial"));
+    EXPECT_TRUE(unfinishedFilesOf(path).empty());
 }
 
 TEST(JetDiskFull, FailedDatabaseRefusesFurtherCalls) {
@@ -363,7 +381,7 @@ TEST(JetDiskFull, FailedDatabaseRefusesFurtherCalls) {
     }
     expectError([&] { jettest::appendMedcoRow(table, i); }, path, "failed earlier");
     expectError([&] { db.close(); }, path, "failed earlier");
-    EXPECT_FALSE(fileExists(path + ".partial"));
+    EXPECT_TRUE(unfinishedFilesOf(path).empty());
 }
 
 TEST(JetTables, InterleavedTablesAreEachSound) {

@@ -150,4 +150,16 @@ std::vector<std::filesystem::path> partialFilesIn(const std::filesystem::path& f
     return found;
 }
 
+std::vector<std::filesystem::path> unfinishedFilesOf(const std::filesystem::path& output) {
+    std::vector<std::filesystem::path> found;
+    const std::string start = output.filename().string() + ".~";
+    const std::filesystem::path folder = output.has_parent_path() ? output.parent_path() : ".";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(start) && entry.path().extension() == ".partial") found.push_back(entry.path());
+    }
+    return found;
+}
+
 }  // namespace zet::testing

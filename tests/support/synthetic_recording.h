@@ -56,5 +56,7 @@ void writeFile(const std::string& path, const std::vector<std::byte>& bytes);
 std::vector<std::byte> readFile(const std::string& path);
 // The unfinished outputs (NAME.partial) left in `folder`.
 std::vector<std::filesystem::path> partialFilesIn(const std::filesystem::path& folder);
+// The unfinished files of the output `output` (NAME.~TAG.partial beside it).
+std::vector<std::filesystem::path> unfinishedFilesOf(const std::filesystem::path& output);
 
 }  // namespace zet::testing

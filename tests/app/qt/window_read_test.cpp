@@ -33,8 +33,12 @@ QString writeLargeRecording(const QString& folder, const QString& name, std::uin
 }
 
 bool anyOutput(const QString& input) {
-    for (const char* extension : {".6110", ".mdb", ".mdb.partial", ".log"})
-        if (QFileInfo::exists(withExtension(input, QString::fromLatin1(extension)))) return true;
+    for (const char* extension : {".6110", ".mdb", ".log"}) {
+        const QString output = withExtension(input, QString::fromLatin1(extension));
+        if (QFileInfo::exists(output)) return true;
+        if (!zet::testing::unfinishedFilesOf(std::filesystem::path(QFile::encodeName(output).toStdString())).empty())
+            return true;
+    }
     return false;
 }
 

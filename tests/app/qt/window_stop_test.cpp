@@ -9,7 +9,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
+#include <vector>
+
 #include "jet/verify.h"
+#include "support/synthetic_recording.h"
 #include "window_fixture.h"
 
 using zet::testing::gui::WindowProbe;
@@ -28,6 +32,11 @@ int percentOf(const QString& text) { return text.mid(text.lastIndexOf(' ') + 1).
 QString withExtension(const QString& path, const QString& extension) {
     const QFileInfo info(path);
     return info.path() + QLatin1Char('/') + info.completeBaseName() + extension;
+}
+
+// The unfinished files of the output `output`.
+std::vector<std::filesystem::path> unfinishedOf(const QString& output) {
+    return zet::testing::unfinishedFilesOf(std::filesystem::path(QFile::encodeName(output).toStdString()));
 }
 
 // Counts the events of one kind that reach a widget.
@@ -106,7 +115,7 @@ private Q_SLOTS:
         QVERIFY(stopped);
         QCOMPARE(probe.result(0), kStopped);
         QVERIFY(!QFileInfo::exists(withExtension(inputs[0], ".6110")));
-        QVERIFY(!QFileInfo::exists(withExtension(inputs[0], ".6110.partial")));
+        QVERIFY(unfinishedOf(withExtension(inputs[0], ".6110")).empty());
         QCOMPARE(probe.result(1), QStringLiteral("не начато"));
         QVERIFY(!QFileInfo::exists(withExtension(inputs[1], ".6110")));
         QCOMPARE(probe.actionStates(), QStringLiteral("101"));
@@ -147,7 +156,7 @@ private Q_SLOTS:
             QFile earlier(output);
             QVERIFY(earlier.open(QIODevice::ReadOnly));
             QCOMPARE(earlier.readAll(), QByteArray("earlier"));
-            QVERIFY(!QFileInfo::exists(output + ".partial"));
+            QVERIFY(unfinishedOf(output).empty());
         }
         QCOMPARE(probe.result(1), QStringLiteral("не начато"));
         QVERIFY(!QFileInfo::exists(withExtension(inputs[1], ".6110")));

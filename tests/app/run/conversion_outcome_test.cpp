@@ -12,6 +12,7 @@
 
 #include "app/run/conversion_run.h"
 #include "base/error.h"
+#include "base/file_faults.h"
 #include "jet/verify.h"
 #include "support/error_of.h"
 #include "support/synthetic_recording.h"
@@ -83,7 +84,7 @@ protected:
     bool writing(const std::string& name, const std::string& extension) const {
         if (!run.host.lastText(0).starts_with(kWritingPrefix)) return false;
         for (const char* each : {".6110", ".mdb", ".log"}) {
-            const bool partial = fs::exists(folder / (name + each + ".partial"));
+            const bool partial = !testing::unfinishedFilesOf(folder / (name + each)).empty();
             if (each == extension) return partial;
             if (partial) return false;
         }
@@ -281,13 +282,18 @@ TEST_F(ConversionOutcomeTest, ReadOnlyOutputsAreRefused) {
     }
 }
 
-// A failure of the work (here the partial file cannot be created) leaves
+// A failure of the work (here the unfinished file cannot be created) leaves
 // the earlier output as it was; a fault in the recording's own content
 // finishes the output with the records before it.
 TEST_F(ConversionOutcomeTest, FailuresSayWhatWasKept) {
     addRecording("a.zet");
     writeText(folder / "a.log", kEarlier);
-    fs::create_directories(folder / "a.log.partial");
+    const std::string log = (folder / "a.log").string();
+    const native::FileFaultScope denied([&](const native::FileCall& call) {
+        return call.operation == native::FileOperation::create && call.path.starts_with(log)
+                   ? native::FileFault::failWith(native::systemErrorOf(native::FailureKind::accessDenied))
+                   : native::FileFault::none();
+    });
     try {
         conversion.convertItem(0, run.host.outputs);
         FAIL() << "no error";

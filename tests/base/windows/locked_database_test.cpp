@@ -60,7 +60,7 @@ TEST_F(CyrillicFolderTest, LockedOutputsAreReportedAndLeftAsTheyWere) {
                 EXPECT_NE(std::string(error.what()).find("it is open in another program"), std::string::npos)
                     << error.what();
             }
-            EXPECT_EQ(native::pathKind(output + ".partial"), native::PathKind::missing);
+            EXPECT_TRUE(testing::unfinishedFilesOf(testing::fsPath(output)).empty());
         }
         EXPECT_EQ(testing::readFile(output), before);
         EXPECT_EQ(writtenPathsText(conversion.convertItem(0, c.outputs)), output);
