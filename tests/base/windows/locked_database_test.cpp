@@ -6,8 +6,13 @@
 
 #include <windows.h>
 
+#include <memory>
+#include <thread>
+#include <vector>
+
 #include "base/error.h"
 #include "base/native_file.h"
+#include "base/output_file.h"
 #include "base/wide_text.h"
 #include "platform_fixture.h"
 
@@ -65,6 +70,33 @@ TEST_F(CyrillicFolderTest, LockedOutputsAreReportedAndLeftAsTheyWere) {
         EXPECT_EQ(testing::readFile(output), before);
         EXPECT_EQ(writtenPathsText(conversion.convertItem(0, c.outputs)), output);
     }
+}
+
+// A scanner holding the earlier file for 3 s, as one may hold a fresh
+// database of a few hundred megabytes: the output replaces it once it is
+// let go, the thread's events go through meanwhile, and only a file held
+// past the waiting (about 10 s) is "open in another program".
+TEST_F(CyrillicFolderTest, AFileHeldForSecondsIsReplacedOnceLetGo) {
+    const std::string output = folder + "/Запись.mdb";
+    testing::writeFile(output, {std::byte{'o'}, std::byte{'l'}, std::byte{'d'}});
+    auto held = std::make_unique<ExclusiveHandle>(output);
+    ASSERT_TRUE(held->open());
+    std::thread scanner([&held] {
+        ::Sleep(3000);
+        held.reset();
+    });
+    int eventPasses = 0;
+    {
+        const native::WaitingScope waiting([](void* count) { ++*static_cast<int*>(count); }, &eventPasses);
+        OutputFile out(output);
+        out.write(std::string_view("new"));
+        out.writingEnded();
+        EXPECT_NO_THROW(out.commit());
+    }
+    scanner.join();
+    EXPECT_EQ(testing::readFile(output), (std::vector<std::byte>{std::byte{'n'}, std::byte{'e'}, std::byte{'w'}}));
+    EXPECT_GT(eventPasses, 20);  // about every 25 ms of the 3 s
+    EXPECT_TRUE(testing::unfinishedFilesOf(testing::fsPath(output)).empty());
 }
 
 // A read-only output is refused as read-only, not taken for a locked one,
