@@ -193,7 +193,10 @@ private:
 // stays enlisted) and dropUnfinished() once the file has left its
 // unfinished path. removeEnlistedUnfinished() removes every file still
 // enlisted; it may run on any thread at any moment, on Linux in a signal
-// handler (it allocates nothing and takes no lock there).
+// handler (it allocates nothing and takes no lock there). It is for a
+// process that is ending: after it no unfinished file is moved into place
+// (moveHeldIntoPlace fails), so nothing marked for removal can take an
+// output's name.
 int enlistUnfinished(FileHandle file, const std::string& path) noexcept;
 void unfinishedHandleEnds(int slot) noexcept;
 void dropUnfinished(int slot) noexcept;

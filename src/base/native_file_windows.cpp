@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <cwchar>
@@ -111,6 +112,11 @@ DWORD chunk(std::size_t size) noexcept { return size > kChunk ? kChunk : static_
 // The pauses before each try again, about ten seconds in all: a virus
 // scanner may hold a fresh file of a few hundred megabytes that long.
 constexpr DWORD kRetryPauses[] = {50, 100, 150, 250, 450, 1000, 1000, 1500, 1500, 2000, 2000};
+
+// Set once removeEnlistedUnfinished() has run: the process is ending, and an
+// unfinished file marked for deletion must not be moved over an earlier
+// output (it would take that name with it).
+std::atomic<bool> unfinishedRemoved{false};
 
 // What a thread calls while it waits (WaitingScope), and its argument.
 thread_local void (*letEventsThrough)(void*) = nullptr;
@@ -515,6 +521,11 @@ FileHandle holdOpen(FileHandle file) noexcept {
 }
 
 bool moveHeldIntoPlace(FileHandle hold, const std::string& from, const std::string& to) noexcept {
+    if (unfinishedRemoved.load()) {
+        if (hold != kNoFile) ::CloseHandle(handleOf(hold));
+        ::SetLastError(ERROR_OPERATION_ABORTED);
+        return false;
+    }
     if (faults::failsByRule(FileOperation::move, from)) {
         const DWORD error = ::GetLastError();
         if (hold != kNoFile) ::CloseHandle(handleOf(hold));
@@ -623,13 +634,25 @@ void dropUnfinished(int index) noexcept {
 }
 
 void removeEnlistedUnfinished() noexcept {
+    unfinishedRemoved.store(true);
     ::AcquireSRWLockExclusive(&tableLock);
     for (Slot& slot : table) {
         if (!slot.taken) continue;
         if (slot.file != kNoFile) {
+            // The name goes at once where the volume can (NTFS on Windows
+            // 10), else with the last handle, at the latest as the process
+            // ends.
+            // FILE_DISPOSITION_INFO_EX with DELETE | POSIX_SEMANTICS, of
+            // FileDispositionInfoEx (Windows 10 1607; the headers show it
+            // only for builds that require that version).
+            struct {
+                DWORD flags;
+            } now{0x1 | 0x2};
+            constexpr auto kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
             FILE_DISPOSITION_INFO disposition{};
             disposition.DeleteFile = TRUE;
-            ::SetFileInformationByHandle(handleOf(slot.file), FileDispositionInfo, &disposition, sizeof disposition);
+            if (!::SetFileInformationByHandle(handleOf(slot.file), kDispositionInfoEx, &now, sizeof now))
+                ::SetFileInformationByHandle(handleOf(slot.file), FileDispositionInfo, &disposition, sizeof disposition);
         } else if (!slot.path.empty()) {
             ::DeleteFileW(slot.path.c_str());
         }

@@ -103,7 +103,35 @@ bool isUnfinishedNameOf(const std::string& entry, const std::string& stem) {
     return std::string_view(entry).substr(entry.size() - kEnd.size()) == kEnd;
 }
 
+// Whether a live run's unfinished file of the output whose stem is `stem`
+// is in `folderPart` (other than `ownName`); removes those of ended runs.
+bool anotherWriterOf(const std::string& folderPart, const std::string& stem, const std::string& ownName) {
+    std::vector<std::string> names;
+    native::listNamesStartingWith(folderPart.empty() ? std::string(".") : folderPart, stem, names);
+    bool another = false;
+    for (const std::string& entry : names) {
+        if (entry == ownName || !isUnfinishedNameOf(entry, stem)) continue;
+        if (native::removeIfEnded(folderPart + entry) == native::LeftoverState::live) another = true;
+    }
+    return another;
+}
+
+std::size_t nameStartOf(const std::string& path) noexcept {
+    std::size_t nameStart = path.size();
+    while (nameStart > 0 && !native::isPathSeparator(path[nameStart - 1])) --nameStart;
+    return nameStart;
+}
+
 }  // namespace
+
+bool isBeingWrittenByAnother(const std::string& finalPath) noexcept {
+    try {
+        const std::size_t nameStart = nameStartOf(finalPath);
+        return anotherWriterOf(finalPath.substr(0, nameStart), stemOf(finalPath.substr(nameStart)), "");
+    } catch (...) {
+        return false;
+    }
+}
 
 std::string UnfinishedFile::unfinishedName(const std::string& name, const std::string& tag) {
     return stemOf(name) + std::string(kTagStart) + tag + std::string(kEnd);
@@ -117,8 +145,7 @@ void UnfinishedFile::useTagsNext(std::initializer_list<const char*> tags) {
 UnfinishedFile::Start UnfinishedFile::start(const std::string& finalPath) noexcept {
     try {
         abandon();
-        std::size_t nameStart = finalPath.size();
-        while (nameStart > 0 && !native::isPathSeparator(finalPath[nameStart - 1])) --nameStart;
+        const std::size_t nameStart = nameStartOf(finalPath);
         const std::string folderPart = finalPath.substr(0, nameStart);
         const std::string stem = stemOf(finalPath.substr(nameStart));
         std::string ownName;
@@ -133,13 +160,7 @@ UnfinishedFile::Start UnfinishedFile::start(const std::string& finalPath) noexce
 
         // The others of this output, looked at once this one is there: of
         // two runs, the later always sees the earlier.
-        std::vector<std::string> names;
-        native::listNamesStartingWith(folderPart.empty() ? std::string(".") : folderPart, stem, names);
-        bool another = false;
-        for (const std::string& entry : names) {
-            if (entry == ownName || !isUnfinishedNameOf(entry, stem)) continue;
-            if (native::removeIfEnded(folderPart + entry) == native::LeftoverState::live) another = true;
-        }
+        const bool another = anotherWriterOf(folderPart, stem, ownName);
         if (another) {
             abandon();
             return Start::writtenByAnother;

@@ -32,6 +32,12 @@
 
 namespace zet {
 
+// Whether a live conversion (another process, or another output of this
+// one) is writing the output at `finalPath` now: for refusing it before
+// anything is started. Leftovers of ended runs found meanwhile are removed.
+// start() decides again, as another may start in between.
+bool isBeingWrittenByAnother(const std::string& finalPath) noexcept;
+
 class UnfinishedFile {
 public:
     enum class Start { created, writtenByAnother, failed };

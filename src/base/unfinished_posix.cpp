@@ -193,7 +193,18 @@ int notFoundError() noexcept { return ENOENT; }
 
 int outOfMemoryError() noexcept { return ENOMEM; }
 
+namespace {
+// Set once removeEnlistedUnfinished() has run: the process is ending, and no
+// output is put in place after it.
+std::atomic<bool> unfinishedRemoved{false};
+}  // namespace
+
 bool moveHeldIntoPlace(FileHandle hold, const std::string& from, const std::string& to) noexcept {
+    if (unfinishedRemoved.load()) {
+        if (hold != kNoFile) ::close(static_cast<int>(hold));
+        errno = ECANCELED;
+        return false;
+    }
     // The hold (and its lock) lasts across the move: until the file has
     // its final name it is a live run's.
     const bool moved = moveIntoPlace(from, to);
@@ -233,6 +244,7 @@ void dropUnfinished(int index) noexcept {
 }
 
 void removeEnlistedUnfinished() noexcept {
+    unfinishedRemoved.store(true);
     for (Slot& slot : slots) {
         const unsigned before = slot.sequence.load(std::memory_order_acquire);
         if ((before & 1u) != 0) continue;

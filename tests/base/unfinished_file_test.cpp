@@ -8,15 +8,11 @@
 // (finished outputs, earlier files).
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,23 +38,7 @@ std::vector<std::byte> bytesOf(std::string_view text) {
 class UnfinishedFilesTest : public CyrillicFolderTest {
 protected:
     std::string path(const std::string& name) const { return folder + "/" + name; }
-    // The unfinished files still there (on Windows a file marked for
-    // deletion keeps its name until its last handle closes, but cannot be
-    // opened any more).
-    std::size_t leftovers() const {
-        std::size_t count = 0;
-        for ([[maybe_unused]] const auto& found : testing::partialFilesIn(testing::fsPath(folder))) {
-#ifdef _WIN32
-            const HANDLE handle = ::CreateFileW(found.c_str(), FILE_READ_ATTRIBUTES,
-                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-            if (handle == INVALID_HANDLE_VALUE) continue;
-            ::CloseHandle(handle);
-#endif
-            ++count;
-        }
-        return count;
-    }
+    std::size_t leftovers() const { return testing::partialFilesIn(testing::fsPath(folder)).size(); }
 };
 
 std::string textOf(const std::string& path) {
@@ -158,8 +138,10 @@ TEST_F(UnfinishedFilesTest, OneOutputHasOneWriter) {
         const std::string output = path(writer == Writer::text ? "запись.log" : "запись.mdb");
         testing::writeFile(output, bytesOf("earlier"));
         {
+            EXPECT_FALSE(isBeingWrittenByAnother(output));
             OutputFile first(output);
             first.write(std::string_view("first"));
+            EXPECT_TRUE(isBeingWrittenByAnother(output));
             try {
                 writeOutput(writer, output);
                 ADD_FAILURE() << "a second writer of one output";
@@ -172,6 +154,7 @@ TEST_F(UnfinishedFilesTest, OneOutputHasOneWriter) {
             first.commit();
         }
         EXPECT_EQ(textOf(output), "first");
+        EXPECT_FALSE(isBeingWrittenByAnother(output));
         writeOutput(writer, output);
         EXPECT_TRUE(writtenRight(writer, output));
         EXPECT_EQ(leftovers(), 0u);
@@ -252,47 +235,63 @@ TEST_F(UnfinishedFilesTest, AFailedFlushKeepsTheEarlierFile) {
     }
 }
 
-// Removal while outputs are at each stage: being written, finished but not
-// yet in place (the database waits for its turn that way), and in place.
+// Removal in a process that then ends at once (as one killed or ended
+// from its console does), with outputs at each stage: being written over
+// an earlier file, finished but not yet in place (the database waits for
+// its turn that way), and in place. Once the process has gone, no
+// unfinished file is left, and every earlier and finished file is as it
+// was; within it, nothing is put in place after the removal.
 TEST_F(UnfinishedFilesTest, RemovalTakesEveryUnfinishedFileAndLeavesFinishedOutputs) {
     testing::writeFile(path("earlier.log"), bytesOf("earlier"));
-    OutputFile beingWritten(path("earlier.log"));
-    beingWritten.write(std::string_view("new text"));
-    std::optional<jet::PageFile> finishedDatabase(std::in_place, path("waiting.mdb"), 16);
-    const std::uint32_t page = finishedDatabase->allocate();
-    std::array<std::byte, jet::format::kPageSize> bytes{};
-    finishedDatabase->write(page, bytes);
-    finishedDatabase->finish();
-    OutputFile done(path("done.6110"));
-    done.write(std::string_view("finished"));
-    done.commit();
-    ASSERT_EQ(leftovers(), 2u);
-
-    removeUnfinishedOutputs();
-
+    const auto removedAndEnded = [&] {
+        OutputFile beingWritten(path("earlier.log"));
+        beingWritten.write(std::string_view("new text"));
+        jet::PageFile finishedDatabase(path("waiting.mdb"), 16);
+        std::array<std::byte, jet::format::kPageSize> bytes{};
+        finishedDatabase.write(finishedDatabase.allocate(), bytes);
+        finishedDatabase.finish();
+        OutputFile done(path("done.6110"));
+        done.write(std::string_view("finished"));
+        done.commit();
+        const bool bothThere = leftovers() == 2;
+        removeUnfinishedOutputs();
+        bool placedAfter = false;
+        try {
+            beingWritten.commit();
+            placedAfter = true;
+        } catch (const ConvertError&) {
+        }
+        try {
+            finishedDatabase.putInPlace();
+            placedAfter = true;
+        } catch (const ConvertError&) {
+        }
+        std::_Exit(bothThere && !placedAfter ? 0 : 1);
+    };
+    EXPECT_EXIT(removedAndEnded(), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(leftovers(), 0u);
-    EXPECT_EQ(testing::readFile(path("earlier.log")), bytesOf("earlier"));
-    EXPECT_EQ(testing::readFile(path("done.6110")), bytesOf("finished"));
+    EXPECT_EQ(textOf(path("earlier.log")), "earlier");
+    EXPECT_EQ(textOf(path("done.6110")), "finished");
     EXPECT_EQ(native::pathKind(path("waiting.mdb")), native::PathKind::missing);
-    // The writers find out at the end: nothing to put in place.
-    EXPECT_THROW(beingWritten.commit(), ConvertError);
-    EXPECT_THROW(finishedDatabase->putInPlace(), ConvertError);
-    EXPECT_EQ(testing::readFile(path("earlier.log")), bytesOf("earlier"));
 }
 
 // More unfinished files at once than the table holds: those past it are
-// left to the next run, the others still removed, nothing fails.
-TEST_F(UnfinishedFilesTest, MoreOutputsThanTheTableHoldsStillWork) {
-    std::vector<std::unique_ptr<OutputFile>> outputs;
-    for (int k = 0; k < 40; ++k) outputs.push_back(std::make_unique<OutputFile>(path(std::to_string(k) + ".log")));
-    removeUnfinishedOutputs();
+// left to the next run (which removes them as leftovers of an ended run),
+// the others still removed.
+TEST_F(UnfinishedFilesTest, MoreOutputsThanTheTableHoldsAreLeftToTheNextRun) {
+    const auto removedAndEnded = [&] {
+        std::vector<std::unique_ptr<OutputFile>> outputs;
+        for (int k = 0; k < 40; ++k) outputs.push_back(std::make_unique<OutputFile>(path(std::to_string(k) + ".log")));
+        removeUnfinishedOutputs();
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(removedAndEnded(), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(leftovers(), 8u);
-    outputs.clear();
+    for (const auto& found : testing::partialFilesIn(testing::fsPath(folder))) {
+        const std::string name = testing::utf8Path(found.filename());
+        writeOutput(Writer::text, path(name.substr(0, name.find(".~"))));
+    }
     EXPECT_EQ(leftovers(), 0u);
-    OutputFile again(path("again.log"));
-    again.write(std::string_view("x"));
-    again.commit();
-    EXPECT_EQ(testing::readFile(path("again.log")), bytesOf("x"));
 }
 
 }  // namespace
