@@ -4,9 +4,10 @@
 // close() finishes it. Rows stream to disk as data pages fill; indexes,
 // usage maps, table definitions, the system catalog and page 0 are written
 // by close(), and only then does the file appear at its path (until then it
-// is "<path>.partial"). Any failure - an I/O error, the 2 GiB limit - throws
-// ConvertError naming the file; a database that is destroyed without a
-// successful close() leaves nothing behind. Calls out of order throw.
+// is its unfinished file beside it, "<path>.~TAG.partial"). Any failure - an
+// I/O error, the 2 GiB limit - throws ConvertError naming the file; a
+// database that is destroyed without a successful close() leaves nothing
+// behind. Calls out of order throw.
 //
 //   auto db = zet::jet::Database::create("run.mdb");
 //   auto& t = db.createTable("datalog", {{"Id", ColumnType::LongInteger, true, true},
@@ -93,7 +94,7 @@ public:
     // The same as finish() and then putInPlace().
     void close();
     // Writes everything that is still open and closes the file, complete,
-    // at "<path>.partial"; after it only putInPlace() is accepted. The
+    // in its unfinished file; after it only putInPlace() is accepted. The
     // Database destroyed before putInPlace() removes the file.
     void finish();
     // Moves the finished file into place.
