@@ -10,6 +10,8 @@
 #include "app/run/recording_folders.h"
 #include "base/error.h"
 #include "base/native_file.h"
+#include "base/output_file.h"
+#include "base/unfinished_file.h"
 #include "base/translation.h"
 #include "recording/record_interval.h"
 
@@ -76,6 +78,7 @@ void FileConversion::plan() {
         PlannedOutput output{&row, ChangeFileExt(base, std::string(row.extension)), std::nullopt};
         if (native::sameFile(output.path, input_)) output.refusal = RefusalReason::isTheRecording;
         else if (native::isReadOnly(output.path)) output.refusal = RefusalReason::readOnly;
+        else if (isBeingWrittenByAnother(output.path)) output.refusal = RefusalReason::writtenByAnother;
         plan_.push_back(std::move(output));
     }
     running_.resize(plan_.size());
@@ -185,6 +188,12 @@ void FileConversion::writeEach(FileResult& result) {
         try {
             finished = running_[i] ? running_[i]->finish(context_)
                                    : writeAtItsTurn(*plan_[i].row->make(sourceFor(plan_[i])), context_);
+        } catch (const WrittenByAnotherConversion&) {
+            // Another conversion started it after the plan looked: refused
+            // as if found then, and the other outputs go on.
+            running_[i].reset();
+            result.refused.push_back({path, RefusalReason::writtenByAnother});
+            continue;
         } catch (const ConvertError& error) {
             if (error.inRecording()) {
                 // In place with the records before the fault.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/translation.h"
+#include "base/output_file.h"
 
 namespace zet {
 
@@ -25,6 +26,8 @@ std::string refusalCellText(const RefusedOutput& refused) {
         return refused.path + ": не записан, это сам файл записи";
     case RefusalReason::readOnly:
         return refused.path + ": не записан, файл только для чтения";
+    case RefusalReason::writtenByAnother:
+        return refused.path + ": не записан, его сейчас записывает другое преобразование";
     }
     return refused.path + ": не записан";
 }
@@ -94,6 +97,7 @@ std::string refusalText(RefusalReason reason) {
     switch (reason) {
     case RefusalReason::isTheRecording: return std::string(tr("not written: it is the recording itself"));
     case RefusalReason::readOnly: return std::string(tr("not written: the file is read-only"));
+    case RefusalReason::writtenByAnother: return writtenByAnotherReason();
     }
     return std::string(tr("not written"));
 }

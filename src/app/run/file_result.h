@@ -5,9 +5,10 @@
 // chosen output ends in exactly one of: written (finished and moved over any
 // earlier file; after a fault of the recording, cut there and holding the
 // records before it), refused (not tried: it would replace the recording
-// itself, or the existing file is read-only), left as it was (a stop, a
-// failure, or not started after one, where an earlier file at that path is
-// untouched) or not written (the same where there was no earlier file).
+// itself, the existing file is read-only, or another conversion is writing
+// it), left as it was (a stop, a failure, or not started after one, where an
+// earlier file at that path is untouched) or not written (the same where
+// there was no earlier file).
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@ namespace zet {
 enum class RefusalReason {
     isTheRecording,  // the output's path names the recording being converted
     readOnly,        // an existing output the user may not overwrite
+    writtenByAnother,  // another live conversion is writing the same output
 };
 
 struct RefusedOutput {

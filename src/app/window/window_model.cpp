@@ -234,6 +234,9 @@ void WindowModel::start() {
     failed_ = 0;
     firstFailure_.clear();
     std::size_t reached = rows_.size();
+    // While a file another program holds is tried again (Windows: a virus
+    // scanner with a fresh output), the window's events go through.
+    const native::WaitingScope waiting([](void* model) { static_cast<WindowModel*>(model)->yield(); }, this);
     try {
         reached = run_.run().itemsDone;
     } catch (const std::exception& error) {

@@ -6,13 +6,15 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <utility>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/run/conversion_run.h"
 #include "base/error.h"
 #include "base/file_faults.h"
+#include "base/output_file.h"
 #include "jet/verify.h"
 #include "support/error_of.h"
 #include "support/synthetic_recording.h"
@@ -279,6 +281,39 @@ TEST_F(ConversionOutcomeTest, ReadOnlyOutputsAreRefused) {
         EXPECT_EQ(contentOf(output), kEarlier);
         EXPECT_NE(run.host.lastText(0).find(output.string() + ": не записан, файл только для чтения"),
                   std::string::npos);
+    }
+}
+
+// An output another live conversion is writing (its unfinished file open
+// and locked) is refused, kept as it was, and the other outputs are
+// written; with all three taken, none is.
+TEST_F(ConversionOutcomeTest, OutputsBeingWrittenByAnotherConversionAreRefused) {
+    const std::vector<std::vector<std::string>> cases = {{".6110"}, {".mdb"}, {".log"}, {".6110", ".mdb", ".log"}};
+    for (const std::vector<std::string>& taken : cases) {
+        SCOPED_TRACE(taken.size() == 1 ? taken[0] : "all three");
+        startCase();
+        addRecording("a.zet");
+        std::vector<std::unique_ptr<OutputFile>> others;
+        for (const std::string& extension : taken) {
+            writeText(folder / ("a" + extension), kEarlier);
+            others.push_back(std::make_unique<OutputFile>((folder / ("a" + extension)).string()));
+        }
+
+        const FileResult result = conversion.convertItem(0, run.host.outputs);
+        ASSERT_EQ(result.refused.size(), taken.size());
+        for (std::size_t k = 0; k < taken.size(); ++k) {
+            const fs::path output = folder / ("a" + taken[k]);
+            EXPECT_EQ(result.refused[k].path, output.string());
+            EXPECT_EQ(result.refused[k].reason, RefusalReason::writtenByAnother);
+            EXPECT_EQ(contentOf(output), kEarlier);
+            EXPECT_NE(run.host.lastText(0).find(output.string() +
+                                                ": не записан, его сейчас записывает другое преобразование"),
+                      std::string::npos)
+                << run.host.lastText(0);
+        }
+        EXPECT_EQ(result.written.size(), 3 - taken.size());
+        others.clear();
+        EXPECT_TRUE(leftovers().empty());
     }
 }
 
