@@ -102,7 +102,7 @@ case "$scenario" in
     preview="$(timeout 60 xdotool search --sync --name 'Просмотр' | head -1)"
     sleep 1
     eval "$(xdotool getwindowgeometry --shell "$preview")"
-    pborder=$(( (WIDTH - 940) / 2 ))
+    pborder=$(( (WIDTH - 1120) / 2 ))
     pcaption=$(( HEIGHT - 600 - 2 * pborder ))
     at() { echo $(( X + pborder + $1 )) $(( Y + pborder + pcaption + $2 )); }
     xdotool mousemove $(at 330 200)
@@ -113,13 +113,16 @@ case "$scenario" in
     done
     xdotool mouseup 1
     sleep 0.5
-    xdotool mousemove $(at 660 580) click 1    # "Конвертировать этот интервал"
+    # "Конвертировать этот интервал": right-aligned with "Весь файл" and
+    # "Закрыть" (200 + 80 + 80 wide, 6 apart, 8 from the edge).
+    xdotool mousemove $(at $(( 1120 - 8 - 372 + 100 )) 580) click 1
     sleep 1
     click 395 20                               # .6110
     click 148 20
     wait_for "$folder/скважина 14.6110"
     sleep 2 ;;
 esac
+[ "$scenario" = range ] && sleep 1
 import -window root -crop "1000x700+$(( wx - 20 ))+$(( wy - 20 ))" +repage "$picture"
 kill "$program" 2>/dev/null || true
 ls "$folder"

@@ -446,7 +446,10 @@ void PreviewModel::paintOn(preview::Canvas& canvas) {
     // Once the file can no longer be read, what is missing is said instead.
     const std::string readError = model_->readError();
     options.summary = !readError.empty() ? readError : reading_ ? progressText() : summary_;
-    options.selection = view_->selection();
+    // The selection as its records: the span shaded and named in the header
+    // is the one the edits show and the row would convert.
+    options.selection = view_->selection() ? std::optional<TimeWindow>(selectedRecords().value_or(*view_->selection()))
+                                           : std::nullopt;
     preview::paintChart(shown, *model_, canvas, options);
     if (drag_ && drag_->gesture == Gesture::zoom && !shown.panels.empty()) {
         const double left = std::clamp(std::min(drag_->startX, drag_->currentX), shown.plotLeft(),
