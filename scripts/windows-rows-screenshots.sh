@@ -117,6 +117,7 @@ case "$scenario" in
     # "Закрыть" (200 + 80 + 80 wide, 6 apart, 8 from the edge).
     xdotool mousemove $(at $(( 1120 - 8 - 372 + 100 )) 580) click 1
     sleep 1
+    click 600 400                              # the main window active again
     click 395 20                               # .6110
     click 148 20
     wait_for "$folder/скважина 14.6110"
