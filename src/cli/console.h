@@ -1,13 +1,16 @@
 // The console zetconv runs in, behind one small interface.
 //
 // Arguments and every text printed are UTF-8 inside the program. On Linux
-// the bytes go to the terminal as they are and Ctrl-C is SIGINT. On Windows
+// the bytes go to the terminal as they are, and SIGINT (Ctrl-C), SIGTERM
+// and SIGHUP (the terminal closed) each request a stop. On Windows
 // the arguments come from the wide command line, text shown on a console
 // goes through WriteConsoleW (Russian text and paths show right in cmd.exe
 // and PowerShell whatever the console's code page), output redirected to a
 // file is UTF-8, output into a pipe is in the console's code page (what
 // PowerShell and `more` decode a pipe with), and Ctrl-C, Ctrl-Break and closing the console window all request
-// a stop through SetConsoleCtrlHandler. In both, a second Ctrl-C ends the
+// a stop through SetConsoleCtrlHandler, and the session's end (a log-off,
+// a shutdown) through a hidden window of its own. In both, a second request
+// removes the unfinished outputs (removeUnfinishedOutputs) and ends the
 // program at once. One implementation per platform: console_posix.cpp,
 // console_windows.cpp.
 #pragma once

@@ -1,4 +1,12 @@
-// The console on Linux: SIGINT and the terminal's bytes; see console.h.
+// The console on Linux: the stop signals and the terminal's bytes; see
+// console.h.
+//
+// SIGINT (Ctrl-C), SIGTERM (a service manager, kill, a logout) and SIGHUP
+// (the terminal closed) all request the same stop. The handler runs on
+// whichever thread the system picks, between any two instructions: it
+// only counts (a lock-free atomic) and, at the second request, removes the
+// unfinished outputs (async-signal-safe) and ends the process by the
+// signal it got.
 #include "cli/console.h"
 
 #include <sys/ioctl.h>
@@ -6,6 +14,8 @@
 
 #include <csignal>
 #include <cstdio>
+
+#include "base/output_file.h"
 
 namespace zet::console {
 
@@ -15,11 +25,19 @@ namespace {
 std::atomic<int> interruptCount{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void onInterrupt(int) {
-    if (interruptCount.fetch_add(1) + 1 >= 2) {
-        std::signal(SIGINT, SIG_DFL);
-        std::raise(SIGINT);
-    }
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void onStopSignal(int signalNumber) {
+    if (interruptCount.fetch_add(1) + 1 < 2) return;
+    // The second: at once, leaving no unfinished file behind, and ended by
+    // the signal as the shell and a service manager expect.
+    removeUnfinishedOutputs();
+    struct sigaction fallBack {};
+    fallBack.sa_handler = SIG_DFL;
+    ::sigemptyset(&fallBack.sa_mask);
+    ::sigaction(signalNumber, &fallBack, nullptr);
+    // Blocked while this handler runs: delivered as it returns.
+    ::raise(signalNumber);
 }
 
 std::FILE* fileOf(Stream stream) noexcept { return stream == Stream::out ? stdout : stderr; }
@@ -32,7 +50,16 @@ std::vector<std::string> expandFileArguments(const std::vector<std::string>& fil
     return files;
 }
 
-void installStopHandler() { std::signal(SIGINT, onInterrupt); }
+void installStopHandler() {
+    struct sigaction stop {};
+    stop.sa_handler = onStopSignal;
+    ::sigemptyset(&stop.sa_mask);
+    // A read or a wait that the signal breaks into goes on (the run tests
+    // the count at its next yield).
+    stop.sa_flags = SA_RESTART;
+    for (const int signalNumber : kStopSignals) ::sigaddset(&stop.sa_mask, signalNumber);
+    for (const int signalNumber : kStopSignals) ::sigaction(signalNumber, &stop, nullptr);
+}
 
 int stopRequests() noexcept { return interruptCount.load(); }
 

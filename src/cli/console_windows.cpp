@@ -5,7 +5,12 @@
 // The control handler runs on a thread of its own that the system starts;
 // it only counts (an atomic) and, when the console is being closed, waits
 // a little for the run to wind down: the system ends the process anyway
-// some seconds after the handler returns.
+// some seconds after the handler returns. A process that has loaded USER32
+// (this one has, through the shell's and the system's libraries) is not
+// told of a log-off or a shutdown through that handler: Windows tells its
+// windows instead. So a hidden window of its own, on a thread of its own,
+// takes WM_ENDSESSION and does the same. Whatever is still unfinished when
+// a wait ends, or at a second Ctrl-C, is removed before the process goes.
 #include "cli/console.h"
 
 #include <windows.h>
@@ -15,6 +20,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "base/output_file.h"
 #include "base/translation.h"
 #include "base/wide_text.h"
 
@@ -31,23 +37,67 @@ constexpr UINT kControlCExit = 0xC000013Au;
 // Close, log-off and shutdown give the process about five seconds.
 constexpr DWORD kCloseWaitMilliseconds = 4000;
 
+// The hidden window that hears of the session's end (tests find it by it).
+constexpr wchar_t kSessionWindowClass[] = L"ZetconvSessionEnd";
+
+// A stop requested by an end the process cannot refuse: waits a little for
+// the run to wind down, then removes what it left unfinished (the system
+// ends the process soon after the caller returns).
+void stopBeforeTheEnd() noexcept {
+    requestCount.fetch_add(1);
+    if (finishedEvent != nullptr) ::WaitForSingleObject(finishedEvent, kCloseWaitMilliseconds);
+    removeUnfinishedOutputs();
+}
+
 BOOL WINAPI onControl(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT:
-            // The second one ends the process at once, with the status
-            // Windows' own handler gives (Wine's would exit with 0, which
-            // would read as success).
-            if (requestCount.fetch_add(1) > 0) ::ExitProcess(kControlCExit);
+            // The second one ends the process at once, leaving no unfinished
+            // file, with the status Windows' own handler gives (Wine's would
+            // exit with 0, which would read as success).
+            if (requestCount.fetch_add(1) > 0) {
+                removeUnfinishedOutputs();
+                ::ExitProcess(kControlCExit);
+            }
             return TRUE;
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
-            requestCount.fetch_add(1);
-            if (finishedEvent != nullptr) ::WaitForSingleObject(finishedEvent, kCloseWaitMilliseconds);
+            stopBeforeTheEnd();
             return TRUE;
         default: return FALSE;
     }
+}
+
+LRESULT CALLBACK sessionWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_QUERYENDSESSION:
+            return TRUE;  // a program without a window of the user's does not hold a shutdown up
+        case WM_ENDSESSION:
+            // TRUE: the session ends; the process may be ended as soon as
+            // this returns.
+            if (wParam != FALSE) stopBeforeTheEnd();
+            return 0;
+        default: return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+// The hidden window's thread: a top-level window (a message-only one is
+// not told of the session's end), never shown, and its message loop.
+DWORD WINAPI sessionWindowThread(void*) {
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = sessionWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = kSessionWindowClass;
+    if (::RegisterClassW(&windowClass) == 0) return 0;
+    if (::CreateWindowExW(0, kSessionWindowClass, L"zetconv", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, instance,
+                          nullptr) == nullptr)
+        return 0;
+    MSG message;
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0) ::DispatchMessageW(&message);
+    return 0;
 }
 
 HANDLE handleOf(Stream stream) noexcept {
@@ -135,6 +185,8 @@ std::vector<std::string> arguments(int argc, char** argv) {
 void installStopHandler() {
     finishedEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ::SetConsoleCtrlHandler(onControl, TRUE);
+    if (const HANDLE thread = ::CreateThread(nullptr, 0, sessionWindowThread, nullptr, 0, nullptr))
+        ::CloseHandle(thread);
 }
 
 int stopRequests() noexcept { return requestCount.load(); }

@@ -1,7 +1,13 @@
 // zetconv as a process: what it prints and its exit status.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <iterator>
 
 #include <array>
 #include <cstdio>
@@ -365,6 +371,102 @@ TEST_F(ZetconvTest, RecordingsWhoseOutputsMeetAreCaughtBeforeWriting) {
               std::string::npos)
         << outcome.out;
     EXPECT_EQ(zet::testing::readFile(log), zet::testing::readFile(a)) << "the recording a.log untouched";
+}
+
+// zetconv started in the background, its output going to a file.
+struct Started {
+    pid_t pid = -1;
+    fs::path output;
+};
+
+Started startZetconv(const std::vector<std::string>& arguments, const fs::path& output) {
+    Started started{-1, output};
+    std::vector<std::string> words = {ZETCONV_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    started.pid = ::fork();
+    if (started.pid == 0) {
+        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, STDOUT_FILENO);
+        ::dup2(fd, STDERR_FILENO);
+        ::setenv("LANGUAGE", "en", 1);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return started;
+}
+
+// The names in `where` that are none of `kept`.
+std::vector<std::string> namesBesides(const fs::path& where, const std::vector<std::string>& kept) {
+    std::vector<std::string> others;
+    for (const fs::directory_entry& entry : fs::directory_iterator(where)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(kept.begin(), kept.end(), name) == kept.end()) others.push_back(name);
+    }
+    std::sort(others.begin(), others.end());
+    return others;
+}
+
+// SIGINT (Ctrl-C), SIGTERM (kill, a service manager, a logout) and SIGHUP
+// (the terminal closed) while the outputs are written: the run stops as at
+// "Стоп" (a line, exit status 1, the earlier output as it was, nothing
+// unfinished left); a second signal ends zetconv at once by that signal,
+// with nothing unfinished left either.
+TEST_F(ZetconvTest, StopSignalsLeaveNothingUnfinished) {
+    const std::vector<std::byte> large = zet::testing::makeLargeRecording(400000, 16);
+    const std::string input = (folder / "long.zet").string();
+    zet::testing::writeFile(input, large);
+    const fs::path log = folder / "long.log";
+    const std::vector<std::string> finished = {"long.zet", "long.6110", "long.mdb", "long.log"};
+    struct Case {
+        const char* name;
+        int signalNumber;
+        int second;  // 0: none
+    } cases[] = {
+        {"SIGINT", SIGINT, 0},           {"SIGTERM", SIGTERM, 0},       {"SIGHUP", SIGHUP, 0},
+        // Two of one kind sent at once would be one for the system: two
+        // kinds, each the other's second.
+        {"SIGINT, then SIGTERM", SIGINT, SIGTERM}, {"SIGTERM, then SIGHUP", SIGTERM, SIGHUP},
+        {"SIGHUP, then SIGINT", SIGHUP, SIGINT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : finished)
+            if (name != "long.zet") fs::remove(folder / name);
+        { std::ofstream(log, std::ios::binary) << "earlier"; }
+        const fs::path transcript = fs::temp_directory_path() / ("zetconv-signal-" + std::to_string(::getpid()));
+        const Started started = startZetconv({"--6110", "--mdb", "--log", input}, transcript);
+        ASSERT_GT(started.pid, 0);
+        // Once an unfinished output is there.
+        bool writing = false;
+        for (int wait = 0; wait < 20000 && !writing; ++wait) {
+            writing = !namesBesides(folder, finished).empty();
+            if (!writing) ::usleep(500);
+        }
+        ASSERT_TRUE(writing) << "no unfinished output seen";
+        ::kill(started.pid, c.signalNumber);
+        if (c.second != 0) ::kill(started.pid, c.second);
+        int status = 0;
+        ASSERT_EQ(::waitpid(started.pid, &status, 0), started.pid);
+        std::ifstream in(transcript);
+        const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        fs::remove(transcript);
+        if (c.second == 0) {
+            ASSERT_TRUE(WIFEXITED(status)) << said;
+            EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+            EXPECT_NE(said.find("zetconv: " + input + ": stopped while "), std::string::npos) << said;
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status)) << said;
+            // By the one the system delivered second (pending ones go in
+            // the order of their numbers, not of their sending).
+            EXPECT_TRUE(WTERMSIG(status) == c.signalNumber || WTERMSIG(status) == c.second) << WTERMSIG(status);
+        }
+        EXPECT_EQ(namesBesides(folder, finished), std::vector<std::string>{}) << said;
+        std::ifstream earlier(log, std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(earlier)), std::istreambuf_iterator<char>()), "earlier");
+    }
 }
 
 // A subfolder this user may not read: named with the reason, the others'

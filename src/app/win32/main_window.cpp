@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <stdexcept>
 
+#include "base/output_file.h"
 #include "base/wide_text.h"
 #include "export/date_time_format.h"
 #include "app/win32/dpi.h"
@@ -328,6 +329,17 @@ LRESULT TfrmMain::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (!shutdownBlocked_) shutdownBlocked_ = ShutdownBlockReasonCreate(window_, L"Идёт преобразование");
             model_.stop();
             return FALSE;
+        case WM_ENDSESSION:
+            // The session ends all the same ("Всё равно завершить", an
+            // update's restart): the process may be ended as soon as this
+            // returns, and the run, further up this thread's stack, cannot
+            // unwind before then. It is stopped, and what it has left
+            // unfinished is removed now.
+            if (wParam != FALSE && model_.state() != WindowModel::State::Idle) {
+                model_.stop();
+                removeUnfinishedOutputs();
+            }
+            return 0;
         case WM_ACTIVATE:
             if (LOWORD(wParam) == WA_INACTIVE) {
                 const HWND focused = GetFocus();

@@ -13,7 +13,9 @@
 //
 // Around a run: the keyboard focus moves to "Стоп" when it starts and back
 // afterwards; shutting down or signing out is refused during it (the reason
-// "Идёт преобразование" shown) and asks it to stop. Files handed over by a
+// "Идёт преобразование" shown) and asks it to stop; a session that ends all
+// the same (WM_ENDSESSION) stops it and has its unfinished outputs removed
+// before the window answers. Files handed over by a
 // second start (single_instance.h) are taken as given files: added to a list
 // not yet run, replacing one already run, after the run when one is going.
 // The regional formats are read again at every "Старт".

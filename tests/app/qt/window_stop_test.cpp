@@ -2,6 +2,7 @@
 // through the event loop, closing the window during a run, and the window's
 // events (timers, repaints) getting through while a long file converts, no
 // more often than the event interval allows.
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -9,9 +10,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <filesystem>
 #include <vector>
 
+#include "app/qt/stop_signals.h"
 #include "jet/verify.h"
 #include "support/synthetic_recording.h"
 #include "window_fixture.h"
@@ -203,6 +206,59 @@ private Q_SLOTS:
         QVERIFY(!window.isVisible());
         QCOMPARE(probe.result(1), QStringLiteral("не начато"));
         QVERIFY(!QFileInfo::exists(withExtension(inputs[0], ".6110")));
+    }
+
+    // SIGTERM, SIGHUP or SIGINT during a run closes the window as its close
+    // box does: the run stops, nothing unfinished is left, an earlier
+    // output stays as it was, the next file is not started.
+    void signalDuringRun_data() {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+    void signalDuringRun() {
+        QFETCH(int, signalNumber);
+        QTemporaryDir folder;
+        const QStringList inputs = {writeRecording(folder.path(), "a.zet", 200000),
+                                    writeRecording(folder.path(), "b.zet", 50)};
+        const QString earlierLog = withExtension(inputs[0], ".log");
+        {
+            QFile earlier(earlierLog);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+        }
+        const QStringList kept = {"a.zet", "b.zet", "a.log"};
+        const auto unfinished = [&] {
+            QStringList names = QDir(folder.path()).entryList(QDir::Files);
+            for (const QString& name : kept) names.removeAll(name);
+            return names;
+        };
+        TfrmMain window;
+        const zet::gui::StopSignals stopSignals(window);
+        WindowProbe probe(window);
+        window.show();
+        probe.openFiles(inputs);
+        probe.tick("chb6110");
+        probe.tick("chbMDB");
+        probe.tick("cbCerberus");
+        window.setEventIntervalMs(0);
+        long long yields = 0;
+        bool raised = false;
+        window.setYieldObserver([&] {
+            if (raised || ++yields % 1000 != 0 || unfinished().isEmpty()) return;
+            raised = true;
+            ::raise(signalNumber);
+        });
+        probe.start();
+        QVERIFY(raised);
+        QCOMPARE(zet::gui::StopSignals::received(), 1);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(probe.result(1), QString());
+        QCOMPARE(unfinished(), QStringList());
+        QFile earlier(earlierLog);
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("earlier"));
     }
 
     // A run that takes a while: timers fire and the list repaints during it,

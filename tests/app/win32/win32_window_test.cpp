@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -547,6 +548,104 @@ TEST_F(Win32WindowTest, ShuttingDownDuringARunIsRefusedAndStopsTheRun) {
     EXPECT_TRUE(IsWindow(window.handle())) << "the window stays; Windows asks again";
     EXPECT_EQ(cell(list(), 1, 1), L"не начато") << "the next file was not started";
     EXPECT_EQ(SendMessageW(window.handle(), WM_QUERYENDSESSION, 0, 0), TRUE);
+}
+
+// The names in `where` other than `kept`: an unfinished output, whatever
+// its name.
+std::vector<std::wstring> namesBesides(const fs::path& where, const std::vector<std::wstring>& kept) {
+    std::vector<std::wstring> others;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(where, error)) {
+        const std::wstring name = entry.path().filename().wstring();
+        if (std::find(kept.begin(), kept.end(), name) == kept.end()) others.push_back(name);
+    }
+    return others;
+}
+
+// The session ends all the same (WM_ENDSESSION TRUE) while a long file is
+// written: before the window answers, the run is stopped and nothing
+// unfinished is left; the earlier output stays as it was, the next file is
+// not started.
+TEST_F(Win32WindowTest, TheSessionsEndDuringARunLeavesNothingUnfinished) {
+    chosen = {recording(folder, L"long.zet", 300000), recording(folder, L"short.zet", 3)};
+    { std::ofstream(folder / L"long.log", std::ios::binary) << "earlier"; }
+    const std::vector<std::wstring> kept = {L"long.zet", L"short.zet", L"long.log"};
+    click(TfrmMain::btnAddId);
+    click(TfrmMain::chb6110Id);
+    click(TfrmMain::chbMDBId);
+    click(TfrmMain::cbCerberusId);
+    int yields = 0;
+    bool sent = false;
+    std::vector<std::wstring> unfinishedBefore, leftAfter;
+    window.setYieldObserver([&] {
+        if (sent || ++yields % 1000 != 0) return;
+        unfinishedBefore = namesBesides(folder, kept);
+        if (unfinishedBefore.empty()) return;
+        sent = true;
+        EXPECT_EQ(SendMessageW(window.handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF), 0);
+        leftAfter = namesBesides(folder, {L"long.zet", L"short.zet", L"long.log", L"long.6110", L"long.mdb"});
+    });
+    click(TfrmMain::Button2Id);
+    ASSERT_TRUE(sent) << "no unfinished output seen during the run";
+    // An output finished before the stop is kept.
+    const std::vector<std::wstring> finished = {L"long.zet", L"short.zet", L"long.log", L"long.6110", L"long.mdb"};
+    EXPECT_EQ(leftAfter, std::vector<std::wstring>{}) << "removed before the window answered";
+    EXPECT_EQ(namesBesides(folder, finished), std::vector<std::wstring>{});
+    EXPECT_EQ(window.model().runState(), zet::kStopRequested);
+    EXPECT_EQ(cell(list(), 1, 1), L"") << "the next file was not started";
+    const std::vector<char> earlier = contents(folder / L"long.log");
+    EXPECT_EQ(std::string(earlier.begin(), earlier.end()), "earlier");
+}
+
+// zetconv.exe hears of the session's end through its hidden window: the
+// run stops, nothing unfinished is left, and it ends as a stopped run does.
+TEST_F(Win32WindowTest, ZetconvHearsOfTheSessionsEndAndLeavesNothingUnfinished) {
+    const std::wstring input = recording(folder, L"long.zet", 300000);
+    const std::vector<std::wstring> kept = {L"long.zet"};
+    std::wstring command = L"\"" + zetconvPath + L"\" --6110 --mdb --log \"" + input + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                               &startup, &process));
+    struct Found {
+        DWORD process;
+        HWND window;
+    } found{process.dwProcessId, nullptr};
+    const auto find = [](HWND candidate, LPARAM data) -> BOOL {
+        auto& wanted = *reinterpret_cast<Found*>(data);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(candidate, &owner);
+        wchar_t name[64] = {};
+        GetClassNameW(candidate, name, 64);
+        if (owner != wanted.process || std::wstring(name) != L"ZetconvSessionEnd") return TRUE;
+        wanted.window = candidate;
+        return FALSE;
+    };
+    bool unfinishedSeen = false;
+    for (const ULONGLONG deadline = GetTickCount64() + 60000; GetTickCount64() < deadline;) {
+        if (found.window == nullptr) EnumWindows(find, reinterpret_cast<LPARAM>(&found));
+        unfinishedSeen = !namesBesides(folder, kept).empty();
+        if ((found.window != nullptr && unfinishedSeen) || WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0)
+            break;
+        Sleep(5);
+    }
+    ASSERT_NE(found.window, nullptr) << "no hidden window";
+    ASSERT_TRUE(unfinishedSeen) << "the conversion ended before an unfinished output was seen";
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(found.window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 20000, &answer);
+    const std::vector<std::wstring> leftAfter =
+        namesBesides(folder, {L"long.zet", L"long.6110", L"long.mdb", L"long.log"});
+    ASSERT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(code, 1u) << "a stopped run's status";
+    // An output finished before the stop is kept.
+    const std::vector<std::wstring> finished = {L"long.zet", L"long.6110", L"long.mdb", L"long.log"};
+    EXPECT_EQ(leftAfter, std::vector<std::wstring>{}) << "removed before the window answered";
+    EXPECT_EQ(namesBesides(folder, finished), std::vector<std::wstring>{});
 }
 
 TEST_F(Win32WindowTest, TheFocusGoesToStopForARunAndBackAfterwards) {
