@@ -254,7 +254,7 @@ private Q_SLOTS:
         QVERIFY(raised);
         QCOMPARE(zet::gui::StopSignals::received(), 1);
         QVERIFY(!window.isVisible());
-        QCOMPARE(probe.result(1), QString());
+        QCOMPARE(probe.result(1), QStringLiteral("не начато"));
         QCOMPARE(unfinished(), QStringList());
         QFile earlier(earlierLog);
         QVERIFY(earlier.open(QIODevice::ReadOnly));

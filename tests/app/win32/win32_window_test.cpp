@@ -617,7 +617,7 @@ TEST_F(Win32WindowTest, TheSessionsEndDuringARunLeavesNothingUnfinished) {
     EXPECT_EQ(leftAfter, std::vector<std::wstring>{}) << "removed before the window answered";
     EXPECT_EQ(namesBesides(folder, finished), std::vector<std::wstring>{});
     EXPECT_EQ(window.model().runState(), zet::kStopRequested);
-    EXPECT_EQ(cell(list(), 1, 1), L"") << "the next file was not started";
+    EXPECT_EQ(cell(list(), 1, 1), L"не начато") << "the next file was not started";
     const std::vector<char> earlier = contents(folder / L"long.log");
     EXPECT_EQ(std::string(earlier.begin(), earlier.end()), "earlier");
 }
