@@ -439,10 +439,12 @@ TEST_F(ZetconvTest, StopSignalsLeaveNothingUnfinished) {
         const fs::path transcript = fs::temp_directory_path() / ("zetconv-signal-" + std::to_string(::getpid()));
         const Started started = startZetconv({"--6110", "--mdb", "--log", input}, transcript);
         ASSERT_GT(started.pid, 0);
-        // Once an unfinished output is there.
+        // Once the three unfinished outputs are there (one still being
+        // created as the process ends could be left behind: the next run
+        // removes such a leftover).
         bool writing = false;
         for (int wait = 0; wait < 20000 && !writing; ++wait) {
-            writing = !namesBesides(folder, finished).empty();
+            writing = namesBesides(folder, finished).size() == 3;
             if (!writing) ::usleep(500);
         }
         ASSERT_TRUE(writing) << "no unfinished output seen";
