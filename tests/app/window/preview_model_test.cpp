@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <chrono>
+#include <mutex>
+#include <condition_variable>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +77,52 @@ TEST_F(PreviewModelTest, OpensWithTheRowsRangeSelected) {
     preview.wheel(100, 2);
     preview::SvgCanvas canvas(400, 300);
     preview.paint(canvas);
+}
+
+// Read on its own thread, the recording ends as the same chart as a read
+// made at once; the window's thread only takes in what the reader brought
+// when woken, and paints, zooms and asks for values meanwhile.
+TEST_F(PreviewModelTest, ReadOnItsOwnThreadEndsAsTheSameChart) {
+    // Twelve hours: some ten blocks of the reader, the chart handed over
+    // several times on the way.
+    testing::JobOptions options;
+    options.minutes = 720.0;
+    const std::string longJob = (folder / "long.zet").string();
+    testing::writeFile(longJob, testing::coiledTubingJobImage(options));
+    PreviewModel whole;
+    ASSERT_TRUE(whole.open(longJob, {})) << whole.error();
+    PreviewModel preview;
+    std::mutex mutex;
+    std::condition_variable woken;
+    bool news = false;
+    preview.startReading(longJob, {}, [&] {
+        const std::lock_guard lock(mutex);
+        news = true;
+        woken.notify_one();
+    });
+    preview.resize(800, 400);
+    int updates = 0;
+    for (int turn = 0; turn < 2000 && (preview.reading() || !preview.loaded()); ++turn) {
+        {
+            std::unique_lock lock(mutex);
+            woken.wait_for(lock, std::chrono::milliseconds(20), [&] { return news; });
+            news = false;
+        }
+        if (preview.update() && preview.loaded()) {
+            ++updates;
+            preview::SvgCanvas canvas(800, 400);
+            preview.paint(canvas);
+            preview.pointerMoved(400, 200);
+            preview.wheel(400, 1);
+        }
+    }
+    ASSERT_TRUE(preview.loaded()) << preview.error();
+    EXPECT_FALSE(preview.reading());
+    EXPECT_EQ(preview.chart()->recordCount(), whole.chart()->recordCount());
+    EXPECT_EQ(preview.summary(), whole.summary());
+    EXPECT_GE(updates, 1);
+    preview.close();
+    EXPECT_FALSE(preview.loaded());
 }
 
 TEST_F(PreviewModelTest, AFileThatCannotBeReadGetsTheRunsErrorAndPaintsIt) {
