@@ -598,6 +598,30 @@ struct Slot {
 SRWLOCK tableLock = SRWLOCK_INIT;
 Slot table[kSlots];
 
+// Removes the unfinished file of `slot`; the table's lock is held.
+void removeNow(Slot& slot) noexcept {
+    if (slot.file != kNoFile) {
+        // The name goes at once where the volume can (NTFS on Windows
+        // 10), else with the last handle, at the latest as the process
+        // ends.
+        // FILE_DISPOSITION_INFO_EX with DELETE | POSIX_SEMANTICS, of
+        // FileDispositionInfoEx (Windows 10 1607; the headers show it
+        // only for builds that require that version).
+        struct {
+            DWORD flags;
+        } now{0x1 | 0x2};
+        constexpr auto kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+        FILE_DISPOSITION_INFO disposition{};
+        disposition.DeleteFile = TRUE;
+        if (!::SetFileInformationByHandle(handleOf(slot.file), kDispositionInfoEx, &now, sizeof now))
+            ::SetFileInformationByHandle(handleOf(slot.file), FileDispositionInfo, &disposition, sizeof disposition);
+    } else if (!slot.path.empty()) {
+        ::DeleteFileW(slot.path.c_str());
+    }
+    slot.file = kNoFile;
+    slot.path.clear();
+}
+
 }  // namespace
 
 int enlistUnfinished(FileHandle file, const std::string& path) noexcept {
@@ -609,6 +633,8 @@ int enlistUnfinished(FileHandle file, const std::string& path) noexcept {
             if (table[index].taken) continue;
             table[index] = Slot{true, file, std::move(wide)};
             found = static_cast<int>(index);
+            // Made after the removal ran: it removes itself.
+            if (unfinishedRemoved.load()) removeNow(table[index]);
         }
         ::ReleaseSRWLockExclusive(&tableLock);
         return found;  // -1: more outputs at once than slots; this one is left to the next run
@@ -634,30 +660,12 @@ void dropUnfinished(int index) noexcept {
 }
 
 void removeEnlistedUnfinished() noexcept {
+    // Set before the lock is taken: a file enlisted once the lock is let go
+    // sees it and removes itself.
     unfinishedRemoved.store(true);
     ::AcquireSRWLockExclusive(&tableLock);
     for (Slot& slot : table) {
-        if (!slot.taken) continue;
-        if (slot.file != kNoFile) {
-            // The name goes at once where the volume can (NTFS on Windows
-            // 10), else with the last handle, at the latest as the process
-            // ends.
-            // FILE_DISPOSITION_INFO_EX with DELETE | POSIX_SEMANTICS, of
-            // FileDispositionInfoEx (Windows 10 1607; the headers show it
-            // only for builds that require that version).
-            struct {
-                DWORD flags;
-            } now{0x1 | 0x2};
-            constexpr auto kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
-            FILE_DISPOSITION_INFO disposition{};
-            disposition.DeleteFile = TRUE;
-            if (!::SetFileInformationByHandle(handleOf(slot.file), kDispositionInfoEx, &now, sizeof now))
-                ::SetFileInformationByHandle(handleOf(slot.file), FileDispositionInfo, &disposition, sizeof disposition);
-        } else if (!slot.path.empty()) {
-            ::DeleteFileW(slot.path.c_str());
-        }
-        slot.file = kNoFile;
-        slot.path.clear();
+        if (slot.taken) removeNow(slot);
     }
     ::ReleaseSRWLockExclusive(&tableLock);
 }

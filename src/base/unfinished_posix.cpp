@@ -227,7 +227,11 @@ int enlistUnfinished(FileHandle, const std::string& path) noexcept {
         const unsigned sequence = slot.sequence.load(std::memory_order_relaxed);  // odd: not read
         for (std::size_t k = 0; k < path.size(); ++k) slot.path[k].store(path[k], std::memory_order_relaxed);
         slot.path[path.size()].store('\0', std::memory_order_relaxed);
-        slot.sequence.store(sequence + 1u, std::memory_order_release);
+        slot.sequence.store(sequence + 1u, std::memory_order_seq_cst);
+        // A file made while (or after) the removal ran may have been missed
+        // by it: it removes itself. Both sides write first and read after,
+        // in one order, so one of them sees the other.
+        if (unfinishedRemoved.load(std::memory_order_seq_cst)) ::unlink(path.c_str());
         return static_cast<int>(index);
     }
     return -1;  // more outputs at once than slots: this one is left to the next run
@@ -244,9 +248,9 @@ void dropUnfinished(int index) noexcept {
 }
 
 void removeEnlistedUnfinished() noexcept {
-    unfinishedRemoved.store(true);
+    unfinishedRemoved.store(true, std::memory_order_seq_cst);
     for (Slot& slot : slots) {
-        const unsigned before = slot.sequence.load(std::memory_order_acquire);
+        const unsigned before = slot.sequence.load(std::memory_order_seq_cst);
         if ((before & 1u) != 0) continue;
         char path[kPathBytes];
         std::size_t length = 0;

@@ -266,6 +266,10 @@ TEST_F(UnfinishedFilesTest, RemovalTakesEveryUnfinishedFileAndLeavesFinishedOutp
             placedAfter = true;
         } catch (const ConvertError&) {
         }
+        // An output started once the removal has run (a writer thread
+        // meanwhile) removes its unfinished file itself.
+        OutputFile late(path("late.log"));
+        late.write(std::string_view("late"));
         std::_Exit(bothThere && !placedAfter ? 0 : 1);
     };
     EXPECT_EXIT(removedAndEnded(), ::testing::ExitedWithCode(0), "");
