@@ -33,6 +33,11 @@ double contrastRatio(Color a, Color b) noexcept {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+std::optional<Palette> paletteForDarkWindows(const Palette& system) noexcept {
+    if (contrastRatio(system.window, Color{255, 255, 255, 255}) < 3.0) return std::nullopt;
+    return system;
+}
+
 Color PaletteCanvas::mapped(Color color) const noexcept {
     using namespace style;
     for (const Color background : {kBackground, kPlotBackground, kLegendBackground})

@@ -12,6 +12,8 @@
 // guides ask of graphics), and is turned to its opposite otherwise.
 #pragma once
 
+#include <optional>
+
 #include "app/preview/canvas.h"
 
 namespace zet::preview {
@@ -53,5 +55,13 @@ private:
 // The contrast ratio of two opaque colours (1 to 21), by their relative
 // luminance in sRGB.
 double contrastRatio(Color a, Color b) noexcept;
+
+// The palette to draw the chart in for a desktop whose colours are
+// `system`: those colours where its windows are dark (a dark or a high
+// contrast scheme: the window colour 3:1 or more from white, where the
+// chart's own white would glare), nullopt where they are light and the
+// chart's own colours fit. For desktops that say only their colours, not
+// whether high contrast is on.
+std::optional<Palette> paletteForDarkWindows(const Palette& system) noexcept;
 
 }  // namespace zet::preview

@@ -21,16 +21,19 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "app/preview/number_text.h"
+#include "app/preview/palette_canvas.h"
 #include "app/qt/app_icon.h"
 #include "app/qt/qt_canvas.h"
 #include "app/qt/report_printing.h"
@@ -68,7 +71,10 @@ public:
     void setModel(PreviewModel* model) {
         model_ = model;
         pressedButton_ = Qt::NoButton;
-        if (model_ != nullptr) model_->resize(width(), height());
+        if (model_ != nullptr) {
+            model_->resize(width(), height());
+            model_->setPalette(desktopPalette());
+        }
         update();
     }
     void onSelectionChanged(std::function<void()> changed) { changed_ = std::move(changed); }
@@ -77,7 +83,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         if (model_ == nullptr) {
-            painter.fillRect(rect(), Qt::white);
+            painter.fillRect(rect(), palette().color(QPalette::Base));
             return;
         }
         QtCanvas canvas(painter, font());
@@ -87,6 +93,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override {
         if (model_ != nullptr) model_->resize(width(), height());
         QWidget::resizeEvent(event);
+    }
+
+    // The desktop's colour scheme changed while the preview is open.
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange && model_ != nullptr) {
+            model_->setPalette(desktopPalette());
+            update();
+        }
+        QWidget::changeEvent(event);
     }
 
     void mouseMoveEvent(QMouseEvent* event) override {
@@ -160,6 +175,20 @@ protected:
     }
 
 private:
+    // The chart in the desktop's colours under a dark or high-contrast
+    // scheme (the platform says only its colours, not which scheme it is).
+    std::optional<preview::Palette> desktopPalette() const {
+        const auto color = [this](QPalette::ColorGroup group, QPalette::ColorRole role) {
+            const QColor value = palette().color(group, role);
+            return preview::Color{std::uint8_t(value.red()), std::uint8_t(value.green()), std::uint8_t(value.blue()),
+                                  255};
+        };
+        return preview::paletteForDarkWindows({color(QPalette::Active, QPalette::Base),
+                                               color(QPalette::Active, QPalette::Text),
+                                               color(QPalette::Disabled, QPalette::Text),
+                                               color(QPalette::Active, QPalette::Highlight)});
+    }
+
     PreviewModel* model_ = nullptr;
     Qt::MouseButton pressedButton_ = Qt::NoButton;
     std::function<void()> changed_;

@@ -3,6 +3,7 @@
 // converted alone, the whole file again, and a file that cannot be read.
 #include <QApplication>
 #include <QClipboard>
+#include <QColor>
 #include <QGuiApplication>
 #include <QDeadlineTimer>
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -395,6 +397,34 @@ private Q_SLOTS:
         }
         QTest::keyClick(preview, Qt::Key_Escape);
         QVERIFY(!preview->isVisible());
+    }
+
+    // Under a dark or high-contrast scheme the chart takes the desktop's
+    // colours, and follows a change of scheme while it is open.
+    void theChartTakesADarkSchemesColours() {
+        QTemporaryDir folder;
+        const QString input = writeJob(folder.path(), "job.zet");
+        TfrmMain window;
+        WindowProbe probe(window);
+        window.show();
+        probe.openFiles({input});
+        doubleClickRow(probe.list(), 0);
+        PreviewWindow* preview = window.previewWindow();
+        QVERIFY(preview && preview->isVisible());
+        QTRY_VERIFY(!preview->preview()->reading());
+        auto* chart = preview->findChild<QWidget*>(QStringLiteral("chart"));
+        const auto corner = [chart] { return QColor(chart->grab().toImage().pixel(1, 1)); };
+        QCOMPARE(corner(), QColor(Qt::white));
+
+        const QPalette before = QApplication::palette();
+        QPalette dark = before;
+        dark.setColor(QPalette::Base, QColor(0, 0, 0));
+        dark.setColor(QPalette::Text, QColor(255, 255, 0));
+        QApplication::setPalette(dark);
+        QTRY_COMPARE(corner(), QColor(0, 0, 0));
+        QApplication::setPalette(before);
+        QTRY_COMPARE(corner(), QColor(Qt::white));
+        QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("btnClose")), Qt::LeftButton);
     }
 
     // A file that cannot be read: the window opens on the run's error,

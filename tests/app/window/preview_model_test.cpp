@@ -238,6 +238,31 @@ TEST_F(PreviewModelTest, InHighContrastTheChartTakesTheSystemsColours) {
     EXPECT_EQ(picture(), own);
 }
 
+// Where the desktop says only its colours, the chart takes them when its
+// windows are dark, and keeps its own on light ones.
+TEST(PaletteForDarkWindowsTest, DarkWindowsOnly) {
+    struct Case {
+        const char* name;
+        preview::Color window;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"white", {255, 255, 255}, false},
+        {"light grey (a light theme's base)", {239, 239, 239}, false},
+        {"mid grey, past 3:1 from white", {140, 140, 140}, true},
+        {"dark grey (a dark theme)", {42, 42, 42}, true},
+        {"black (high contrast)", {0, 0, 0}, true},
+    };
+    for (const Case& c : cases) {
+        const preview::Palette system{c.window, {255, 255, 255}, {128, 128, 128}, {0, 120, 215}};
+        const std::optional<preview::Palette> chosen = preview::paletteForDarkWindows(system);
+        EXPECT_EQ(chosen.has_value(), c.taken) << c.name;
+        if (chosen) {
+            EXPECT_EQ(*chosen, system) << c.name;
+        }
+    }
+}
+
 TEST_F(PreviewModelTest, GesturesZoomPanAndSelect) {
     PreviewModel preview;
     ASSERT_TRUE(preview.open(job, {}));
