@@ -17,23 +17,9 @@ std::string_view inUseReason() {
 }
 }  // namespace
 
-std::string writtenByAnotherReason() { return std::string(tr("not written: it is being written by another conversion")); }
-
-WrittenByAnotherConversion::WrittenByAnotherConversion(std::string path)
-    : ConvertError(std::move(path), "", writtenByAnotherReason()) {}
-
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
-    if (native::pathKind(path_) == native::PathKind::folder) {
-        fail(path_, "", std::string(tr("cannot create the file: a folder of that name is in the way")));
-    }
-    switch (unfinished_.start(path_)) {
-    case UnfinishedFile::Start::created:
-        break;
-    case UnfinishedFile::Start::writtenByAnother:
-        throw WrittenByAnotherConversion(path_);
-    case UnfinishedFile::Start::failed:
-        failWith(tr("cannot create the file"), native::lastFileError());
-    }
+    startOutputFile(unfinished_, path_,
+                    {tr("cannot create the file: a folder of that name is in the way"), tr("cannot create the file")});
     file_ = unfinished_.handle();
     partialPath_ = unfinished_.path();
     buffer_ = std::make_unique<std::byte[]>(kBufferBytes);

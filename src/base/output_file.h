@@ -32,18 +32,6 @@
 
 namespace zet {
 
-// Another live conversion is writing the output at path(): it is refused
-// (its earlier file, if any, is left to that conversion), and the other
-// outputs of the recording may go on. The message: "PATH: not written: it
-// is being written by another conversion".
-class WrittenByAnotherConversion : public ConvertError {
-public:
-    explicit WrittenByAnotherConversion(std::string path);
-};
-
-// The refusal's reason, in the user's language.
-std::string writtenByAnotherReason();
-
 class OutputFile {
 public:
     // Creates the unfinished file for `path`.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/folders.h"
+#include "base/translation.h"
 
 namespace zet {
 
@@ -123,6 +124,25 @@ std::size_t nameStartOf(const std::string& path) noexcept {
 }
 
 }  // namespace
+
+std::string writtenByAnotherReason() { return std::string(tr("not written: it is being written by another conversion")); }
+
+WrittenByAnotherConversion::WrittenByAnotherConversion(std::string path)
+    : ConvertError(std::move(path), "", writtenByAnotherReason()) {}
+
+void startOutputFile(UnfinishedFile& file, const std::string& finalPath, const UnfinishedStartTexts& texts) {
+    if (native::pathKind(finalPath) == native::PathKind::folder) fail(finalPath, "", std::string(texts.folderInTheWay));
+    switch (file.start(finalPath)) {
+    case UnfinishedFile::Start::created:
+        return;
+    case UnfinishedFile::Start::writtenByAnother:
+        throw WrittenByAnotherConversion(finalPath);
+    case UnfinishedFile::Start::failed:
+        break;
+    }
+    const int error = native::lastFileError();
+    fail(finalPath, "", std::string(texts.cannotCreate) + ": " + systemErrorText(error));
+}
 
 bool isBeingWrittenByAnother(const std::string& finalPath) noexcept {
     try {

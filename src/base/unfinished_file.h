@@ -27,10 +27,24 @@
 
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
+#include "base/error.h"
 #include "base/native_file.h"
 
 namespace zet {
+
+// Another live conversion is writing the output at path(): it is refused
+// (its earlier file, if any, is left to that conversion), and the other
+// outputs of the recording may go on. The message: "PATH: not written: it
+// is being written by another conversion".
+class WrittenByAnotherConversion : public ConvertError {
+public:
+    explicit WrittenByAnotherConversion(std::string path);
+};
+
+// The refusal's reason, in the user's language.
+std::string writtenByAnotherReason();
 
 // Whether a live conversion (another process, or another output of this
 // one) is writing the output at `finalPath` now: for refusing it before
@@ -83,5 +97,18 @@ private:
     int slot_ = -1;
     bool durable_ = false;
 };
+
+// What an output says when its unfinished file cannot be started, in the
+// user's language (each writer names its own kind of file).
+struct UnfinishedStartTexts {
+    std::string_view folderInTheWay;  // a folder has the output's name
+    std::string_view cannotCreate;    // followed by ": " and the system's reason
+};
+
+// Starts `file` for the output at `finalPath`, or throws: ConvertError
+// naming finalPath when a folder is in the way or the file cannot be
+// created, WrittenByAnotherConversion when a live conversion writes it.
+// Used by the writers' constructors, on the writer's thread.
+void startOutputFile(UnfinishedFile& file, const std::string& finalPath, const UnfinishedStartTexts& texts);
 
 }  // namespace zet

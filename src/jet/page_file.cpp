@@ -23,17 +23,9 @@ PageFile::PageFile(std::string path, std::uint32_t maxPages)
     if (maxPages_ < 1 || maxPages_ > format::kMaxPages) {
         failWith("page limit must be between 1 and " + std::to_string(format::kMaxPages));
     }
-    if (native::pathKind(path_) == native::PathKind::folder) {
-        failWith(std::string(tr("cannot create the database file: a folder of that name is in the way")));
-    }
-    switch (unfinished_.start(path_)) {
-    case UnfinishedFile::Start::created:
-        break;
-    case UnfinishedFile::Start::writtenByAnother:
-        throw WrittenByAnotherConversion(path_);
-    case UnfinishedFile::Start::failed:
-        failSystem(tr("cannot create the database file"), native::lastFileError());
-    }
+    startOutputFile(unfinished_, path_,
+                    {tr("cannot create the database file: a folder of that name is in the way"),
+                     tr("cannot create the database file")});
     file_ = unfinished_.handle();
     partialPath_ = unfinished_.path();
     // An older file at the real path stays until putInPlace() moves the finished

@@ -161,6 +161,57 @@ TEST_F(UnfinishedFilesTest, OneOutputHasOneWriter) {
     }
 }
 
+// Starting an output's unfinished file: created where nothing is in the
+// way; a folder at the output's name, a missing folder and a live writer
+// of the same output each refused with the writer's own words and nothing
+// left behind.
+TEST_F(UnfinishedFilesTest, StartingAnOutputSaysWhyItCannot) {
+    const UnfinishedStartTexts texts{"cannot create the thing: a folder is in the way", "cannot create the thing"};
+    enum class Case { created, folderInTheWay, folderMissing, writtenByAnother };
+    const struct {
+        const char* name;
+        Case what;
+        std::string expected;  // what() after the output's path
+    } cases[] = {
+        {"created", Case::created, ""},
+        {"folder in the way", Case::folderInTheWay, ": cannot create the thing: a folder is in the way"},
+        {"folder missing", Case::folderMissing, ": cannot create the thing: "},
+        {"written by another", Case::writtenByAnother, ": not written: it is being written by another conversion"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output = c.what == Case::folderMissing ? path("нет/запись.log") : path("запись.log");
+        if (c.what == Case::folderInTheWay) std::filesystem::create_directory(testing::fsPath(output));
+        std::unique_ptr<OutputFile> live;
+        if (c.what == Case::writtenByAnother) live = std::make_unique<OutputFile>(output);
+        const std::size_t before = leftovers();
+        UnfinishedFile file;
+        try {
+            startOutputFile(file, output, texts);
+            EXPECT_EQ(c.what, Case::created);
+            EXPECT_NE(file.handle(), native::kNoFile);
+            EXPECT_EQ(leftovers(), before + 1);
+        } catch (const WrittenByAnotherConversion& refused) {
+            EXPECT_EQ(c.what, Case::writtenByAnother);
+            EXPECT_EQ(std::string(refused.what()), output + c.expected);
+        } catch (const ConvertError& error) {
+            EXPECT_NE(c.what, Case::created);
+            EXPECT_EQ(error.path(), output);
+            EXPECT_EQ(std::string(error.what()).substr(0, output.size() + c.expected.size()), output + c.expected);
+            if (c.what == Case::folderMissing) {
+                EXPECT_GT(std::string(error.what()).size(), output.size() + c.expected.size());
+            }
+        }
+        if (c.what != Case::created) {
+            EXPECT_EQ(leftovers(), before);
+        }
+        file.abandon();
+        live.reset();
+        if (c.what == Case::folderInTheWay) std::filesystem::remove(testing::fsPath(output));
+        EXPECT_EQ(leftovers(), 0u);
+    }
+}
+
 // The unfinished file of a run's own never hides another output's: two
 // long names that differ only past the part an unfinished name keeps are
 // written side by side; and a name of 255 bytes works.
