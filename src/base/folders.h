@@ -65,4 +65,11 @@ bool isThrowAwayFolder(const std::string& folder) noexcept;
 // leaves `typed` as it is.
 std::string pathAgainstFolder(const std::string& typed, const std::string& folder);
 
+// On Windows, the absolute path of an existing file or folder with every
+// 8.3 alias in it replaced by its long name ("C:\\ЗАПИС~1\\A.ZET" becomes
+// "C:\\Записи\\a.zet"), a path over MAX_PATH included (asked again with the
+// long-path prefix, given back without it); one that does not exist comes
+// back as it is. On Linux, where names have no aliases, `path` as it is.
+std::string longNames(const std::string& path);
+
 }  // namespace zet::native

@@ -75,6 +75,8 @@ bool canCreateFilesIn(const std::string& folder) noexcept {
 
 bool isThrowAwayFolder(const std::string&) noexcept { return false; }
 
+std::string longNames(const std::string& path) { return path; }
+
 std::string pathAgainstFolder(const std::string& typed, const std::string& folder) {
     if (typed.empty() || folder.empty() || typed.front() == '/') return typed;
     // Lexically: a link in the folder keeps its own name.

@@ -62,6 +62,11 @@ std::wstring longNamesOf(const std::wstring& path) {
 
 }  // namespace
 
+std::string longNames(const std::string& path) {
+    if (path.empty()) return path;
+    return windows::toUtf8(longNamesOf(windows::toWide(path)));
+}
+
 char preferredSeparator() noexcept { return '\\'; }
 
 bool isFolder(const std::string& path) noexcept {

@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include "base/folders.h"
+#include "base/wide_text.h"
+
 namespace zet::win32 {
 
 std::wstring programFolder() {
@@ -36,38 +39,10 @@ std::wstring absolutePath(const std::wstring& path) {
     return longNames(full);
 }
 
-namespace {
-
-// GetLongPathNameW of `path`, or empty when it fails.
-std::wstring systemLongName(const std::wstring& path) {
-    std::wstring found(path.size() + 1, L'\0');
-    DWORD length = ::GetLongPathNameW(path.c_str(), found.data(), DWORD(found.size()));
-    if (length >= found.size()) {
-        found.resize(length);
-        length = ::GetLongPathNameW(path.c_str(), found.data(), DWORD(found.size()));
-    }
-    if (length == 0 || length >= found.size()) return {};
-    found.resize(length);
-    return found;
-}
-
-}  // namespace
-
 std::wstring longNames(const std::wstring& path) {
-    if (path.empty()) return path;
-    std::wstring found = systemLongName(path);
-    if (!found.empty()) return found;
-    // A path over MAX_PATH is found only with the long-path prefix; it is
-    // given back without it, as it came.
-    if (path.rfind(L"\\\\?\\", 0) == 0) return path;
-    const bool unc = path.rfind(L"\\\\", 0) == 0;
-    if (!unc && !(path.size() >= 3 && path[1] == L':' && path[2] == L'\\')) return path;
-    found = systemLongName(unc ? L"\\\\?\\UNC\\" + path.substr(2) : L"\\\\?\\" + path);
-    // Not there (yet): as it is.
-    if (found.empty()) return path;
-    if (found.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + found.substr(8);
-    if (found.rfind(L"\\\\?\\", 0) == 0) return found.substr(4);
-    return found;
+    // A path with the long-path prefix is taken as it is.
+    if (path.empty() || path.rfind(L"\\\\?\\", 0) == 0) return path;
+    return windows::toWide(native::longNames(windows::toUtf8(path)));
 }
 
 std::vector<std::wstring> absolutePaths(const std::vector<std::wstring>& paths) {
