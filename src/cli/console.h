@@ -1,8 +1,15 @@
 // The console zetconv runs in, behind one small interface.
 //
 // Arguments and every text printed are UTF-8 inside the program. On Linux
-// the bytes go to the terminal as they are, and SIGINT (Ctrl-C), SIGTERM
-// and SIGHUP (the terminal closed) each request a stop. On Windows
+// the bytes go to the terminal as they are, and SIGINT (Ctrl-C), SIGTERM,
+// SIGHUP (the terminal closed) and SIGPIPE (the pipe printed into closed by
+// its reader, as `zetconv ... | head -1` does) each request a stop. After a
+// closed pipe the run stops as after a Ctrl-C: the outputs finished stay,
+// the one being written is removed, the rest are not started, the lines
+// that no longer reach the pipe are dropped, and the exit status is 1 like
+// any stopped run's, for the work was left undone (not 141, the status of a
+// program the signal killed: zetconv ended on its own, having put its
+// outputs in order and said so on stderr). On Windows
 // the arguments come from the wide command line, text shown on a console
 // goes through WriteConsoleW (Russian text and paths show right in cmd.exe
 // and PowerShell whatever the console's code page), output redirected to a

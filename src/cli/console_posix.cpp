@@ -1,8 +1,12 @@
 // The console on Linux: the stop signals and the terminal's bytes; see
 // console.h.
 //
-// SIGINT (Ctrl-C), SIGTERM (a service manager, kill, a logout) and SIGHUP
-// (the terminal closed) all request the same stop. The handler runs on
+// SIGINT (Ctrl-C), SIGTERM (a service manager, kill, a logout), SIGHUP
+// (the terminal closed) and SIGPIPE (the reader of a pipe zetconv prints
+// into has gone: `zetconv ... | head -1`) all request the same stop. A
+// closed pipe is one request however many writes meet it afterwards (they
+// fail with EPIPE and are dropped), so that only a signal of another kind
+// makes it the second. The handler runs on
 // whichever thread the system picks, between any two instructions: it
 // only counts (a lock-free atomic) and, at the second request, removes the
 // unfinished outputs (async-signal-safe) and ends the process by the
@@ -25,9 +29,14 @@ namespace {
 std::atomic<int> interruptCount{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// Set by the first SIGPIPE.
+std::atomic<bool> pipeClosed{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void onStopSignal(int signalNumber) {
+    if (signalNumber == SIGPIPE && pipeClosed.exchange(true)) return;
     if (interruptCount.fetch_add(1) + 1 < 2) return;
     // The second: at once, leaving no unfinished file behind, and ended by
     // the signal as the shell and a service manager expect.

@@ -6,7 +6,8 @@
 // when no output is chosen; --from/--to restrict every file to the records of that
 // time range, --svg writes the chart. Errors name the file and the reason on stderr; the run
 // goes on with the next file and the exit status is 1. Ctrl-C requests a
-// stop (checked where the window's "Стоп" is); a second Ctrl-C ends at once.
+// stop (checked where the window's "Стоп" is), as do SIGTERM, SIGHUP and a
+// closed pipe (console.h); a second Ctrl-C ends at once.
 #include <algorithm>
 #include <map>
 #include <string>

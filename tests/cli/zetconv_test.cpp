@@ -471,6 +471,109 @@ TEST_F(ZetconvTest, StopSignalsLeaveNothingUnfinished) {
     }
 }
 
+// zetconv printing into a pipe whose reader goes early (`zetconv ... | head
+// -1`): the run stops as after Ctrl-C (exit status 1, the files not started
+// named on stderr), never killed by the closed pipe, and leaves nothing
+// unfinished; every output it leaves is whole, as a run that printed to
+// the end made it.
+TEST_F(ZetconvTest, APipeClosedByItsReaderStopsTheRun) {
+    const std::vector<std::string> names = {"a", "b", "c"};
+    const fs::path reference = folder / "reference";
+    fs::create_directories(reference);
+    std::vector<std::string> inputs;
+    std::string referenceInputs;
+    for (const std::string& name : names) {
+        const std::vector<std::byte> image = zet::testing::makeLargeRecording(30000 + 1000 * int(inputs.size()), 16);
+        inputs.push_back((folder / (name + ".zet")).string());
+        zet::testing::writeFile(inputs.back(), image);
+        zet::testing::writeFile((reference / (name + ".zet")).string(), image);
+        referenceInputs += " " + (reference / (name + ".zet")).string();
+    }
+    const std::vector<std::string> extensions = {".6110", ".mdb", ".log"};
+    ASSERT_EQ(runZetconv("--6110 --mdb --log" + referenceInputs).status, 0);
+    const struct {
+        const char* name;
+        bool readsFirstLine;  // else the reader is gone before anything is printed
+    } cases[] = {{"closed at once", false}, {"closed after the first line", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : names)
+            for (const std::string& extension : extensions) fs::remove(folder / (name + extension));
+        const fs::path transcript = fs::temp_directory_path() / ("zetconv-pipe-" + std::to_string(::getpid()));
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        std::vector<std::string> words = {ZETCONV_PATH, "--6110", "--mdb", "--log"};
+        words.insert(words.end(), inputs.begin(), inputs.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int fd = ::open(transcript.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(pipeEnds[1], STDOUT_FILENO);
+            ::dup2(fd, STDERR_FILENO);
+            ::close(pipeEnds[0]);
+            ::close(pipeEnds[1]);
+            ::setenv("LANGUAGE", "en", 1);
+            // The shell's habit: a pipeline's programs start with SIGPIPE
+            // as the system leaves it, whatever this test's runner did.
+            ::signal(SIGPIPE, SIG_DFL);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        ::close(pipeEnds[1]);
+        std::string firstLine;
+        if (c.readsFirstLine) {
+            char byte = 0;
+            while (::read(pipeEnds[0], &byte, 1) == 1 && byte != '\n') firstLine += byte;
+        }
+        ::close(pipeEnds[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        std::ifstream in(transcript);
+        const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        fs::remove(transcript);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
+                                       << said;
+        if (c.readsFirstLine) {
+            EXPECT_EQ(firstLine.rfind(zet::ChangeFileExt(inputs[0], ".6110"), 0), 0u) << firstLine;
+        } else {
+            // The first line, a's, meets the closed pipe: b and c are not started.
+            EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+            EXPECT_NE(said.find("zetconv: stopped; not started: " + inputs[1] + " and " + inputs[2]), std::string::npos)
+                << said;
+        }
+        std::vector<std::string> expected = {"reference"};
+        for (const std::string& name : names) expected.push_back(name + ".zet");
+        bool missingOne = false;
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            for (const std::string& extension : extensions) {
+                const fs::path output = folder / (names[k] + extension);
+                if (!fs::exists(output)) {
+                    missingOne = true;
+                    continue;
+                }
+                EXPECT_FALSE(missingOne) << output << ": written after an output left out";
+                const std::vector<std::byte> bytes = zet::testing::readFile(output.string());
+                const std::vector<std::byte> whole = zet::testing::readFile((reference / (names[k] + extension)).string());
+                // A database records when it was made: its length then.
+                if (extension == ".mdb") {
+                    EXPECT_EQ(bytes.size(), whole.size()) << output;
+                } else {
+                    EXPECT_EQ(bytes, whole) << output;
+                }
+                expected.push_back(names[k] + extension);
+            }
+            // What a's line and b's need: both whole before the pipe is met.
+            if (k <= (c.readsFirstLine ? 1u : 0u)) {
+                EXPECT_FALSE(missingOne) << names[k];
+            }
+        }
+        EXPECT_EQ(namesBesides(folder, expected), std::vector<std::string>{}) << said;
+    }
+}
+
 // A subfolder this user may not read: named with the reason, the others'
 // recordings converted, exit status 1. Root reads every folder, so as root
 // zetconv runs as "nobody" (setpriv), over files it may read.
