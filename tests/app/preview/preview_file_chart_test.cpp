@@ -18,6 +18,7 @@
 #include "case_name.h"
 #include "recording/recording_reader.h"
 #include "support/coiled_tubing_job.h"
+#include "support/scratch_folder.h"
 #include "support/synthetic_recording.h"
 #include "support/test_host.h"
 
@@ -53,11 +54,13 @@ const FileChartCase kCases[] = {
 class FileChartTest : public ::testing::TestWithParam<FileChartCase> {
 protected:
     void SetUp() override {
-        path = (fs::temp_directory_path() / ("zet-file-chart-" + GetParam().name + ".zet")).string();
+        folder = testing::freshScratchFolder("zet-file-chart-", fs::temp_directory_path());
+        path = (folder / (GetParam().name + ".zet")).string();
         testing::writeFile(path, GetParam().image());
     }
-    void TearDown() override { fs::remove(path); }
+    void TearDown() override { fs::remove_all(folder); }
 
+    fs::path folder;
     std::string path;
 };
 
@@ -140,10 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Recordings, FileChartTest, ::testing::ValuesIn(kCases),
 class ChangedFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("zet-changed-file-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = testing::freshScratchFolder("zet-changed-file-", fs::temp_directory_path());
         path = (folder / "day.zet").string();
         testing::writeFile(path, wideRecording());
     }

@@ -156,11 +156,7 @@ DWORD runSecondStart(const std::wstring& arguments, const std::wstring& folder) 
 class Win32WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = zet::testing::scratchRoot() /
-                 fs::path(zet::windows::toWide(std::string("zet window ") +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = zet::testing::freshScratchFolder("zet window ");
         window.setFileChooser([this](HWND) { return chosen; });
         window.setErrorReporter([this](HWND, const std::wstring& message) { errors.push_back(message); });
         ShowWindow(window.handle(), SW_SHOWNOACTIVATE);

@@ -15,6 +15,7 @@
 #include "base/folders.h"
 #include "base/native_file.h"
 #include "fake_shell.h"
+#include "support/scratch_folder.h"
 #include "support/synthetic_recording.h"
 
 namespace zet {
@@ -25,9 +26,7 @@ namespace fs = std::filesystem;
 class OutputFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("zet-output-folder-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder);
+        folder = testing::freshScratchFolder("zet-output-folder-", fs::temp_directory_path());
         for (const char* sub : {"card", "card2", "disk", "results"}) fs::create_directories(folder / sub);
         shell.outputs.set(OutputKind::cerberus);
         model.attach();

@@ -23,6 +23,7 @@
 #include "recording/recording_reader.h"
 #include "fake_shell.h"
 #include "support/coiled_tubing_job.h"
+#include "support/scratch_folder.h"
 #include "support/synthetic_recording.h"
 #include "support/test_host.h"
 
@@ -39,10 +40,7 @@ std::int64_t at(int day, int hour, int minute, int second) {
 class PreviewModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("zet-preview-model-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = testing::freshScratchFolder("zet-preview-model-", fs::temp_directory_path());
         testing::JobOptions options;
         options.start = testing::stampOf(2024, 3, 1, 23, 55, 0);
         options.minutes = 10.0;

@@ -56,9 +56,7 @@ TEST(RowActions, RemovingRows) {
 }
 
 TEST(RowActions, RowsGoOnlyWhileIdleAlsoAfterARun) {
-    const fs::path folder = testing::scratchRoot() / "zet-row-actions";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const fs::path folder = testing::freshScratchFolder("zet-row-actions-");
     testing::RecordingBuilder builder;
     builder.addChannel(4, u"Глубина");
     for (int k = 0; k < 3; ++k) builder.addRecord(testing::stampOf(2024, 3, 1, 8, 0, k), {k});

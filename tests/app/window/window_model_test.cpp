@@ -30,10 +30,7 @@ std::string actionText(const ActionStates& actions) {
 class WindowModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = testing::scratchRoot() /
-                 ("zet-window-model-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = testing::freshScratchFolder("zet-window-model-");
         // A run needs an output ticked (without one, "Старт" only says so).
         shell.outputs.set(OutputKind::olderRecorder);
         model.attach();
