@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/run/conversion_run.h"
+#include "support/scratch_folder.h"
 #include "support/synthetic_recording.h"
 #include "support/test_host.h"
 
@@ -26,7 +27,8 @@ class CyrillicFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        folder = utf8Path(std::filesystem::temp_directory_path()) + "/Папка ЗЕТ с пробелами " + test;
+        folder = utf8Path(std::filesystem::temp_directory_path()) + "/Папка ЗЕТ с пробелами " + test + "-" +
+                 std::to_string(zet::testing::processNumber());
         std::filesystem::remove_all(fsPath(folder));
         std::filesystem::create_directories(fsPath(folder));
     }

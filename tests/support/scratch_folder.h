@@ -29,20 +29,24 @@ inline std::filesystem::path scratchRoot() {
     return std::filesystem::temp_directory_path();
 }
 
+// This process's number, to tell apart the files of tests run at one time.
+inline int processNumber() {
+#ifdef _WIN32
+    return _getpid();
+#else
+    return int(::getpid());
+#endif
+}
+
 // An empty folder of the running test's own in `root`: named by `prefix`,
 // the test and the process, so that the same tests run at one time by
 // another build or checkout never share (and remove) each other's files.
 inline std::filesystem::path freshScratchFolder(const std::string& prefix,
                                                 const std::filesystem::path& root = scratchRoot()) {
-#ifdef _WIN32
-    const int process = _getpid();
-#else
-    const int process = int(::getpid());
-#endif
     std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& c : test)
         if (c == '/') c = '-';  // a parameterised test's "Name/2"
-    const std::filesystem::path folder = root / (prefix + test + "-" + std::to_string(process));
+    const std::filesystem::path folder = root / (prefix + test + "-" + std::to_string(processNumber()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
