@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         folder = utf8Path(std::filesystem::temp_directory_path()) + "/Папка ЗЕТ с пробелами " + test + "-" +
-                 std::to_string(zet::testing::processNumber());
+                 zet::testing::runNumber();
         std::filesystem::remove_all(fsPath(folder));
         std::filesystem::create_directories(fsPath(folder));
     }

@@ -29,13 +29,25 @@ inline std::filesystem::path scratchRoot() {
     return std::filesystem::temp_directory_path();
 }
 
-// This process's number, to tell apart the files of tests run at one time.
-inline int processNumber() {
+// A number of this run of the tests, to tell apart the files of tests run at
+// one time: the process's, passed on to the processes it starts (a death
+// test's child on Windows runs the test's set-up again and must find the
+// parent's folder).
+inline std::string runNumber() {
+    static const std::string number = [] {
+        constexpr const char* kName = "ZET_TEST_RUN";
+        if (const char* inherited = std::getenv(kName); inherited != nullptr && *inherited != '\0')
+            return std::string(inherited);
 #ifdef _WIN32
-    return _getpid();
+        const std::string own = std::to_string(_getpid());
+        _putenv_s(kName, own.c_str());
 #else
-    return int(::getpid());
+        const std::string own = std::to_string(::getpid());
+        ::setenv(kName, own.c_str(), 1);
 #endif
+        return own;
+    }();
+    return number;
 }
 
 // An empty folder of the running test's own in `root`: named by `prefix`,
@@ -46,7 +58,7 @@ inline std::filesystem::path freshScratchFolder(const std::string& prefix,
     std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& c : test)
         if (c == '/') c = '-';  // a parameterised test's "Name/2"
-    const std::filesystem::path folder = root / (prefix + test + "-" + std::to_string(processNumber()));
+    const std::filesystem::path folder = root / (prefix + test + "-" + runNumber());
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
