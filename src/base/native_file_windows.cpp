@@ -146,13 +146,25 @@ void pause(DWORD milliseconds) noexcept {
 // last attempt's.
 template <class Attempt>
 bool withRetries(std::initializer_list<const std::string*> paths, Attempt attempt) noexcept {
+    // Whether the last attempt's failure is one of `paths` held by another
+    // program; the last error stays the attempt's.
+    const auto held = [&paths] {
+        const DWORD error = ::GetLastError();
+        bool inUse = false;
+        for (const std::string* path : paths) inUse = inUse || isFileInUse(static_cast<int>(error), *path);
+        ::SetLastError(error);
+        return inUse;
+    };
     for (const DWORD wait : kRetryPauses) {
         if (attempt()) return true;
+        // A denial is told from a hold by looking for the holder after the
+        // attempt, and it may have let go in between: a second attempt at
+        // once tells such a hold from a denial that stays.
+        if (!held()) {
+            if (attempt()) return true;
+            if (!held()) return false;
+        }
         const DWORD error = ::GetLastError();
-        bool held = false;
-        for (const std::string* path : paths) held = held || isFileInUse(static_cast<int>(error), *path);
-        ::SetLastError(error);
-        if (!held) return false;
         pause(wait);
         ::SetLastError(error);
     }
