@@ -111,7 +111,10 @@ TfrmMain::TfrmMain(QWidget* parent)
     model_.attach();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+    // No note of the search may come to a window going away.
+    model_.endScan();
+}
 
 void TfrmMain::createActions() {
     const auto make = [this](const char* name, const QString& caption, bool enabled) {
@@ -342,7 +345,19 @@ void TfrmMain::setListFlags() {
 void TfrmMain::showRows(const std::vector<zet::Row>& rows) {
     lvFiles->setUpdatesEnabled(false);
     lvFiles->setRowCount(0);
-    for (const zet::Row& shown : rows) {
+    insertRows(rows, 0);
+    lvFiles->setUpdatesEnabled(true);
+}
+
+void TfrmMain::showRowsAdded(const std::vector<zet::Row>& rows, std::size_t from) {
+    lvFiles->setUpdatesEnabled(false);
+    insertRows(rows, from);
+    lvFiles->setUpdatesEnabled(true);
+}
+
+void TfrmMain::insertRows(const std::vector<zet::Row>& rows, std::size_t from) {
+    for (std::size_t index = from; index < rows.size(); ++index) {
+        const zet::Row& shown = rows[index];
         const int row = lvFiles->rowCount();
         lvFiles->insertRow(row);
         lvFiles->setItem(row, 0, new QTableWidgetItem(qtText(shown.path)));
@@ -352,7 +367,15 @@ void TfrmMain::showRows(const std::vector<zet::Row>& rows) {
         lvFiles->item(row, 1)->setToolTip(qtText(shown.result));
     }
     setListFlags();
-    lvFiles->setUpdatesEnabled(true);
+}
+
+void TfrmMain::showFileColumnTitle(const std::string& title) {
+    lvFiles->horizontalHeaderItem(0)->setText(qtText(title));
+}
+
+void TfrmMain::postScanNews() {
+    // On the scan's thread: only a queued call to this window's thread.
+    QMetaObject::invokeMethod(this, [this] { model_.scanNews(); }, Qt::QueuedConnection);
 }
 
 void TfrmMain::makeListReadOnly() {

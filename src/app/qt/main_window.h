@@ -10,8 +10,11 @@
 // only lets its events through when the model's throttle says so.
 //
 // Files named on the command line and .zet files dropped onto the list fill
-// the list as a choice in "Открыть..." would (only while idle). A row's
-// recording opens in the preview window (double-click, Enter).
+// the list as a choice in "Открыть..." would (only while idle); a folder
+// among them is searched on the model's scan thread, whose notes come to
+// this window's thread as queued calls (postScanNews), the list filling in
+// meanwhile. A row's recording opens in the preview window (double-click,
+// Enter).
 #pragma once
 
 #include <QStringList>
@@ -71,7 +74,8 @@ public:
     void lvFilesChange();
 
     // Paths from the command line or dropped onto the list: the .zet files
-    // among them replace the list (idle only). Returns whether they did.
+    // among them replace the list (idle only), a folder's as they are found.
+    // Returns whether they were taken.
     bool openGivenFiles(const QStringList& paths);
 
     // Double-click on a row, Enter on the current row: the row's recording
@@ -131,6 +135,11 @@ private:
     void closeWindow() override;
     std::string chooseOutputFolder(const std::string& startIn) override;
     void showOutputFolder(const std::string& folder) override;
+    void showRowsAdded(const std::vector<zet::Row>& rows, std::size_t from) override;
+    void showFileColumnTitle(const std::string& title) override;
+    void postScanNews() override;
+    // Adds rows[from] onwards to the list's view.
+    void insertRows(const std::vector<zet::Row>& rows, std::size_t from);
 
     // Controls, in tab order.
     QTableWidget* lvFiles = nullptr;

@@ -194,51 +194,103 @@ bool naturalPathBefore(std::string_view a, std::string_view b) {
 
 namespace {
 
-// The recordings under `folder`, unsorted, and the folders under it
-// (itself included) that could not be read.
-void collectRecordings(const std::string& folder, std::vector<std::string>& found,
-                       std::vector<FolderProblem>& unreadable) {
-    std::vector<std::string> pending{folder};
-    while (!pending.empty()) {
-        const std::string current = std::move(pending.back());
-        pending.pop_back();
-        std::vector<native::FolderEntry> entries;
-        if (const int error = native::listFolder(current, entries); error != 0)
-            unreadable.push_back({current, trf("cannot read the folder: %1", {systemErrorText(error)}), error});
-        for (const native::FolderEntry& entry : entries) {
-            const std::string path = joinPath(current, entry.name);
-            if (entry.kind == native::FolderEntry::Kind::folder) {
-                pending.push_back(path);
-            } else if (entry.kind == native::FolderEntry::Kind::file && hasRecordingExtension(entry.name)) {
-                found.push_back(path);
-            }
+// The recordings under `folder`, handed to `walk` in path order as each
+// folder is listed, and the folders under it (itself included) that could
+// not be read, also in path order. The walk goes down one folder at a time
+// with the folder's names sorted (naturalNameBefore), so a folder's
+// recordings and those of its subfolders come out exactly as sorting all of
+// them by path (naturalPathBefore) would put them, and none has to wait for
+// the whole tree. False when `walk` ended it.
+bool collectRecordings(const std::string& folder, RecordingWalk& walk, std::vector<FolderProblem>& unreadable) {
+    struct Listed {
+        std::string folder;
+        std::vector<native::FolderEntry> entries;  // the recordings and the subfolders, in natural order
+        std::size_t next = 0;
+    };
+    std::vector<Listed> open;
+    const auto enter = [&](std::string current) {
+        if (!walk.goOn(current)) return false;
+        Listed listed{std::move(current), {}, 0};
+        if (const int error = native::listFolder(listed.folder, listed.entries); error != 0)
+            unreadable.push_back({listed.folder, trf("cannot read the folder: %1", {systemErrorText(error)}), error});
+        // What a failed listing did bring is walked all the same.
+        std::erase_if(listed.entries, [](const native::FolderEntry& entry) {
+            return entry.kind == native::FolderEntry::Kind::other ||
+                   (entry.kind == native::FolderEntry::Kind::file && !hasRecordingExtension(entry.name));
+        });
+        std::sort(listed.entries.begin(), listed.entries.end(),
+                  [](const native::FolderEntry& a, const native::FolderEntry& b) {
+                      return naturalNameBefore(a.name, b.name);
+                  });
+        open.push_back(std::move(listed));
+        return true;
+    };
+    if (!enter(folder)) return false;
+    while (!open.empty()) {
+        Listed& top = open.back();
+        if (top.next == top.entries.size()) {
+            open.pop_back();
+            continue;
+        }
+        const native::FolderEntry& entry = top.entries[top.next++];
+        std::string path = joinPath(top.folder, entry.name);
+        // `top` may move once a subfolder is entered: nothing of it is used after.
+        if (entry.kind == native::FolderEntry::Kind::folder) {
+            if (!enter(std::move(path))) return false;
+        } else {
+            walk.found(std::move(path));
         }
     }
+    return true;
 }
+
+// Counts what it hands on, to tell a folder with no recording.
+class CountingWalk final : public RecordingWalk {
+public:
+    explicit CountingWalk(RecordingWalk& inner) : inner_(inner) {}
+    bool goOn(const std::string& folder) override { return inner_.goOn(folder); }
+    void found(std::string path) override {
+        ++count;
+        inner_.found(std::move(path));
+    }
+    std::size_t count = 0;
+
+private:
+    RecordingWalk& inner_;
+};
+
+class Collecting final : public RecordingWalk {
+public:
+    explicit Collecting(std::vector<std::string>& paths) : paths_(paths) {}
+    bool goOn(const std::string&) override { return true; }
+    void found(std::string path) override { paths_.push_back(std::move(path)); }
+
+private:
+    std::vector<std::string>& paths_;
+};
 
 }  // namespace
 
+std::vector<FolderProblem> expandRecordingPath(const std::string& path, RecordingWalk& walk) {
+    if (!native::isFolder(path)) {
+        walk.found(path);
+        return {};
+    }
+    CountingWalk counting(walk);
+    std::vector<FolderProblem> problems;
+    if (!collectRecordings(path, counting, problems)) return {};
+    if (counting.count == 0 && problems.empty())
+        problems.push_back({path, std::string(tr("no .zet recording in this folder or its subfolders"))});
+    return problems;
+}
+
 ExpandedPaths expandRecordingFolders(const std::vector<std::string>& paths) {
     ExpandedPaths expanded;
+    Collecting collecting(expanded.paths);
     for (const std::string& path : paths) {
-        if (!native::isFolder(path)) {
-            expanded.paths.push_back(path);
-            continue;
-        }
-        std::vector<std::string> found;
-        std::vector<FolderProblem> unreadable;
-        collectRecordings(path, found, unreadable);
-        std::sort(unreadable.begin(), unreadable.end(),
-                  [](const FolderProblem& a, const FolderProblem& b) { return naturalPathBefore(a.folder, b.folder); });
-        expanded.problems.insert(expanded.problems.end(), unreadable.begin(), unreadable.end());
-        if (found.empty()) {
-            if (unreadable.empty())
-                expanded.problems.push_back({path, std::string(tr("no .zet recording in this folder or its subfolders"))});
-            continue;
-        }
-        std::sort(found.begin(), found.end(),
-                  [](const std::string& a, const std::string& b) { return naturalPathBefore(a, b); });
-        expanded.paths.insert(expanded.paths.end(), found.begin(), found.end());
+        std::vector<FolderProblem> problems = expandRecordingPath(path, collecting);
+        expanded.problems.insert(expanded.problems.end(), std::make_move_iterator(problems.begin()),
+                                 std::make_move_iterator(problems.end()));
     }
     return expanded;
 }

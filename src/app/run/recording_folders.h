@@ -64,6 +64,25 @@ bool naturalNameBefore(std::string_view a, std::string_view b);
 // Paths in that order name by name, so a folder's files stay together.
 bool naturalPathBefore(std::string_view a, std::string_view b);
 
+// What a walk down a folder of recordings meets, as it meets it.
+class RecordingWalk {
+public:
+    virtual ~RecordingWalk() = default;
+    // Asked before each folder is listed (the folder given first): false
+    // ends the walk there, with nothing more found.
+    virtual bool goOn(const std::string& folder) = 0;
+    // A recording, in the order expandRecordingFolders lists them.
+    virtual void found(std::string path) = 0;
+};
+
+// One path given, expanded as expandRecordingFolders expands it: anything
+// but a folder is handed to `walk` as it stands; a folder is walked down,
+// its recordings handed over one by one in their final order as each
+// folder is listed (so a caller can show them while the walk goes on).
+// Returns that path's problems once its walk has ended, as
+// expandRecordingFolders names them; none when `walk` ended it early.
+std::vector<FolderProblem> expandRecordingPath(const std::string& path, RecordingWalk& walk);
+
 // Each path as it stands, except a folder, which is replaced by the .zet
 // files (any letter case of the extension) in it and its subfolders, sorted
 // by path: name by name from the folder down, each in natural order

@@ -36,6 +36,8 @@ namespace {
 constexpr const wchar_t* kWindowClass = TfrmMain::kWindowClass;
 // Posted when a caption edited in place has been taken by the list.
 constexpr UINT kCaptionEditedMessage = WM_APP + 1;
+// Posted by the folder scan's thread: WindowModel::scanNews() has news.
+constexpr UINT kScanNewsMessage = WM_APP + 2;
 
 // A control's identifier: its position in the layout table (the tab order)
 // counted from the list's.
@@ -119,6 +121,8 @@ TfrmMain::TfrmMain()
 }
 
 TfrmMain::~TfrmMain() {
+    // No note of the search may come once the window goes.
+    model_.endScan();
     preview_.reset();
     if (dropTarget_ != nullptr) {
         if (window_ != nullptr) RevokeDragDrop(list());
@@ -306,6 +310,9 @@ LRESULT TfrmMain::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case kCaptionEditedMessage:
             lvFilesChange();
             return 0;
+        case kScanNewsMessage:
+            model_.scanNews();
+            return 0;
         case WM_SIZE:
             layout();
             return 0;
@@ -357,6 +364,7 @@ LRESULT TfrmMain::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (model_.closeRequested()) DestroyWindow(window_);
             return 0;
         case WM_DESTROY:
+            model_.endScan();
             if (dropTarget_ != nullptr) {
                 RevokeDragDrop(list());
                 dropTarget_->Release();
@@ -441,29 +449,11 @@ void TfrmMain::takeHandedOverFiles(const std::vector<std::wstring>& paths) {
         return;
     }
     // Several recordings opened from Explorer at once come one start each:
-    // a list not yet run gathers them, each file once.
+    // a list not yet run gathers them, each file once, in natural path
+    // order (the starts race one another); a folder's as they are found.
     std::vector<std::string> given;
     for (const std::wstring& path : paths) given.push_back(windows::toUtf8(absolutePath(path)));
-    std::vector<std::string> combined;
-    for (const Row& row : model_.rows()) combined.push_back(row.path);
-    const std::size_t listed = combined.size();
-    for (const std::string& path : model_.recordingsGiven(given)) {
-        const std::wstring wide = windows::toWide(path);
-        bool known = false;
-        for (const std::string& row : combined) {
-            const std::wstring other = windows::toWide(row);
-            known = known || CompareStringOrdinal(other.c_str(), int(other.size()), wide.c_str(), int(wide.size()),
-                                                  TRUE) == CSTR_EQUAL;
-        }
-        if (!known) combined.push_back(path);
-    }
-    if (combined.size() <= listed) return;
-    // The starts race one another, so the files come in any order: the list
-    // gathered shows them in the order a folder's recordings are listed in
-    // (natural order, name by name).
-    std::stable_sort(combined.begin(), combined.end(),
-                     [](const std::string& a, const std::string& b) { return naturalPathBefore(a, b); });
-    model_.filesChosen(combined);
+    model_.filesGiven(given, WindowModel::Given::gathering);
 }
 
 void TfrmMain::aOpenFilesExecute() {
@@ -614,6 +604,37 @@ void TfrmMain::closeWindow() {
 
 std::string TfrmMain::chooseOutputFolder(const std::string& startIn) {
     return windows::toUtf8(chooseFolder_(window_, windows::toWide(startIn)));
+}
+
+void TfrmMain::showRowsAdded(const std::vector<Row>& rows, std::size_t from) {
+    const HWND listView = list();
+    SendMessageW(listView, WM_SETREDRAW, FALSE, 0);
+    for (std::size_t index = from; index < rows.size(); ++index) {
+        std::wstring caption = windows::toWide(rows[index].path);
+        std::wstring result = windows::toWide(rows[index].result);
+        LVITEMW row{};
+        row.mask = LVIF_TEXT;
+        row.iItem = int(index);
+        row.pszText = caption.data();
+        const int inserted = ListView_InsertItem(listView, &row);
+        ListView_SetItemText(listView, inserted, 1, result.data());
+    }
+    SendMessageW(listView, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(listView, nullptr, TRUE);
+}
+
+void TfrmMain::showFileColumnTitle(const std::string& title) {
+    std::wstring text = windows::toWide(title);
+    LVCOLUMNW header{};
+    header.mask = LVCF_TEXT;
+    header.pszText = text.data();
+    ListView_SetColumn(list(), 0, &header);
+}
+
+void TfrmMain::postScanNews() {
+    // On the scan's thread: only a note to the window's thread. The window
+    // ends the search before its handle goes (WM_DESTROY).
+    PostMessageW(window_, kScanNewsMessage, 0, 0);
 }
 
 void TfrmMain::showOutputFolder(const std::string& folder) {

@@ -18,6 +18,8 @@
 // before the window answers. Files handed over by a
 // second start (single_instance.h) are taken as given files: added to a list
 // not yet run, replacing one already run, after the run when one is going.
+// A folder given is searched on the model's scan thread, which posts
+// kScanNewsMessage to this window; the list fills in as it is searched.
 // The regional formats are read again at every "Старт".
 #pragma once
 
@@ -76,7 +78,8 @@ public:
     const WindowModel& model() const noexcept { return model_; }
 
     // Paths from the command line or dropped onto the list: the .zet files
-    // among them replace the list (idle only). Returns whether they did.
+    // among them replace the list (idle only), a folder's as they are found.
+    // Returns whether they were taken.
     bool openGivenFiles(const std::vector<std::wstring>& paths);
 
     // Files handed over by a second start (see the opening comment).
@@ -168,6 +171,9 @@ private:
     void closeWindow() override;
     std::string chooseOutputFolder(const std::string& startIn) override;
     void showOutputFolder(const std::string& folder) override;
+    void showRowsAdded(const std::vector<Row>& rows, std::size_t from) override;
+    void showFileColumnTitle(const std::string& title) override;
+    void postScanNews() override;
 
     HWND window_ = nullptr;
     FileDropTarget* dropTarget_ = nullptr;

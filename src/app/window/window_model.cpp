@@ -3,6 +3,8 @@
 // Every entry point runs on the GUI thread; stop(), listChanged() and
 // closeRequested() also run re-entrantly from inside start() (through the
 // run's yields), which is why they only change flags and re-apply actions.
+// scanNews() also runs re-entrantly, from inside a message it shows (the
+// shell's message loop): what it holds then waits for the outer call.
 #include "app/window/window_model.h"
 
 #include <algorithm>
@@ -26,17 +28,26 @@ WindowModel::WindowModel(WindowShell& shell, DateTimeFormats formats)
     context_.runState = kStopRequested;
 }
 
+WindowModel::~WindowModel() { endScan(); }
+
 void WindowModel::attach() { applyActions(); }
 
 ActionStates WindowModel::actions() const {
     const bool idle = state_ == State::Idle;
-    return {.start = idle && !rows_.empty(), .stop = state_ == State::Running, .openFiles = idle};
+    // During a search "Старт" waits for it (once pressed, it is not again)
+    // and "Стоп" ends it.
+    return {.start = idle && !rows_.empty() && !startPending_,
+            .stop = state_ == State::Running || (idle && scan_ != nullptr),
+            .openFiles = idle};
 }
 
 void WindowModel::applyActions() { shell_.showActions(actions()); }
 
 void WindowModel::filesChosen(const std::vector<std::string>& paths) {
     if (state_ != State::Idle || paths.empty()) return;
+    // A choice replaces the list a search was filling.
+    endScan();
+    showSearch(Search::none);
     rows_.clear();
     rows_.reserve(paths.size());
     for (const std::string& path : paths) rows_.push_back({path, std::string(), {}});
@@ -45,12 +56,122 @@ void WindowModel::filesChosen(const std::vector<std::string>& paths) {
     listChanged();
 }
 
-bool WindowModel::filesGiven(const std::vector<std::string>& paths) {
-    if (state_ != State::Idle) return false;
-    const std::vector<std::string> recordings = recordingsGiven(paths);
-    if (recordings.empty()) return false;
-    filesChosen(recordings);
+bool WindowModel::filesGiven(const std::vector<std::string>& paths, Given how) {
+    if (state_ != State::Idle || !mayHoldRecordings(paths)) return false;
+    if (scan_) {
+        scan_->add(paths);
+        return true;
+    }
+    if (std::none_of(paths.begin(), paths.end(), [](const std::string& path) { return native::isFolder(path); })) {
+        const std::vector<std::string> recordings = zetFilesAmong(paths);
+        if (how == Given::gathering) return gather(recordings);
+        filesChosen(recordings);
+        return true;
+    }
+    scanMode_ = how;
+    scanReplaced_ = false;
+    scanFound_ = 0;
+    scan_ = std::make_unique<FolderScan>(paths, [this] { shell_.postScanNews(); });
+    showSearch(Search::running);
+    applyActions();
     return true;
+}
+
+bool WindowModel::gather(const std::vector<std::string>& recordings) {
+    const std::size_t listed = rows_.size();
+    for (const std::string& path : recordings) {
+        const bool known = std::any_of(rows_.begin(), rows_.end(),
+                                       [&](const Row& row) { return native::sameName(row.path, path); });
+        if (!known) rows_.push_back({path, std::string(), {}});
+    }
+    if (rows_.size() == listed) return false;
+    // The starts race one another, so the files come in any order: the list
+    // gathered shows them in the order a folder's recordings are listed in
+    // (natural order, name by name).
+    std::stable_sort(rows_.begin(), rows_.end(),
+                     [](const Row& a, const Row& b) { return naturalPathBefore(a.path, b.path); });
+    shell_.showRows(rows_);
+    listChanged();
+    return true;
+}
+
+void WindowModel::addFound(std::vector<std::string> found) {
+    const std::vector<std::string> recordings = zetFilesAmong(found);
+    if (recordings.empty()) return;
+    scanFound_ += recordings.size();
+    if (scanMode_ == Given::gathering) {
+        gather(recordings);
+        return;
+    }
+    // The list as it was stays until the first recording comes.
+    const std::size_t from = scanReplaced_ ? rows_.size() : 0;
+    if (!scanReplaced_) rows_.clear();
+    for (const std::string& path : recordings) rows_.push_back({path, std::string(), {}});
+    if (scanReplaced_) {
+        shell_.showRowsAdded(rows_, from);
+    } else {
+        shell_.showRows(rows_);
+    }
+    scanReplaced_ = true;
+    listChanged();
+}
+
+void WindowModel::scanNews() {
+    if (!scan_) return;
+    FolderScan::News news = scan_->take();
+    addFound(std::move(news.found));
+    for (const FolderProblem& problem : news.problems) {
+        if (!scanProblems_.empty()) scanProblems_ += "\n";
+        scanProblems_ += problem.folder + ": " + problem.reason;
+    }
+    if (news.done) scan_.reset();
+    showSearch(scan_ == nullptr ? Search::none : startPending_ ? Search::waitingToStart : Search::running);
+    applyActions();
+    afterScanNews();
+}
+
+void WindowModel::afterScanNews() {
+    // A message is up: the call that shows it goes on once it is closed.
+    if (showingProblems_) return;
+    showingProblems_ = true;
+    while (!scanProblems_.empty()) {
+        const std::string problems = std::move(scanProblems_);
+        scanProblems_.clear();
+        shell_.showError(problems);
+    }
+    showingProblems_ = false;
+    if (scan_ != nullptr || !startPending_) return;
+    startPending_ = false;
+    applyActions();
+    if (!rows_.empty()) start();
+}
+
+void WindowModel::endScan() {
+    if (scan_ != nullptr) {
+        scan_->cancel();
+        scan_.reset();
+    }
+    startPending_ = false;
+}
+
+void WindowModel::showSearch(Search search) {
+    if (search == Search::none && searchShown_ == Search::none) return;
+    searchShown_ = search;
+    shell_.showFileColumnTitle(fileColumnTitle(search, scanFound_));
+}
+
+std::string WindowModel::fileColumnTitle(Search search, std::size_t found) {
+    std::string title(layout::kListColumns[0]);
+    const std::string count = std::to_string(found);
+    switch (search) {
+        case Search::none: break;
+        case Search::running: title += " — поиск записей… найдено: " + count; break;
+        case Search::waitingToStart:
+            title += " — поиск записей… найдено: " + count + "; «Старт» — когда он закончится";
+            break;
+        case Search::stopped: title += " — поиск остановлен, найдено: " + count; break;
+    }
+    return title;
 }
 
 std::vector<std::string> WindowModel::recordingsGiven(const std::vector<std::string>& paths) {
@@ -83,6 +204,15 @@ bool WindowModel::mayHoldRecordings(const std::vector<std::string>& paths) {
 }
 
 void WindowModel::stop() {
+    if (state_ == State::Idle && scan_ != nullptr) {
+        // The rows found so far stay; a "Старт" that waited is off.
+        scan_->cancel();
+        addFound(std::move(scan_->take().found));
+        endScan();
+        showSearch(Search::stopped);
+        applyActions();
+        return;
+    }
     context_.runState = kStopRequested;
     // "Старт" and "Открыть..." stay disabled until the run has returned.
     if (state_ == State::Running) state_ = State::Stopping;
@@ -176,7 +306,10 @@ std::vector<std::string> WindowModel::foldersOf(const std::vector<std::size_t>& 
 }
 
 bool WindowModel::closeRequested() {
-    if (state_ == State::Idle) return true;
+    if (state_ == State::Idle) {
+        endScan();
+        return true;
+    }
     context_.runState = kStopRequested;
     state_ = State::Stopping;
     closePending_ = true;
@@ -213,6 +346,14 @@ void WindowModel::start() {
         shell_.showError(std::string(kNoOutputChosen));
         return;
     }
+    // The whole list is converted once the search has filled it.
+    if (scan_ != nullptr) {
+        startPending_ = true;
+        showSearch(Search::waitingToStart);
+        applyActions();
+        return;
+    }
+    showSearch(Search::none);
     context_.runState = kRunning;
     state_ = State::Running;
     applyActions();

@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,7 @@
 
 #include "app/run/conversion_run.h"
 #include "app/window/event_throttle.h"
+#include "app/window/folder_scan.h"
 #include "app/run/run_context.h"
 #include "app/window/window_shell.h"
 #include "export/date_time_format.h"
@@ -50,6 +52,7 @@ public:
     enum class State { Idle, Running, Stopping };
 
     WindowModel(WindowShell& shell, DateTimeFormats formats);
+    ~WindowModel();
     WindowModel(const WindowModel&) = delete;
     WindowModel& operator=(const WindowModel&) = delete;
 
@@ -62,12 +65,44 @@ public:
     // The dialog's choice: replaces the list. An empty choice (cancelled)
     // and a choice outside idle change nothing.
     void filesChosen(const std::vector<std::string>& paths);
-    // Paths from the command line or dropped onto the list: the .zet files
-    // among them, a folder standing for the .zet files in it and its
-    // subfolders (expandRecordingFolders), fill the list as a choice in
-    // "Открыть..." would; outside idle, or with no .zet file among them,
-    // nothing changes. Returns whether the list was replaced.
-    bool filesGiven(const std::vector<std::string>& paths);
+    // Paths from the command line, dropped onto the list or handed over by
+    // a second start: the .zet files among them, a folder standing for the
+    // .zet files in it and its subfolders (in the order zetconv takes
+    // them), fill the list as a choice in "Открыть..." would (replacing),
+    // or are added to it, each once, the list kept in natural path order
+    // (gathering: the files of several starts racing one another). Outside
+    // idle, or with no .zet file and no folder among them, nothing changes.
+    //
+    // Files alone are taken at once. With a folder among them the folders
+    // are searched on a thread of their own (FolderScan) and the call
+    // returns at once: the rows come in as they are found, in their final
+    // order (replacing, the list as it was stays until the first one comes,
+    // and a search that finds none leaves it as it was). While the search
+    // runs the file column's title says so and how many were found; paths
+    // given meanwhile join it (their recordings after those of the paths
+    // given before, as one drop of them all would list them); "Стоп" ends
+    // it, the rows found so far staying; a choice in "Открыть..." or the
+    // window's close ends it too. "Старт" pressed meanwhile waits for the
+    // search to end and then converts the whole list, as it would have
+    // after waiting: a folder dropped and "Старт" pressed converts that
+    // folder's recordings, never the part of them listed at that moment.
+    // Folders that could not be read, and a folder given without a
+    // recording, are named with the reason in one message once that
+    // folder's search has ended. Returns whether the paths were taken (the
+    // list changed, or a search started or joined).
+    enum class Given { replacing, gathering };
+    bool filesGiven(const std::vector<std::string>& paths, Given how = Given::replacing);
+    // What the search brought, taken in on the GUI thread when the shell's
+    // postScanNews() note arrives: rows added, the title, a message, and
+    // at its end a "Старт" that waited.
+    void scanNews();
+    // Ends a search under way (the shell, before it goes): no postScanNews()
+    // comes after it returns.
+    void endScan();
+    // A search of folders given is under way.
+    bool scanning() const noexcept { return scan_ != nullptr; }
+    // "Старт" was pressed during the search and waits for its end.
+    bool startPending() const noexcept { return startPending_; }
     // Whether dropped files are taken now.
     bool acceptsDrop() const noexcept { return state_ == State::Idle; }
     // "Старт": the whole run; returns when it has returned. With rows but no
@@ -161,6 +196,13 @@ public:
     // go while a folder is set: "Результат — в папку D:\\Отчёты".
     static std::string resultColumnTitle(const std::string& outputFolder);
 
+    // The file column's title: the column's own, or while folders given
+    // are searched "Файл ЗЕТ6120 — поиск записей… найдено: 12" (with
+    // "Старт" waiting for it, so much said too), after a search stopped
+    // "Файл ЗЕТ6120 — поиск остановлен, найдено: 12".
+    enum class Search { none, running, waitingToStart, stopped };
+    static std::string fileColumnTitle(Search search, std::size_t found);
+
     // The text shown for a failure that carries no message of its own.
     static constexpr std::string_view kUnknownError = "Неизвестная ошибка";
     // The result cell's text for a range: "интервал 10:32:05 – 14:05:40".
@@ -175,6 +217,15 @@ public:
 
 private:
     void applyActions();
+    // The rows found by the search, added as its mode says.
+    void addFound(std::vector<std::string> found);
+    void showSearch(Search search);
+    // Adds the recordings not listed yet, the list in natural path order;
+    // whether any was added.
+    bool gather(const std::vector<std::string>& recordings);
+    // Shows the problems held, then starts a run that waited for the
+    // search once it has ended (not from inside a message shown meanwhile).
+    void afterScanNews();
     bool folderTakesFiles(const std::string& folder) const;
     // The shell's folder chooser until it gives a folder that takes files,
     // or is cancelled (empty).
@@ -216,6 +267,17 @@ private:
     // The recordings this run failed, and the first one's message.
     std::size_t failed_ = 0;
     std::string firstFailure_;
+
+    // The search of folders given, while it runs, and what it is for.
+    std::unique_ptr<FolderScan> scan_;
+    Given scanMode_ = Given::replacing;
+    bool scanReplaced_ = false;  // the list was replaced by its first recording
+    std::size_t scanFound_ = 0;
+    Search searchShown_ = Search::none;
+    bool startPending_ = false;
+    // Problems found by the search, to be shown; one shown now.
+    std::string scanProblems_;
+    bool showingProblems_ = false;
 
     RunContext context_{*this};
     RecordingStore store_;

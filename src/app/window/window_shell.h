@@ -3,7 +3,7 @@
 // result) and whether the list is editable; the shell owns the controls,
 // shows what the model hands it and passes the operator's events back to
 // the model. Every call comes on the GUI thread, some of them from inside a
-// run's yield.
+// run's yield, except postScanNews(), which the folder scan's thread makes.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +39,9 @@ public:
     virtual void showActions(const ActionStates& actions) = 0;
     // Shows these rows in place of every row the list had, in order.
     virtual void showRows(const std::vector<Row>& rows) = 0;
+    // Shows rows[from] onwards, added after the rows shown (a folder's
+    // recordings coming in while it is searched).
+    virtual void showRowsAdded(const std::vector<Row>& rows, std::size_t from) = 0;
     // Shows row `row`'s new result text.
     virtual void showResult(std::size_t row, const std::string& text) = 0;
     // Makes the list read-only and turns off whole-row selection; the view
@@ -63,6 +66,15 @@ public:
     // Shows the folder the outputs go into, set on purpose; empty: beside
     // each recording.
     virtual void showOutputFolder(const std::string& folder) = 0;
+    // Shows the title of the list's file column, which says while folders
+    // given are searched for recordings: "Файл ЗЕТ6120 — поиск записей…".
+    virtual void showFileColumnTitle(const std::string& title) = 0;
+    // Called on the folder scan's thread when it has found something (or
+    // is done): it only posts a note to the GUI thread (a queued call,
+    // PostMessage), where the shell then calls WindowModel::scanNews().
+    // Never called once WindowModel::endScan() has returned, which the
+    // shell calls before it goes.
+    virtual void postScanNews() = 0;
 };
 
 }  // namespace zet

@@ -10,6 +10,12 @@
 #include <QTest>
 #include <QUrl>
 
+#include <chrono>
+#include <thread>
+
+#include "base/file_faults.h"
+#include "base/folders.h"
+
 #include "window_fixture.h"
 
 using zet::testing::gui::WindowProbe;
@@ -98,8 +104,8 @@ private Q_SLOTS:
     }
 
     // A dropped folder stands for the recordings in it and its subfolders,
-    // in path order; one without any is taken over the list but changes
-    // nothing.
+    // in path order, found on the search's thread; one without any changes
+    // nothing and is named in a message once searched.
     void droppedFoldersGiveTheirRecordings() {
         QTemporaryDir folder;
         const QString in = folder.path() + "/in";
@@ -112,16 +118,99 @@ private Q_SLOTS:
         probe.openFiles({"/old/x.zet"});
         auto [dragAccepted, dropAccepted] = dropOnList(probe, {folder.path() + "/none"});
         QVERIFY(dragAccepted);
-        QVERIFY(!dropAccepted);
+        QVERIFY(dropAccepted);
+        QTRY_VERIFY(!window.model().scanning());
         QCOMPARE(probe.list()->rowCount(), 1);
         QCOMPARE(probe.caption(0), QStringLiteral("/old/x.zet"));
+        QCOMPARE(probe.errors.size(), 1);
+        QVERIFY(probe.errors.first().startsWith(folder.path() + "/none: "));
 
         std::tie(dragAccepted, dropAccepted) = dropOnList(probe, {in, "/d/readme.txt"});
         QVERIFY(dragAccepted);
         QVERIFY(dropAccepted);
+        QTRY_VERIFY(!window.model().scanning());
         QCOMPARE(probe.list()->rowCount(), 2);
         QCOMPARE(probe.caption(0), a);
         QCOMPARE(probe.caption(1), b);
+    }
+
+    // A folder searched slowly (every listing waits, as on a share or a USB 2
+    // stick): the window answers meanwhile, the list filling in and its
+    // file column saying so; a "Старт" pressed meanwhile converts the whole
+    // folder once searched, "Стоп" ends the search keeping the rows found,
+    // and closing the window ends it at once.
+    void aSlowFolderSearchLeavesTheWindowAnswering() {
+        QTemporaryDir folder;
+        constexpr int kFolders = 12;
+        QStringList expected;
+        for (int i = 1; i <= kFolders; ++i) {
+            const QString sub = folder.path() + QStringLiteral("/запись %1").arg(i);
+            QVERIFY(QDir().mkpath(sub));
+            expected.append(writeRecording(sub, QStringLiteral("r.zet"), 3));
+        }
+        const zet::native::FileFaultScope slowed([](const zet::native::FileCall& call) {
+            if (call.operation == zet::native::FileOperation::open && zet::native::isFolder(call.path))
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return zet::native::FileFault::none();
+        });
+        enum class Then { start, stop, close };
+        const struct {
+            const char* name;
+            Then then;
+        } cases[] = {{"Старт waits for the search", Then::start},
+                     {"Стоп ends the search", Then::stop},
+                     {"closing ends the search", Then::close}};
+        for (const auto& c : cases) {
+            TfrmMain window;
+            WindowProbe probe(window);
+            window.show();
+            probe.tick("chb6110");
+            QVERIFY2(dropOnList(probe, {folder.path()}).second, c.name);
+            QVERIFY2(window.model().scanning(), c.name);
+            QCOMPARE(probe.actionStates(), QStringLiteral("011"));
+            // Some rows in, not all: the window takes clicks meanwhile.
+            QTRY_VERIFY2(probe.list()->rowCount() > 0, c.name);
+            QVERIFY2(window.model().scanning() && probe.list()->rowCount() < kFolders, c.name);
+            const QString title = probe.list()->horizontalHeaderItem(0)->text();
+            QVERIFY2(title.startsWith(QStringLiteral("Файл ЗЕТ6120 — поиск записей… найдено: ")), qPrintable(title));
+            probe.tick("chbMDB");
+            QVERIFY(probe.box("chbMDB")->isChecked());
+            probe.tick("chbMDB", false);
+            switch (c.then) {
+                case Then::start: {
+                    probe.start();
+                    QVERIFY(window.model().startPending());
+                    QVERIFY(probe.list()->horizontalHeaderItem(0)->text().contains(QStringLiteral("«Старт»")));
+                    QCOMPARE(probe.actionStates(), QStringLiteral("011"));
+                    QTRY_VERIFY_WITH_TIMEOUT(!window.model().scanning() && window.isListReadOnly(), 20000);
+                    QTRY_COMPARE(window.windowState(), TfrmMain::WindowState::Idle);
+                    QStringList listed;
+                    for (int i = 0; i < probe.list()->rowCount(); ++i) listed.append(probe.caption(i));
+                    QCOMPARE(listed, expected);
+                    for (int i = 0; i < kFolders; ++i) QVERIFY(QFile::exists(expected[i].chopped(4) + ".6110"));
+                    QCOMPARE(probe.list()->horizontalHeaderItem(0)->text(), QStringLiteral("Файл ЗЕТ6120"));
+                    break;
+                }
+                case Then::stop: {
+                    probe.stop();
+                    QVERIFY(!window.model().scanning());
+                    const int found = probe.list()->rowCount();
+                    QVERIFY(found > 0 && found < kFolders);
+                    for (int i = 0; i < found; ++i) QCOMPARE(probe.caption(i), expected[i]);
+                    QCOMPARE(probe.list()->horizontalHeaderItem(0)->text(),
+                             QStringLiteral("Файл ЗЕТ6120 — поиск остановлен, найдено: %1").arg(found));
+                    QCOMPARE(probe.actionStates(), QStringLiteral("101"));
+                    QTest::qWait(200);
+                    QCOMPARE(probe.list()->rowCount(), found);
+                    break;
+                }
+                case Then::close:
+                    QVERIFY(window.close());
+                    QVERIFY(!window.model().scanning());
+                    break;
+            }
+            QVERIFY2(probe.errors.isEmpty(), qPrintable(probe.errors.join('\n')));
+        }
     }
 
     // During a run neither a drop nor given files touch the rows under it.

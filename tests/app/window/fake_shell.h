@@ -2,9 +2,13 @@
 // asks of it.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "app/window/window_model.h"
 #include "app/window/window_shell.h"
 
 namespace zet {
@@ -37,7 +41,35 @@ public:
         }
         calls.push_back("rows");
     }
+    void showRowsAdded(const std::vector<Row>& rows, std::size_t from) override {
+        paths.resize(from);
+        results.resize(from);
+        for (std::size_t row = from; row < rows.size(); ++row) {
+            paths.push_back(rows[row].path);
+            results.push_back(rows[row].result);
+        }
+        calls.push_back("rows added");
+    }
     void showResult(std::size_t row, const std::string& text) override { results.at(row) = text; }
+    // The file column's title last shown.
+    std::string fileColumnTitle;
+    void showFileColumnTitle(const std::string& title) override { fileColumnTitle = title; }
+    // The scan's notes, as a window's queue would hold them: posted on the
+    // scan's thread, taken on the test's (the window's).
+    void postScanNews() override {
+        {
+            std::lock_guard lock(notesMutex_);
+            ++notes_;
+        }
+        noted_.notify_all();
+    }
+    // Waits up to `limit` for a note; true when one came (and takes it).
+    bool waitForScanNote(std::chrono::milliseconds limit = std::chrono::milliseconds(20000)) {
+        std::unique_lock lock(notesMutex_);
+        if (!noted_.wait_for(lock, limit, [&] { return notes_ > 0; })) return false;
+        --notes_;
+        return true;
+    }
     void makeListReadOnly() override {
         ++readOnlyCalls;
         calls.push_back("read-only");
@@ -73,6 +105,21 @@ public:
         ++closes;
         calls.push_back("close");
     }
+
+private:
+    std::mutex notesMutex_;
+    std::condition_variable noted_;
+    int notes_ = 0;
 };
+
+// Takes in a search's news as the window's thread would, note by note,
+// until it has ended; false when a note did not come in time.
+inline bool finishScan(WindowModel& model, FakeShell& shell) {
+    while (model.scanning()) {
+        if (!shell.waitForScanNote()) return false;
+        model.scanNews();
+    }
+    return true;
+}
 
 }  // namespace zet

@@ -384,7 +384,8 @@ TEST_F(WindowModelTest, GivenOrChosenFilesFillTheRowsTheShellShows) {
          true,
          {"/d/x.zet", in, "/d/y.txt"},
          {"/d/x.zet", in + sep + "a.ZET", in + sep + "b.zet", in + sep + "sub" + sep + "c.zet"}},
-        {"given: a folder without recordings: the rows stay", true, {at("none")}, {"/d/earlier.zet"}},
+        {"given: a folder without recordings: told, the rows stay", true, {at("none")}, {"/d/earlier.zet"},
+         {at("none") + ": no .zet recording in this folder or its subfolders"}},
         {"chosen: a folder stays a row", false, {in}, {in}},
         {"given: a subfolder that cannot be read is told", true, {at("part")}, {at("part") + sep + "e.zet"},
          {at("part") + sep + "locked: " + lockedReason}},
@@ -404,6 +405,7 @@ TEST_F(WindowModelTest, GivenOrChosenFilesFillTheRowsTheShellShows) {
         caseModel.filesChosen({"/d/earlier.zet"});
         if (c.given) {
             caseModel.filesGiven(c.paths);
+            ASSERT_TRUE(finishScan(caseModel, caseShell));
         } else {
             caseModel.filesChosen(c.paths);
         }
