@@ -34,6 +34,7 @@
 
 #include "app/run/recording_folders.h"
 #include "base/file_faults.h"
+#include "base/folders.h"
 #include "base/version.h"
 #include "base/wide_text.h"
 #include "support/scratch_folder.h"
@@ -183,6 +184,25 @@ protected:
             states += IsWindowEnabled(control(id)) ? '1' : '0';
         }
         return states;
+    }
+    // Lets the window's messages through until a search of folders given
+    // has ended.
+    void waitForSearch() {
+        const ULONGLONG until = GetTickCount64() + 60000;
+        while (window.model().scanning() && GetTickCount64() < until) {
+            pumpMessages();
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+        pumpMessages();
+    }
+    std::wstring columnTitle(int column) const {
+        wchar_t text[512] = {};
+        LVCOLUMNW header{};
+        header.mask = LVCF_TEXT;
+        header.pszText = text;
+        header.cchTextMax = int(std::size(text));
+        ListView_GetColumn(list(), column, &header);
+        return text;
     }
     std::vector<std::wstring> captions() const {
         std::vector<std::wstring> rows;
@@ -524,7 +544,75 @@ TEST_F(Win32WindowTest, ASecondStartHandsOverAFolderAsItsRecordings) {
     const std::wstring outer = recording(folder / L"папка", L"а.ZET", 2);
     window.openGivenFiles({first});
     EXPECT_EQ(runSecondStart(L"папка", folder.wstring()), 0u);
+    waitForSearch();
     EXPECT_EQ(captions(), (std::vector<std::wstring>{outer, inner, first})) << "path order, subfolders included";
+}
+
+// A folder dropped whose every listing is slowed (as on a share or a USB 2
+// stick) is searched on a thread of its own: the window answers its
+// messages meanwhile, the list filling in and the file column saying so;
+// "Старт" pressed during the search converts the whole folder once it is
+// searched, "Стоп" ends the search with the rows found kept.
+TEST_F(Win32WindowTest, ASlowFolderSearchLeavesTheWindowAnswering) {
+    constexpr int kFolders = 10;
+    const fs::path dropped = folder / L"папка";
+    std::vector<std::wstring> expected;
+    for (int i = 1; i <= kFolders; ++i)
+        expected.push_back(recording(dropped / (L"запись " + std::to_wstring(i)), L"r.zet", 3));
+    const zet::native::FileFaultScope slowed([](const zet::native::FileCall& call) {
+        if (call.operation == zet::native::FileOperation::open && zet::native::isFolder(call.path)) Sleep(100);
+        return zet::native::FileFault::none();
+    });
+    const std::wstring title = L"Файл ЗЕТ6120";
+    for (const bool start : {true, false}) {
+        SCOPED_TRACE(start ? "Старт during the search" : "Стоп during the search");
+        chosen = {L"C:\\old.zet"};
+        click(TfrmMain::btnAddId);
+        if (SendMessageW(control(TfrmMain::chb6110Id), BM_GETCHECK, 0, 0) != BST_CHECKED) click(TfrmMain::chb6110Id);
+        SendMessageW(list(), WM_DROPFILES, reinterpret_cast<WPARAM>(droppedFiles({dropped.wstring()})), 0);
+        ASSERT_TRUE(window.model().scanning()) << "the drop returns before the folder is searched";
+        EXPECT_EQ(actionStates(), "111") << "the list as it was stays until the first recording comes";
+        const ULONGLONG until = GetTickCount64() + 60000;
+        while (captions().front() == L"C:\\old.zet" && GetTickCount64() < until) {
+            pumpMessages();
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+        // Part of the folder listed, and the window taking clicks meanwhile.
+        EXPECT_TRUE(window.model().scanning());
+        EXPECT_LT(captions().size(), std::size_t(kFolders));
+        EXPECT_EQ(captions().front(), expected.front());
+        EXPECT_EQ(columnTitle(0).rfind(title + L" — поиск записей… найдено: ", 0), 0u) << columnTitle(0);
+        click(TfrmMain::chbMDBId);
+        EXPECT_EQ(SendMessageW(control(TfrmMain::chbMDBId), BM_GETCHECK, 0, 0), BST_CHECKED);
+        click(TfrmMain::chbMDBId);
+        if (start) {
+            click(TfrmMain::Button2Id);
+            EXPECT_TRUE(window.model().startPending());
+            EXPECT_NE(columnTitle(0).find(L"«Старт»"), std::wstring::npos) << columnTitle(0);
+            EXPECT_EQ(actionStates(), "011");
+            waitForSearch();
+            EXPECT_EQ(captions(), expected);
+            EXPECT_TRUE(window.model().listReadOnly()) << "the run came once the folder was searched";
+            for (const std::wstring& path : expected) {
+                const fs::path output = fs::path(path).replace_extension(L".6110");
+                EXPECT_TRUE(fs::exists(output)) << utf8(output);
+                fs::remove(output);
+            }
+            EXPECT_EQ(columnTitle(0), title);
+        } else {
+            click(TfrmMain::Button1Id);
+            EXPECT_FALSE(window.model().scanning());
+            const std::vector<std::wstring> found = captions();
+            ASSERT_FALSE(found.empty());
+            EXPECT_LT(found.size(), std::size_t(kFolders));
+            EXPECT_TRUE(std::equal(found.begin(), found.end(), expected.begin()));
+            EXPECT_EQ(columnTitle(0), title + L" — поиск остановлен, найдено: " + std::to_wstring(found.size()));
+            EXPECT_EQ(actionStates(), "101");
+            pumpMessages();
+            EXPECT_EQ(captions(), found);
+        }
+        EXPECT_EQ(errors, std::vector<std::wstring>{});
+    }
 }
 
 TEST_F(Win32WindowTest, ShuttingDownDuringARunIsRefusedAndStopsTheRun) {

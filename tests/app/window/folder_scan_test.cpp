@@ -30,6 +30,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// A UTF-8 path as the file system library takes it (on Windows a narrow
+// string is in the ANSI code page).
+fs::path pathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
 // Wakes the test's thread as a window's queue would.
 class Notes {
 public:
@@ -76,10 +80,10 @@ protected:
     void make(const std::vector<std::string>& names) {
         for (const std::string& name : names) {
             if (name.back() == '/') {
-                fs::create_directories(fs::path(at(name.substr(0, name.size() - 1))));
+                fs::create_directories(pathOf(at(name.substr(0, name.size() - 1))));
                 continue;
             }
-            fs::create_directories(fs::path(at(name)).parent_path());
+            fs::create_directories(pathOf(at(name)).parent_path());
             testing::writeFile(at(name), {});
         }
     }
@@ -214,7 +218,7 @@ protected:
         testing::RecordingBuilder builder;
         builder.addChannel(4, u"Глубина");
         for (int k = 0; k < 3; ++k) builder.addRecord(testing::stampOf(2024, 3, 1, 8, 0, k), {k});
-        fs::create_directories(fs::path(at(name)).parent_path());
+        fs::create_directories(pathOf(at(name)).parent_path());
         testing::writeFile(at(name), builder.image());
         return at(name);
     }
@@ -340,7 +344,7 @@ TEST_F(ScanModelTest, TheListFillsInAndTheWindowsActionsDuringTheSearch) {
         EXPECT_EQ(caseShell.paths, c.rows);
         EXPECT_TRUE(caseShell.errors.empty());
         EXPECT_EQ(caseModel.listReadOnly(), c.converted);
-        for (const std::string& path : c.rows) EXPECT_EQ(fs::exists(ChangeFileExt(path, ".6110")), c.converted) << path;
+        for (const std::string& path : c.rows) EXPECT_EQ(fs::exists(pathOf(ChangeFileExt(path, ".6110"))), c.converted) << path;
         // (A window closing shows nothing more.)
         if (c.then != Then::stop && c.then != Then::close) {
             EXPECT_EQ(caseShell.fileColumnTitle, "Файл ЗЕТ6120");
@@ -348,7 +352,7 @@ TEST_F(ScanModelTest, TheListFillsInAndTheWindowsActionsDuringTheSearch) {
         if (c.then == Then::nothing || c.then == Then::dropMore) {
             EXPECT_EQ(actionsOf(), "101");
         }
-        for (const std::string& path : first) fs::remove(ChangeFileExt(path, ".6110"));
+        for (const std::string& path : first) fs::remove(pathOf(ChangeFileExt(path, ".6110")));
     }
     std::unique_lock lock(mutex);
     ASSERT_TRUE(changed.wait_for(lock, 20s, [&] { return inside == 0; }));
