@@ -4,8 +4,14 @@
 // the window closed during a run; the run has not returned yet). Actions by
 // state: idle enables "Открыть..." always and "Старт" when the list has a
 // row; running enables only "Стоп"; stopping enables nothing, so no new run
-// and no new file list can act under the run still unwinding. applyActions()
-// is the one place that computes them.
+// and no new file list can act under the run still unwinding. While idle a
+// search of folders given may run (filesGiven): it enables "Стоп" too, and
+// "Старт" until pressed (it then waits for the search). applyActions() is
+// the one place that computes them.
+//
+// Threads: everything here runs on the GUI thread; the search's thread
+// (FolderScan) only calls the shell's postScanNews(), and the rows it found
+// are taken in by scanNews() on the GUI thread.
 //
 // The model owns the list's rows (path and result of each) and shows them
 // through the shell; the run reads its paths from these rows and writes its
