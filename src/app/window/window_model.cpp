@@ -174,28 +174,12 @@ std::string WindowModel::fileColumnTitle(Search search, std::size_t found) {
     return title;
 }
 
-std::vector<std::string> WindowModel::recordingsGiven(const std::vector<std::string>& paths) {
-    const ExpandedPaths expanded = expandRecordingFolders(paths);
-    std::string unreadable;
-    for (const FolderProblem& problem : expanded.problems) {
-        if (!problem.unreadable()) continue;
-        if (!unreadable.empty()) unreadable += "\n";
-        unreadable += problem.folder + ": " + problem.reason;
-    }
-    if (!unreadable.empty()) shell_.showError(unreadable);
-    return zetFilesAmong(expanded.paths);
-}
-
 std::vector<std::string> WindowModel::zetFilesAmong(const std::vector<std::string>& paths) {
     std::vector<std::string> kept;
     for (const std::string& path : paths) {
         if (hasRecordingExtension(path)) kept.push_back(path);
     }
     return kept;
-}
-
-std::vector<std::string> WindowModel::recordingsAmong(const std::vector<std::string>& paths) {
-    return zetFilesAmong(expandRecordingFolders(paths).paths);
 }
 
 bool WindowModel::mayHoldRecordings(const std::vector<std::string>& paths) {

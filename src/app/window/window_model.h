@@ -172,14 +172,6 @@ public:
 
     // Keeps the paths whose file name ends in ".zet" (any letter case).
     static std::vector<std::string> zetFilesAmong(const std::vector<std::string>& paths);
-    // The recordings among given paths: the .zet files, a folder standing
-    // for those in it and its subfolders (what filesGiven() takes).
-    static std::vector<std::string> recordingsAmong(const std::vector<std::string>& paths);
-    // The same for paths given to the window (its command line, a drop, a
-    // second start's hand-over): a folder among them, or under one, that
-    // could not be read is named with the reason in one message (showError),
-    // as its recordings would otherwise be missing from the list unseen.
-    std::vector<std::string> recordingsGiven(const std::vector<std::string>& paths);
     // Whether a drop of these paths may fill the list: a .zet file or a
     // folder among them (what the folder holds is seen on the drop).
     static bool mayHoldRecordings(const std::vector<std::string>& paths);
