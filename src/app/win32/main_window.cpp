@@ -311,7 +311,14 @@ LRESULT TfrmMain::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             lvFilesChange();
             return 0;
         case kScanNewsMessage:
-            model_.scanNews();
+            // A "Старт" that waited for the search runs from here once it ends.
+            if (model_.startPending()) {
+                focusBeforeRun_ = nullptr;
+                model_.scanNews();
+                afterRun();
+            } else {
+                model_.scanNews();
+            }
             return 0;
         case WM_SIZE:
             layout();
@@ -470,6 +477,10 @@ void TfrmMain::aOpenFilesExecute() {
 void TfrmMain::aStartExecute() {
     focusBeforeRun_ = nullptr;
     model_.start();
+    afterRun();
+}
+
+void TfrmMain::afterRun() {
     if (window_ == nullptr) return;  // closed during the run
     if (shutdownBlocked_) {
         ShutdownBlockReasonDestroy(window_);
@@ -522,16 +533,25 @@ void TfrmMain::lvFilesChange() { model_.listChanged(); }
 void TfrmMain::showActions(const ActionStates& actions) {
     // A run starting: the focus goes to "Стоп" before "Старт", which may
     // hold it, is disabled (a disabled control keeps no focus, and Space
-    // would reach nothing).
-    if (actions.stop && !IsWindowEnabled(control(Button1Id))) {
+    // would reach nothing). A search of folders (idle) leaves it where it is.
+    const bool running = model_.state() != WindowModel::State::Idle;
+    if (actions.stop && running && !IsWindowEnabled(control(Button1Id))) {
         EnableWindow(control(Button1Id), TRUE);
         const HWND focused = GetFocus();
         if (focusBeforeRun_ == nullptr && focused != nullptr && IsChild(window_, focused)) focusBeforeRun_ = focused;
         if (IsWindowVisible(window_)) SetFocus(control(Button1Id));
     }
+    const HWND focused = GetFocus();
     EnableWindow(control(Button2Id), actions.start);
     EnableWindow(control(Button1Id), actions.stop);
     EnableWindow(control(btnAddId), actions.openFiles);
+    // A button disabled under the focus while idle ("Старт" pressed during a
+    // search, "Стоп" once it has ended) hands it on, to "Стоп" while it can
+    // still be pressed, else to the list.
+    if (!running && focused != nullptr && IsChild(window_, focused) && !IsWindowEnabled(focused) &&
+        IsWindowVisible(window_)) {
+        SetFocus(actions.stop ? control(Button1Id) : list());
+    }
 }
 
 void TfrmMain::showRows(const std::vector<Row>& rows) {

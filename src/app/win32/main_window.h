@@ -152,6 +152,9 @@ private:
     HWND list() const noexcept { return control(lvFilesId); }
     bool checked(ControlId id) const;
     void restoreFocus();
+    // After a run (or a search whose end may have started one): the
+    // shutdown's reason let go, the focus back, handed-over files taken.
+    void afterRun();
     void editFocusedRow();
     // The selected rows (the focused one when none is selected).
     std::vector<std::size_t> selectedRows() const;

@@ -586,8 +586,10 @@ TEST_F(Win32WindowTest, ASlowFolderSearchLeavesTheWindowAnswering) {
         EXPECT_EQ(SendMessageW(control(TfrmMain::chbMDBId), BM_GETCHECK, 0, 0), BST_CHECKED);
         click(TfrmMain::chbMDBId);
         if (start) {
+            SetFocus(control(TfrmMain::Button2Id));
             click(TfrmMain::Button2Id);
             EXPECT_TRUE(window.model().startPending());
+            EXPECT_EQ(GetFocus(), control(TfrmMain::Button1Id)) << "the focus leaves the disabled Старт for Стоп";
             EXPECT_NE(columnTitle(0).find(L"«Старт»"), std::wstring::npos) << columnTitle(0);
             EXPECT_EQ(actionStates(), "011");
             waitForSearch();
@@ -599,9 +601,13 @@ TEST_F(Win32WindowTest, ASlowFolderSearchLeavesTheWindowAnswering) {
                 fs::remove(output);
             }
             EXPECT_EQ(columnTitle(0), title);
+            ASSERT_NE(GetFocus(), nullptr);
+            EXPECT_TRUE(IsWindowEnabled(GetFocus())) << "the focus is back on a control after the run";
         } else {
+            SetFocus(control(TfrmMain::Button1Id));
             click(TfrmMain::Button1Id);
             EXPECT_FALSE(window.model().scanning());
+            EXPECT_EQ(GetFocus(), list()) << "the focus leaves the disabled Стоп";
             const std::vector<std::wstring> found = captions();
             ASSERT_FALSE(found.empty());
             EXPECT_LT(found.size(), std::size_t(kFolders));
