@@ -2,6 +2,8 @@
 #
 #   zet::hpdf         libharu, which writes the PDF report
 #   zet::xlsxwriter   libxlsxwriter, which writes the Excel workbook
+#   zet::zlib         zlib, which the report compresses its pages with (the
+#                     one libharu links)
 #
 # On Linux they are Debian's shared libraries (libhpdf-dev,
 # libxlsxwriter-dev). The Windows build links static ones cross-built from
@@ -32,6 +34,8 @@ if(WIN32)
   # The headers are third-party: their warnings are not ours.
   set_target_properties(zet::hpdf zet::xlsxwriter PROPERTIES
     INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${ZET_WINDOWS_LIBRARIES}/include)
+  add_library(zet::zlib STATIC IMPORTED GLOBAL)
+  set_target_properties(zet::zlib PROPERTIES IMPORTED_LOCATION ${ZET_WINDOWS_ZLIB})
 else()
   find_path(ZET_HPDF_INCLUDE hpdf.h REQUIRED)
   find_library(ZET_HPDF_LIBRARY hpdf REQUIRED)
@@ -45,4 +49,6 @@ else()
   set_target_properties(zet::xlsxwriter PROPERTIES
     IMPORTED_LOCATION ${ZET_XLSXWRITER_LIBRARY}
     INTERFACE_INCLUDE_DIRECTORIES ${ZET_XLSXWRITER_INCLUDE})
+  find_package(ZLIB REQUIRED)
+  add_library(zet::zlib ALIAS ZLIB::ZLIB)
 endif()

@@ -235,6 +235,9 @@ public:
     // The chart of `window` in the box [top, bottom] of the current page.
     void chart(const preview::ChartModel& model, const preview::TimeWindow& window, double top, double bottom,
                const preview::PaintOptions& options) {
+        // A chart fills its box whatever it shows: the counting pass needs
+        // no frame of it.
+        if (counting()) return;
         const double scale = kContentWidth / kChartPixelsWide;
         const double height = (bottom - top) / scale;
         const preview::ChartFrame frame = preview::makeFrame(model, window, kChartPixelsWide, height);
@@ -243,6 +246,8 @@ public:
     }
 
     std::size_t pages() const noexcept { return page_; }
+    // The pass that only counts the pages (their total not known yet).
+    bool counting() const noexcept { return total_ == 0; }
 
 private:
     void drawFooter() {
@@ -453,8 +458,11 @@ std::string makeJobReport(const preview::ChartModel& model, const ReportOptions&
     info.creator = options.program;
     info.created = options.created;
     PdfDocument doc(info);
-    PdfPages pages(doc);
-    drawJobReport(model, options, pages);
+    {
+        // The last page's canvas closes what it opened before the file is made.
+        PdfPages pages(doc);
+        drawJobReport(model, options, pages);
+    }
     return doc.finish();
 }
 

@@ -2,10 +2,13 @@
 #include "app/report/pdf_document.h"
 
 #include <hpdf.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "base/error.h"
@@ -38,6 +41,44 @@ HPDF_REAL real(double value) noexcept {
 
 HPDF_REAL channel(std::uint8_t value) noexcept { return static_cast<HPDF_REAL>(value) / 255.0f; }
 
+// The page contents are written into libharu's page streams partly by hand
+// (the curves' paths), and they and the fonts' streams are compressed here
+// rather than by libharu (see PdfDocument::finish), through the page, font
+// and stream records of its headers: those of this release.
+static_assert(HPDF_VERSION_ID == 20300, "the page streams are written as libharu 2.3.0 keeps them");
+
+// zlib's fastest level: a chart page's paths and a font take a quarter of
+// the default level's time, for a file about a fifth larger.
+constexpr int kContentCompression = Z_BEST_SPEED;
+
+// Appends a page coordinate (clamped as real() does) with at most two
+// decimals and no trailing zeros: a hundredth of a point is far below what
+// a screen or a printer shows, and the curves' paths are most of a chart
+// page's bytes.
+void appendCoordinate(std::string& out, double value) {
+    const long long hundredths = std::llround(std::clamp(value, -30000.0, 30000.0) * 100.0);
+    unsigned long long magnitude = static_cast<unsigned long long>(hundredths < 0 ? -hundredths : hundredths);
+    if (hundredths < 0) out += '-';
+    char digits[24];
+    std::size_t n = 0;
+    unsigned long long whole = magnitude / 100;
+    do {
+        digits[n++] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    while (n > 0) out += digits[--n];
+    const unsigned fraction = static_cast<unsigned>(magnitude % 100);
+    if (fraction != 0) {
+        out += '.';
+        out += static_cast<char>('0' + fraction / 10);
+        if (fraction % 10 != 0) out += static_cast<char>('0' + fraction % 10);
+    }
+}
+
+// The entry libharu would write for a FlateDecode stream, written into the
+// dictionary of a page's contents that are compressed already.
+HPDF_STATUS writeFlateFilter(HPDF_Dict, HPDF_Stream out) { return HPDF_Stream_WriteStr(out, "/Filter [ /FlateDecode ]\012"); }
+
 }  // namespace
 
 struct PdfDocument::Impl {
@@ -58,6 +99,64 @@ struct PdfDocument::Impl {
         return opacity[alpha];
     }
 
+    // Compresses the contents of `page` (compressStream). What libharu
+    // would close before writing the page (a text or path object, saved
+    // graphics states) is closed first, so that nothing is added to the
+    // stream afterwards.
+    void compressContents(HPDF_Page page) {
+        const auto attr = static_cast<HPDF_PageAttr>(page->attr);
+        if (attr->gmode == HPDF_GMODE_PATH_OBJECT) HPDF_Page_EndPath(page);
+        if (attr->gmode == HPDF_GMODE_TEXT_OBJECT) HPDF_Page_EndText(page);
+        while (attr->gstate != nullptr && attr->gstate->prev != nullptr) HPDF_Page_GRestore(page);
+        compressStream(attr->contents);
+    }
+
+    // Compresses the streams of an embedded font (compressStream): the
+    // font file, the glyph map and the text map, which libharu makes as the
+    // file is written and would compress at zlib's default level (the two
+    // fonts' were the slowest part of a short report). Made here instead,
+    // once every text is drawn, by libharu's own step before writing the
+    // font, which finds them made when the file is written.
+    void compressFont(HPDF_Font font) {
+        const auto attr = static_cast<HPDF_FontAttr>(font->attr);
+        if (attr == nullptr || attr->fontdef == nullptr || font->before_write_fn == nullptr) return;
+        font->filter = HPDF_STREAM_FILTER_NONE;  // the filter libharu gives the font's streams
+        if (font->before_write_fn(font) != HPDF_OK) failHere("fonts");
+        compressStream(attr->map_stream);
+        compressStream(attr->cmap_stream);
+        if (HPDF_Dict descriptor = attr->fontdef->descriptor; descriptor != nullptr) {
+            compressStream(static_cast<HPDF_Dict>(HPDF_Dict_GetItem(descriptor, "FontFile2", HPDF_OCLASS_DICT)));
+        }
+    }
+
+    // Compresses a stream object's bytes at kContentCompression in place:
+    // libharu then writes them as they are, with the filter entry.
+    void compressStream(HPDF_Dict dict) {
+        if (dict == nullptr || dict->filter != HPDF_STREAM_FILTER_NONE || dict->write_fn != nullptr) return;
+        HPDF_Stream stream = dict->stream;
+        if (stream == nullptr || stream->type != HPDF_STREAM_MEMORY || stream->size == 0) return;
+        z_stream zip{};
+        if (deflateInit(&zip, kContentCompression) != Z_OK) failHere("compressing");
+        std::string packed(deflateBound(&zip, stream->size), '\0');
+        zip.next_out = reinterpret_cast<Bytef*>(packed.data());
+        zip.avail_out = static_cast<uInt>(packed.size());
+        const HPDF_UINT buffers = HPDF_MemStream_GetBufCount(stream);
+        int status = Z_OK;
+        for (HPDF_UINT i = 0; i < buffers && status == Z_OK; ++i) {
+            HPDF_UINT length = 0;
+            HPDF_BYTE* bytes = HPDF_MemStream_GetBufPtr(stream, i, &length);
+            zip.next_in = bytes;
+            zip.avail_in = length;
+            status = deflate(&zip, i + 1 == buffers ? Z_FINISH : Z_NO_FLUSH);
+        }
+        const std::size_t size = packed.size() - zip.avail_out;
+        deflateEnd(&zip);
+        if (status != Z_STREAM_END) failHere("compressing");
+        HPDF_MemStream_FreeData(stream);
+        HPDF_Stream_Write(stream, reinterpret_cast<const HPDF_BYTE*>(packed.data()), static_cast<HPDF_UINT>(size));
+        dict->write_fn = writeFlateFilter;
+    }
+
     [[noreturn]] void failHere(std::string_view what) const {
         char code[64];
         std::snprintf(code, sizeof code, "0x%04X/%u", static_cast<unsigned>(errors.first),
@@ -74,6 +173,7 @@ public:
         : doc_(doc), page_(page), pageHeight_(pageHeight), at_(placement) {}
 
     void fillRect(const preview::Rect& rect, preview::Color color) override {
+        endText();
         if (rect.width <= 0.0 || rect.height <= 0.0 || color.a == 0) return;
         useAlpha(color.a);
         HPDF_Page_SetRGBFill(page_, channel(color.r), channel(color.g), channel(color.b));
@@ -82,6 +182,7 @@ public:
     }
 
     void strokeRect(const preview::Rect& rect, preview::Color color, double width) override {
+        endText();
         if (color.a == 0) return;
         stroke(color, width);
         HPDF_Page_Rectangle(page_, x(rect.x), y(rect.bottom()), length(rect.width), length(rect.height));
@@ -89,6 +190,7 @@ public:
     }
 
     void line(preview::Point from, preview::Point to, preview::Color color, double width) override {
+        endText();
         if (color.a == 0) return;
         stroke(color, width);
         HPDF_Page_MoveTo(page_, x(from.x), y(from.y));
@@ -97,12 +199,31 @@ public:
     }
 
     void polyline(std::span<const preview::Point> points, preview::Color color, double width) override {
+        endText();
         if (points.size() < 2 || color.a == 0) return;
         stroke(color, width);
         HPDF_Page_SetLineJoin(page_, HPDF_ROUND_JOIN);
-        HPDF_Page_MoveTo(page_, x(points[0].x), y(points[0].y));
-        for (std::size_t i = 1; i < points.size(); ++i) HPDF_Page_LineTo(page_, x(points[i].x), y(points[i].y));
-        HPDF_Page_Stroke(page_);
+        // A curve has two points a pixel column: its path is written into
+        // the page's stream at once rather than an operator at a time
+        // through libharu, which is several times slower. Outside a text or
+        // path object, as here, libharu's record of the page stays true.
+        const auto attr = static_cast<HPDF_PageAttr>(page_->attr);
+        if (attr->gmode == HPDF_GMODE_PAGE_DESCRIPTION) {
+            path_.clear();
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                appendCoordinate(path_, at_.x + points[i].x * at_.scale);
+                path_ += ' ';
+                appendCoordinate(path_, pageHeight_ - (at_.y + points[i].y * at_.scale));
+                path_ += i == 0 ? " m\012" : " l\012";
+            }
+            path_ += "S\012";
+            HPDF_Stream_Write(attr->stream, reinterpret_cast<const HPDF_BYTE*>(path_.data()),
+                              static_cast<HPDF_UINT>(path_.size()));
+        } else {
+            HPDF_Page_MoveTo(page_, x(points[0].x), y(points[0].y));
+            for (std::size_t i = 1; i < points.size(); ++i) HPDF_Page_LineTo(page_, x(points[i].x), y(points[i].y));
+            HPDF_Page_Stroke(page_);
+        }
         HPDF_Page_SetLineJoin(page_, HPDF_MITER_JOIN);
     }
 
@@ -124,15 +245,34 @@ public:
             const double width = static_cast<double>(measured.width) * size / 1000.0;
             left -= style.anchor == preview::TextAnchor::Middle ? width / 2.0 : width;
         }
-        useAlpha(style.color.a);
-        HPDF_Page_SetRGBFill(page_, channel(style.color.r), channel(style.color.g), channel(style.color.b));
-        HPDF_Page_BeginText(page_);
-        HPDF_Page_SetFontAndSize(page_, font, real(size));
+        // Texts drawn one after another share one text object, its font,
+        // size and colour set only where they change: a table's cells are
+        // most of the report's texts.
+        if (style.color.a != alpha_) {
+            endText();
+            useAlpha(style.color.a);
+        }
+        if (!inText_) {
+            HPDF_Page_BeginText(page_);
+            inText_ = true;
+            textFont_ = nullptr;
+            textColor_.reset();
+        }
+        const preview::Color rgb{style.color.r, style.color.g, style.color.b, 255};
+        if (textColor_ != rgb) {
+            HPDF_Page_SetRGBFill(page_, channel(rgb.r), channel(rgb.g), channel(rgb.b));
+            textColor_ = rgb;
+        }
+        if (font != textFont_ || real(size) != textSize_) {
+            HPDF_Page_SetFontAndSize(page_, font, real(size));
+            textFont_ = font;
+            textSize_ = real(size);
+        }
         HPDF_Page_TextOut(page_, real(left), y(baseline.y), shown.c_str());
-        HPDF_Page_EndText(page_);
     }
 
     void pushClip(const preview::Rect& rect) override {
+        endText();
         HPDF_Page_GSave(page_);
         saved_.push_back(alpha_);
         HPDF_Page_Rectangle(page_, x(rect.x), y(rect.bottom()), length(rect.width), length(rect.height));
@@ -141,6 +281,7 @@ public:
     }
 
     void popClip() override {
+        endText();
         if (saved_.empty()) return;
         HPDF_Page_GRestore(page_);
         alpha_ = saved_.back();
@@ -148,6 +289,7 @@ public:
     }
 
     ~PdfCanvas() override {
+        endText();
         while (!saved_.empty()) popClip();
     }
 
@@ -155,6 +297,12 @@ private:
     HPDF_REAL x(double at) const noexcept { return real(at_.x + at * at_.scale); }
     HPDF_REAL y(double at) const noexcept { return real(pageHeight_ - (at_.y + at * at_.scale)); }
     HPDF_REAL length(double value) const noexcept { return real(value * at_.scale); }
+
+    void endText() {
+        if (!inText_) return;
+        HPDF_Page_EndText(page_);
+        inText_ = false;
+    }
 
     void useAlpha(std::uint8_t alpha) {
         if (alpha == alpha_) return;
@@ -174,6 +322,12 @@ private:
     Placement at_;
     std::uint8_t alpha_ = 255;
     std::vector<std::uint8_t> saved_;
+    std::string path_;
+    // The open text object, and what it was last set to.
+    bool inText_ = false;
+    HPDF_Font textFont_ = nullptr;
+    HPDF_REAL textSize_ = 0.0f;
+    std::optional<preview::Color> textColor_;
 };
 
 }  // namespace
@@ -181,7 +335,9 @@ private:
 PdfDocument::PdfDocument(const PdfDocumentInfo& info) : impl_(std::make_unique<Impl>()) {
     impl_->doc = HPDF_New(onError, &impl_->errors);
     if (impl_->doc == nullptr) fail("", "", std::string(tr("not enough memory to make the PDF")));
-    HPDF_SetCompressionMode(impl_->doc, HPDF_COMP_ALL);
+    // The fonts and the other objects libharu compresses itself; the pages'
+    // contents are compressed in finish().
+    HPDF_SetCompressionMode(impl_->doc, HPDF_COMP_IMAGE | HPDF_COMP_METADATA);
     HPDF_UseUTFEncodings(impl_->doc);
     HPDF_SetCurrentEncoder(impl_->doc, "UTF-8");
     const auto load = [&](const std::string& path) {
@@ -243,6 +399,10 @@ double PdfDocument::textWidth(std::string_view utf8, double size, bool bold) con
 }
 
 std::string PdfDocument::finish() {
+    if (impl_->errors.first != HPDF_OK) impl_->failHere("drawing");
+    for (HPDF_Page page : impl_->pages) impl_->compressContents(page);
+    impl_->compressFont(impl_->regular);
+    impl_->compressFont(impl_->bold);
     if (impl_->errors.first != HPDF_OK) impl_->failHere("drawing");
     if (HPDF_SaveToStream(impl_->doc) != HPDF_OK) impl_->failHere("saving");
     std::string bytes(HPDF_GetStreamSize(impl_->doc), '\0');
