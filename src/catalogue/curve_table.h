@@ -80,5 +80,7 @@ const ChannelValues* stateWordValues(const RecordingStore& store);
 // 32 bits, as the older recorder's writer takes it); 0 when `values` is null
 // or has no value for the record.
 std::uint32_t stateWordAt(const ChannelValues* values, std::size_t record) noexcept;
+// stateWordAt of records [first, first + count), into out[0, count).
+void stateWordsAt(const ChannelValues* values, std::size_t first, std::size_t count, std::uint32_t* out) noexcept;
 
 }  // namespace zet

@@ -100,6 +100,66 @@ void JobSummaryBuilder::add(JobMs time, const std::array<double, chartCurves.siz
     }
 }
 
+void JobSummaryBuilder::addRecords(const TTimeStamp* times,
+                                   const std::array<const double*, chartCurves.size()>& columns,
+                                   const std::uint32_t* stateWords, std::size_t count) {
+    if (count == 0) return;
+    const std::size_t first = summary_.records;
+    if (first == 0) summary_.firstTime = jobMs(times[0]);
+    summary_.lastTime = jobMs(times[count - 1]);
+    // Each curve's numbers depend on its own values alone, in record order.
+    for (std::size_t c = 0; c < chartCurves.size(); ++c) {
+        CurveStatistics& stats = summary_.curves[c];
+        if (!stats.present) continue;
+        const std::optional<std::int32_t>& input = kGoverningInputs[c];
+        const bool gated = summary_.hasStateWord && input.has_value();
+        const double* values = columns[c];
+        std::vector<HealthSpan>& spans = spans_[c];
+        double sum = sums_[c];
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t record = first + i;
+            if (gated && !inputValid(stateWords[i], *input)) {
+                const JobMs time = jobMs(times[i]);
+                if (!spans.empty() && spans.back().lastRecord + 1 == record) {
+                    spans.back().lastRecord = record;
+                    spans.back().to = time;
+                } else {
+                    spans.push_back({&chartCurves[c], *input, record, record, time, time});
+                }
+                continue;
+            }
+            const double value = values[i];
+            if (!std::isfinite(value)) continue;
+            if (stats.readings == 0 || value < stats.minimum) {
+                stats.minimum = value;
+                stats.minimumRecord = record;
+                stats.minimumTime = jobMs(times[i]);
+            }
+            if (stats.readings == 0 || value > stats.maximum) {
+                stats.maximum = value;
+                stats.maximumRecord = record;
+                stats.maximumTime = jobMs(times[i]);
+            }
+            ++stats.readings;
+            sum += value;
+        }
+        sums_[c] = sum;
+    }
+    const bool hasDepth = summary_.curves[kDepth].present;
+    const auto depthAt = [&](std::size_t i) {
+        return hasDepth && std::isfinite(columns[kDepth][i]) ? columns[kDepth][i]
+                                                             : std::numeric_limits<double>::quiet_NaN();
+    };
+    lastDepth_ = depthAt(count - 1);
+    if (summary_.hasSpeed) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const JobPhaseKind kind = kindAt(columns[kSpeed][i]);
+            if (runs_.empty() || runs_.back().kind != kind) runs_.push_back({kind, first + i, jobMs(times[i]), depthAt(i)});
+        }
+    }
+    summary_.records += count;
+}
+
 JobSummary JobSummaryBuilder::finish() && {
     for (std::size_t c = 0; c < chartCurves.size(); ++c) {
         CurveStatistics& stats = summary_.curves[c];

@@ -124,6 +124,11 @@ public:
     // The next record: its time, each curve's value in the table's order
     // (anything for a curve not present) and its state word.
     void add(JobMs time, const std::array<double, chartCurves.size()>& values, std::uint32_t stateWord);
+    // The next `count` records at once, curve by curve: their times, each
+    // curve's values (columns[c][i]; anything for a curve not present) and
+    // their state words. The same summary as adding them one by one.
+    void addRecords(const TTimeStamp* times, const std::array<const double*, chartCurves.size()>& columns,
+                    const std::uint32_t* stateWords, std::size_t count);
 
     JobSummary finish() &&;
 

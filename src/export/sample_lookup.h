@@ -8,6 +8,8 @@
 // here changes the store, fails or keeps state between calls.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -41,6 +43,15 @@ struct SampleColumn {
     double value(std::uint32_t sampleIndex) const noexcept {
         if (values == nullptr || sampleIndex >= values->size()) return 0.0;
         return scaledSample((*values)[sampleIndex], factor);
+    }
+
+    // value(i) of samples [first, first + count), into out[0, count).
+    void copyTo(std::size_t first, std::size_t count, double* out) const noexcept {
+        const std::size_t present =
+            values == nullptr || first >= values->size() ? 0 : std::min(count, values->size() - first);
+        if (present > 0) values->copyTo(first, present, out);
+        for (std::size_t i = 0; i < present; ++i) out[i] = scaledSample(out[i], factor);
+        for (std::size_t i = present; i < count; ++i) out[i] = 0.0;
     }
 };
 

@@ -50,6 +50,41 @@ std::vector<double> ChannelValues::toVector() const {
     return values;
 }
 
+void ChannelValues::copyTo(std::size_t first, std::size_t count, double* out) const noexcept {
+    const std::size_t fromImage = first < complete_ ? std::min(count, complete_ - first) : 0;
+    if (fromImage > 0) {
+        const std::byte* at = first_ + first * stride_;
+        // The slots are little-endian: on such a processor a word is one
+        // load (the byte-wise form is not always merged into one).
+        const auto word = [&](std::size_t i) {
+            if constexpr (std::endian::native == std::endian::little) {
+                std::uint32_t value;
+                std::memcpy(&value, at + i * stride_, sizeof value);
+                return value;
+            } else {
+                return detail::load<std::uint32_t, 4, false>(at + i * stride_);
+            }
+        };
+        switch (kind_) {
+            case SlotKind::Double:
+                for (std::size_t i = 0; i < fromImage; ++i) std::memcpy(&out[i], at + i * stride_, sizeof(double));
+                break;
+            case SlotKind::Float:
+                for (std::size_t i = 0; i < fromImage; ++i)
+                    out[i] = static_cast<double>(std::bit_cast<float>(word(i))) * 100.0;
+                break;
+            case SlotKind::Unsigned:
+                for (std::size_t i = 0; i < fromImage; ++i) out[i] = static_cast<double>(word(i)) * 100.0;
+                break;
+            default:
+                for (std::size_t i = 0; i < fromImage; ++i)
+                    out[i] = static_cast<double>(static_cast<std::int32_t>(word(i))) * 100.0;
+                break;
+        }
+    }
+    for (std::size_t i = fromImage; i < count; ++i) out[i] = first + i == complete_ ? partial_ : 0.0;
+}
+
 void ChannelValues::endBefore(std::size_t record, double partial) noexcept {
     if (record >= complete_) return;
     complete_ = record;

@@ -53,6 +53,10 @@ public:
     }
     // Checked access: throws std::out_of_range at or past size().
     double at(std::size_t record) const;
+    // Records [first, first + count) (all below size()) as operator[] gives
+    // them, into out[0, count): for a pass over many records, the slot's
+    // kind is looked at once rather than per value.
+    void copyTo(std::size_t first, std::size_t count, double* out) const noexcept;
 
     std::vector<double> toVector() const;
 

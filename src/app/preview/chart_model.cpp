@@ -72,18 +72,47 @@ std::string recordsText(std::size_t count) {
     return std::to_string(count) + word;
 }
 
+// Steps beyond 24 days are taken as 24 days: half the room of 64-bit ones.
+std::int32_t stepAt(std::span<const TTimeStamp> times, std::size_t i) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sampleMs(times[i]) - sampleMs(times[i - 1]),
+                                                               std::numeric_limits<std::int32_t>::min(),
+                                                               std::numeric_limits<std::int32_t>::max()));
+}
+
 std::int64_t medianStep(std::span<const TTimeStamp> times) {
     if (times.size() < 2) return 0;
-    // Steps beyond 24 days are taken as 24 days: half the room of 64-bit ones.
-    std::vector<std::int32_t> steps;
-    steps.reserve(times.size() - 1);
-    for (std::size_t i = 1; i < times.size(); ++i)
-        steps.push_back(static_cast<std::int32_t>(std::clamp<std::int64_t>(
-            sampleMs(times[i]) - sampleMs(times[i - 1]), std::numeric_limits<std::int32_t>::min(),
-            std::numeric_limits<std::int32_t>::max())));
-    auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
-    std::nth_element(steps.begin(), middle, steps.end());
-    return std::max<std::int64_t>(*middle, 0);
+    const std::size_t steps = times.size() - 1;
+    const std::size_t middle = steps / 2;  // the index of the median among the steps in order
+    // A recorder keeps its interval nearly throughout: while the steps take
+    // a few values, counting them finds the median without keeping them.
+    constexpr std::size_t kFewSteps = 16;
+    std::array<std::pair<std::int32_t, std::size_t>, kFewSteps> counts{};
+    std::size_t distinct = 0;
+    std::size_t i = 1;
+    for (; i < times.size(); ++i) {
+        const std::int32_t step = stepAt(times, i);
+        std::size_t k = 0;
+        while (k < distinct && counts[k].first != step) ++k;
+        if (k == distinct) {
+            if (distinct == kFewSteps) break;
+            counts[distinct++] = {step, 0};
+        }
+        ++counts[k].second;
+    }
+    if (i == times.size()) {
+        std::sort(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(distinct));
+        std::size_t below = 0;
+        for (std::size_t k = 0; k < distinct; ++k) {
+            below += counts[k].second;
+            if (below > middle) return std::max<std::int64_t>(counts[k].first, 0);
+        }
+    }
+    std::vector<std::int32_t> all;
+    all.reserve(steps);
+    for (std::size_t j = 1; j < times.size(); ++j) all.push_back(stepAt(times, j));
+    const auto at = all.begin() + static_cast<std::ptrdiff_t>(middle);
+    std::nth_element(all.begin(), at, all.end());
+    return std::max<std::int64_t>(*at, 0);
 }
 
 // The chart's curves in a store, each with its factor: the outputs' value
@@ -193,15 +222,25 @@ ChartModel::ChartModel(const RecordingStore& store) : times_(store.sampleTimes) 
     const ChannelValues* state = stateWordValues(store);
     MinMaxSummary::Builder builder(curves_.size(), times_.size());
     JobSummaryBuilder job(present, state != nullptr);
-    std::array<double, chartCurves.size()> values{};
-    std::vector<double> series(curves_.size());
-    for (std::size_t r = 0; r < times_.size(); ++r) {
-        for (std::size_t c = 0; c < chartCurves.size(); ++c) {
-            values[c] = present[c] ? columns[c].value(static_cast<std::uint32_t>(r)) : 0.0;
-            if (seriesOf[c] < series.size()) series[seriesOf[c]] = values[c];
-        }
-        builder.add(series);
-        job.add(jobMs(times_[r]), values, stateWordAt(state, r));
+    // A chunk of records at a time, each channel's values decoded in a loop
+    // of their own (a curve the recording lacks stays 0.0): the values of a
+    // chunk stay in the processor's cache for the summary and the job.
+    constexpr std::size_t kChunk = 8 * MinMaxSummary::kBlock;
+    std::vector<double> chunk(chartCurves.size() * kChunk, 0.0);
+    std::vector<std::uint32_t> states(kChunk);
+    std::vector<const double*> series(curves_.size());
+    std::array<const double*, chartCurves.size()> curveColumns{};
+    for (std::size_t c = 0; c < chartCurves.size(); ++c) {
+        curveColumns[c] = &chunk[c * kChunk];
+        if (seriesOf[c] < series.size()) series[seriesOf[c]] = curveColumns[c];
+    }
+    for (std::size_t first = 0; first < times_.size(); first += kChunk) {
+        const std::size_t count = std::min(kChunk, times_.size() - first);
+        for (std::size_t c = 0; c < chartCurves.size(); ++c)
+            if (present[c]) columns[c].copyTo(first, count, &chunk[c * kChunk]);
+        stateWordsAt(state, first, count, states.data());
+        builder.addColumns(series, count);
+        job.addRecords(times_.data() + first, curveColumns, states.data(), count);
     }
     summary_ = std::move(builder).finish(*values_);
     job_ = std::move(job).finish();
@@ -271,7 +310,8 @@ std::unique_ptr<ChartModel> ChartModel::FileBuild::snapshot() const {
     std::unique_ptr<ChartModel> model(new ChartModel());
     model->curves_ = curves_;
     model->panels_ = panels_;
-    model->times_ = times_;
+    model->ownTimes_ = times_;
+    model->times_ = model->ownTimes_;
     model->values_ = values_;
     model->summary_ = MinMaxSummary::Builder(*builder_).finish(*values_);
     model->job_ = JobSummaryBuilder(*job_).finish();
@@ -292,7 +332,8 @@ std::unique_ptr<ChartModel> ChartModel::FileBuild::finish() {
     if (!values_->asking()) values_->readFrom(std::move(blocks_));
     model->curves_ = std::move(curves_);
     model->panels_ = std::move(panels_);
-    model->times_ = std::move(times_);
+    model->ownTimes_ = std::move(times_);
+    model->times_ = model->ownTimes_;
     model->values_ = values_;
     model->summary_ = std::move(*builder_).finish(*values_);
     model->job_ = std::move(*job_).finish();
@@ -411,7 +452,7 @@ RecordingOverview ChartModel::overview() const {
 }
 
 std::size_t ChartModel::memoryBytes() const noexcept {
-    std::size_t bytes = sizeof(*this) + times_.capacity() * sizeof(TTimeStamp) + summary_.memoryBytes();
+    std::size_t bytes = sizeof(*this) + ownTimes_.capacity() * sizeof(TTimeStamp) + summary_.memoryBytes();
     for (const ChartCurve& c : curves_) bytes += sizeof c + c.name.capacity() + c.unit.capacity();
     for (const ChartPanel& p : panels_) bytes += sizeof p + p.curves.capacity() * sizeof(std::size_t);
     if (const auto* file = dynamic_cast<const FileSeries*>(values_.get())) bytes += file->memoryBytes();

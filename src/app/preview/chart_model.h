@@ -11,11 +11,11 @@
 //
 // Building the model makes the min/max summary (one pass over the records);
 // afterwards every envelope, extent and range is a lookup. The model keeps
-// the records' times and the summary; single values it takes from where the
+// the summary; the records' times and single values it takes from where the
 // recording is: a model of a loaded store reads them there (and is valid
-// while that recording stays loaded), one read from a file reads them from
-// the file again when a view asks for them, so the recording is never held
-// whole (the preview).
+// while that recording stays loaded), one read from a file keeps the times
+// and reads the values from the file again when a view asks for them, so
+// the recording is never held whole (the preview).
 #pragma once
 
 #include <cstddef>
@@ -244,7 +244,10 @@ private:
     // The full window and the sample interval, from the times.
     void measureTimes();
 
-    std::vector<TTimeStamp> times_;
+    // The records' times: the loaded store's for a model of a store (as its
+    // values are), else the model's own.
+    std::vector<TTimeStamp> ownTimes_;
+    std::span<const TTimeStamp> times_;
     std::vector<ChartCurve> curves_;
     std::vector<ChartPanel> panels_;
     std::shared_ptr<SeriesValues> values_;

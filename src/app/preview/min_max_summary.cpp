@@ -33,6 +33,33 @@ void MinMaxSummary::Builder::add(std::span<const double> values) {
     ++records_;
 }
 
+void MinMaxSummary::Builder::addColumns(std::span<const double* const> columns, std::size_t count) {
+    for (std::size_t s = 0; s < series_; ++s) {
+        const double* values = s < columns.size() ? columns[s] : nullptr;
+        std::vector<double>& ends = ends_[s];
+        std::vector<Extent>& blocks = blocks_[s];
+        Extent open = open_[s];
+        std::size_t inBlock = records_ % kBlock;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double value = values != nullptr ? values[i] : 0.0;
+            if (inBlock == 0) {
+                ends.push_back(value);
+                ends.push_back(value);
+            } else {
+                ends.back() = value;
+            }
+            open.add(value);
+            if (++inBlock == kBlock) {
+                blocks.push_back(open);
+                open = {};
+                inBlock = 0;
+            }
+        }
+        open_[s] = open;
+    }
+    records_ += count;
+}
+
 MinMaxSummary MinMaxSummary::Builder::finish(const SeriesValues& raw) && {
     MinMaxSummary summary;
     summary.raw_ = &raw;

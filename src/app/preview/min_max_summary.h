@@ -60,6 +60,10 @@ public:
         explicit Builder(std::size_t series, std::size_t expectedRecords = 0);
         // The next record's values, one per series.
         void add(std::span<const double> values);
+        // The next `count` records at once, series by series:
+        // columns[s][i] is series s of the i-th of them (one column per
+        // series). The same summary as adding them one by one.
+        void addColumns(std::span<const double* const> columns, std::size_t count);
         // The summary of the records added; `raw` gives their single values.
         MinMaxSummary finish(const SeriesValues& raw) &&;
 
