@@ -1,8 +1,11 @@
-// Channel-name normalisation and the name map of the recording store.
+// Channel-name normalisation and the name map of the recording store, its
+// records kept, and a channel's values copied out a run at a time.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -122,6 +125,45 @@ TEST(RecordingStore, KeepRecordsIsTheRecordingOfThoseRecords) {
         ASSERT_EQ(store.sampleTimes.size(), c.times);
         if (c.times > 0) {
             EXPECT_EQ(store.sampleTimes.front().Time, std::int32_t(c.first));
+        }
+    }
+}
+
+
+// A run of values copied out at once is what indexing gives record by
+// record: for each kind of slot (a word's bytes that read differently as
+// signed, unsigned and float), held doubles, after a stopped load, and for
+// runs that start, end or lie past the record the load stopped in.
+TEST(ChannelValues, CopyToGivesWhatIndexingGives) {
+    constexpr std::size_t kRecords = 9;
+    constexpr std::size_t kStride = 6;  // slots 6 bytes apart: not aligned
+    const std::uint32_t words[kRecords] = {0, 1, 0xFFFFFFFFu, 0x3FC00000u, 0x80000000u, 123456789u, 0xC2F6E979u, 7, 42};
+    std::vector<std::byte> slots(kRecords * kStride + 1);
+    for (std::size_t r = 0; r < kRecords; ++r)
+        for (std::size_t b = 0; b < 4; ++b) slots[1 + r * kStride + b] = std::byte((words[r] >> (8 * b)) & 0xFFu);
+    struct Source {
+        const char* name;
+        ChannelValues values;
+    };
+    std::vector<Source> sources;
+    for (const SlotKind kind : {SlotKind::Signed, SlotKind::Unsigned, SlotKind::Float}) {
+        sources.push_back({"in records", ChannelValues::inRecords(slots.data() + 1, kStride, kind, kRecords)});
+        ChannelValues stopped = ChannelValues::inRecords(slots.data() + 1, kStride, kind, kRecords);
+        stopped.endBefore(5, -3.5);
+        sources.push_back({"stopped in record 5", stopped});
+    }
+    sources.push_back({"held", std::vector<double>{1.5, -2.0, 0.0, 1e300, -0.0, 3.25, 9.0, 10.0, 11.0}});
+    const std::pair<std::size_t, std::size_t> runs[] = {{0, kRecords}, {0, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 3}, {8, 1}};
+    for (const Source& source : sources) {
+        for (const auto& [first, count] : runs) {
+            SCOPED_TRACE(std::string(source.name) + ": " + std::to_string(first) + " + " + std::to_string(count));
+            std::vector<double> copied(count, 99.0);
+            source.values.copyTo(first, count, copied.data());
+            for (std::size_t i = 0; i < count; ++i) {
+                const double indexed = source.values[first + i];
+                EXPECT_TRUE(std::memcmp(&copied[i], &indexed, sizeof indexed) == 0 || (std::isnan(indexed) && std::isnan(copied[i])))
+                    << "record " << first + i << ": " << copied[i] << " against " << indexed;
+            }
         }
     }
 }

@@ -3,7 +3,8 @@
 // (zetconv --svg's): the same curves, times, summary, envelopes and values.
 // Every envelope is also checked against a walk over its column's records,
 // which holds the columns to what the summary promises when their
-// boundaries move to its blocks. And a file that changes after it was
+// boundaries move to its blocks; the job's numbers are those of the
+// records taken one by one. And a file that changes after it was
 // opened, or is renamed, never brings the chart down.
 #include <gtest/gtest.h>
 
@@ -43,12 +44,31 @@ std::vector<std::byte> cutInARecord() {
     return image;
 }
 std::vector<std::byte> noRecordAnnounced() { return testing::makeLargeRecording(0, 8); }
+// Two inputs invalid for a while, one of them to the job's end.
+std::vector<std::byte> faultyJob() {
+    testing::JobOptions options;
+    options.stepMs = 5'000;
+    options.faults = {{0, 95.0, 104.0}, {7, 250.0, 400.0}};
+    return testing::coiledTubingJobImage(options);
+}
+// Steps between records of many lengths (the median is then not counted).
+std::vector<std::byte> unevenSteps() {
+    testing::JobOptions options;
+    options.start = testing::stampOf(2024, 3, 1, 8, 0, 0);
+    options.minutes = 60.0;
+    testing::RecordingBuilder builder = testing::coiledTubingJob(options);
+    for (std::size_t r = 0; r < builder.records.size(); ++r)
+        builder.records[r].time.Time += static_cast<std::int32_t>(r * 7919 % 400);
+    return builder.image();
+}
 
 const FileChartCase kCases[] = {
     {"coiled_tubing_job", job},
     {"many_records", wideRecording},
     {"cut_in_a_record", cutInARecord},
     {"no_record", noRecordAnnounced},
+    {"faulty_job", faultyJob},
+    {"uneven_steps", unevenSteps},
 };
 
 class FileChartTest : public ::testing::TestWithParam<FileChartCase> {
@@ -75,6 +95,55 @@ void expectSameEnvelope(const ColumnEnvelope& a, const ColumnEnvelope& b) {
     EXPECT_EQ(a.lastRecord, b.lastRecord);
 }
 
+bool sameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// The job's numbers of the file read record by record and of the loaded
+// recording taken a chunk at a time.
+void expectSameJob(const JobSummary& a, const JobSummary& b) {
+    EXPECT_EQ(a.records, b.records);
+    EXPECT_EQ(a.firstTime, b.firstTime);
+    EXPECT_EQ(a.lastTime, b.lastTime);
+    EXPECT_EQ(a.hasStateWord, b.hasStateWord);
+    EXPECT_EQ(a.hasSpeed, b.hasSpeed);
+    for (std::size_t c = 0; c < a.curves.size(); ++c) {
+        SCOPED_TRACE("curve " + std::to_string(c));
+        const CurveStatistics& x = a.curves[c];
+        const CurveStatistics& y = b.curves[c];
+        EXPECT_EQ(x.present, y.present);
+        EXPECT_EQ(x.readings, y.readings);
+        EXPECT_TRUE(sameNumber(x.minimum, y.minimum));
+        EXPECT_EQ(x.minimumRecord, y.minimumRecord);
+        EXPECT_EQ(x.minimumTime, y.minimumTime);
+        EXPECT_TRUE(sameNumber(x.maximum, y.maximum));
+        EXPECT_EQ(x.maximumRecord, y.maximumRecord);
+        EXPECT_EQ(x.maximumTime, y.maximumTime);
+        EXPECT_TRUE(sameNumber(x.mean, y.mean)) << x.mean << " against " << y.mean;
+    }
+    ASSERT_EQ(a.phases.size(), b.phases.size());
+    for (std::size_t i = 0; i < a.phases.size(); ++i) {
+        EXPECT_EQ(a.phases[i].kind, b.phases[i].kind);
+        EXPECT_EQ(a.phases[i].firstRecord, b.phases[i].firstRecord);
+        EXPECT_EQ(a.phases[i].endRecord, b.phases[i].endRecord);
+        EXPECT_EQ(a.phases[i].start, b.phases[i].start);
+        EXPECT_EQ(a.phases[i].end, b.phases[i].end);
+        EXPECT_TRUE(sameNumber(a.phases[i].depthFrom, b.phases[i].depthFrom));
+        EXPECT_TRUE(sameNumber(a.phases[i].depthTo, b.phases[i].depthTo));
+    }
+    ASSERT_EQ(a.deepest.has_value(), b.deepest.has_value());
+    if (a.deepest) {
+        EXPECT_EQ(a.deepest->depth, b.deepest->depth);
+        EXPECT_EQ(a.deepest->record, b.deepest->record);
+    }
+    ASSERT_EQ(a.health.size(), b.health.size());
+    for (std::size_t i = 0; i < a.health.size(); ++i) {
+        EXPECT_EQ(a.health[i].curve, b.health[i].curve);
+        EXPECT_EQ(a.health[i].firstRecord, b.health[i].firstRecord);
+        EXPECT_EQ(a.health[i].lastRecord, b.health[i].lastRecord);
+        EXPECT_EQ(a.health[i].from, b.health[i].from);
+        EXPECT_EQ(a.health[i].to, b.health[i].to);
+    }
+}
+
 TEST_P(FileChartTest, EqualsTheChartOfTheLoadedRecording) {
     RecordingStore store;
     testing::TestRun run;
@@ -91,6 +160,8 @@ TEST_P(FileChartTest, EqualsTheChartOfTheLoadedRecording) {
     EXPECT_TRUE(std::equal(read->times().begin(), read->times().end(), loaded.times().begin()));
     EXPECT_EQ(read->fullWindow(), loaded.fullWindow());
     EXPECT_EQ(overviewText(*read, read->overview()), overviewText(loaded, loaded.overview()));
+    EXPECT_EQ(read->sampleIntervalMs(), loaded.sampleIntervalMs());
+    expectSameJob(read->job(), loaded.job());
 
     const std::size_t records = loaded.recordCount();
     for (std::size_t r = 0; r < records; r += 1 + records / 97) {
