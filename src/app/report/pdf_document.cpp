@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "base/error.h"
@@ -50,6 +53,9 @@ static_assert(HPDF_VERSION_ID == 20300, "the page streams are written as libharu
 // zlib's fastest level: a chart page's paths and a font take a quarter of
 // the default level's time, for a file about a fifth larger.
 constexpr int kContentCompression = Z_BEST_SPEED;
+// The threads that compress the streams (each stream on one of them, so the
+// bytes do not depend on how many there are).
+constexpr std::size_t kCompressionThreads = 4;
 
 // Appends a page coordinate (clamped as real() does) with at most two
 // decimals and no trailing zeros: a hundredth of a point is far below what
@@ -99,47 +105,80 @@ struct PdfDocument::Impl {
         return opacity[alpha];
     }
 
-    // Compresses the contents of `page` (compressStream). What libharu
-    // would close before writing the page (a text or path object, saved
-    // graphics states) is closed first, so that nothing is added to the
-    // stream afterwards.
-    void compressContents(HPDF_Page page) {
+    // The stream objects to compress in finish(), in the file's order.
+    std::vector<HPDF_Dict> toCompress;
+
+    // Takes the contents of `page` to be compressed. What libharu would
+    // close before writing the page (a text or path object, saved graphics
+    // states) is closed first, so that nothing is added to the stream
+    // afterwards.
+    void closeContents(HPDF_Page page) {
         const auto attr = static_cast<HPDF_PageAttr>(page->attr);
         if (attr->gmode == HPDF_GMODE_PATH_OBJECT) HPDF_Page_EndPath(page);
         if (attr->gmode == HPDF_GMODE_TEXT_OBJECT) HPDF_Page_EndText(page);
         while (attr->gstate != nullptr && attr->gstate->prev != nullptr) HPDF_Page_GRestore(page);
-        compressStream(attr->contents);
+        toCompress.push_back(attr->contents);
     }
 
-    // Compresses the streams of an embedded font (compressStream): the
-    // font file, the glyph map and the text map, which libharu makes as the
-    // file is written and would compress at zlib's default level (the two
-    // fonts' were the slowest part of a short report). Made here instead,
-    // once every text is drawn, by libharu's own step before writing the
-    // font, which finds them made when the file is written.
-    void compressFont(HPDF_Font font) {
+    // Takes the streams of an embedded font to be compressed: the font
+    // file, the glyph map and the text map, which libharu makes as the file
+    // is written and would compress at zlib's default level (the two fonts'
+    // were the slowest part of a short report). Made here instead, once
+    // every text is drawn, by libharu's own step before writing the font,
+    // which finds them made when the file is written.
+    void closeFont(HPDF_Font font) {
         const auto attr = static_cast<HPDF_FontAttr>(font->attr);
         if (attr == nullptr || attr->fontdef == nullptr || font->before_write_fn == nullptr) return;
         font->filter = HPDF_STREAM_FILTER_NONE;  // the filter libharu gives the font's streams
         if (font->before_write_fn(font) != HPDF_OK) failHere("fonts");
-        compressStream(attr->map_stream);
-        compressStream(attr->cmap_stream);
-        if (HPDF_Dict descriptor = attr->fontdef->descriptor; descriptor != nullptr) {
-            compressStream(static_cast<HPDF_Dict>(HPDF_Dict_GetItem(descriptor, "FontFile2", HPDF_OCLASS_DICT)));
+        toCompress.push_back(attr->map_stream);
+        toCompress.push_back(attr->cmap_stream);
+        if (HPDF_Dict descriptor = attr->fontdef->descriptor; descriptor != nullptr)
+            toCompress.push_back(static_cast<HPDF_Dict>(HPDF_Dict_GetItem(descriptor, "FontFile2", HPDF_OCLASS_DICT)));
+    }
+
+    // Compresses the streams taken at kContentCompression, in place:
+    // libharu then writes them as they are, with the filter entry. The
+    // compression itself only reads the streams' buffers, so that it runs
+    // on a few threads at once; libharu's calls are made here alone.
+    void compressStreams() {
+        std::vector<HPDF_Dict> dicts;
+        for (HPDF_Dict dict : toCompress) {
+            if (dict == nullptr || dict->filter != HPDF_STREAM_FILTER_NONE || dict->write_fn != nullptr) continue;
+            const HPDF_Stream stream = dict->stream;
+            if (stream == nullptr || stream->type != HPDF_STREAM_MEMORY || stream->size == 0) continue;
+            dicts.push_back(dict);
+        }
+        toCompress.clear();
+        std::vector<std::string> packed(dicts.size());
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> failed{false};
+        const auto work = [&] {
+            for (std::size_t i = next++; i < dicts.size(); i = next++)
+                if (!deflateStream(dicts[i]->stream, packed[i])) failed = true;
+        };
+        {
+            std::vector<std::jthread> helpers;
+            const std::size_t threads = std::min<std::size_t>(kCompressionThreads, dicts.size());
+            for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+            work();
+        }
+        if (failed) failHere("compressing");
+        for (std::size_t i = 0; i < dicts.size(); ++i) {
+            HPDF_MemStream_FreeData(dicts[i]->stream);
+            HPDF_Stream_Write(dicts[i]->stream, reinterpret_cast<const HPDF_BYTE*>(packed[i].data()),
+                              static_cast<HPDF_UINT>(packed[i].size()));
+            dicts[i]->write_fn = writeFlateFilter;
         }
     }
 
-    // Compresses a stream object's bytes at kContentCompression in place:
-    // libharu then writes them as they are, with the filter entry.
-    void compressStream(HPDF_Dict dict) {
-        if (dict == nullptr || dict->filter != HPDF_STREAM_FILTER_NONE || dict->write_fn != nullptr) return;
-        HPDF_Stream stream = dict->stream;
-        if (stream == nullptr || stream->type != HPDF_STREAM_MEMORY || stream->size == 0) return;
+    // The bytes of a memory stream deflated into `out`; false when zlib fails.
+    static bool deflateStream(HPDF_Stream stream, std::string& out) {
         z_stream zip{};
-        if (deflateInit(&zip, kContentCompression) != Z_OK) failHere("compressing");
-        std::string packed(deflateBound(&zip, stream->size), '\0');
-        zip.next_out = reinterpret_cast<Bytef*>(packed.data());
-        zip.avail_out = static_cast<uInt>(packed.size());
+        if (deflateInit(&zip, kContentCompression) != Z_OK) return false;
+        out.assign(deflateBound(&zip, stream->size), '\0');
+        zip.next_out = reinterpret_cast<Bytef*>(out.data());
+        zip.avail_out = static_cast<uInt>(out.size());
         const HPDF_UINT buffers = HPDF_MemStream_GetBufCount(stream);
         int status = Z_OK;
         for (HPDF_UINT i = 0; i < buffers && status == Z_OK; ++i) {
@@ -149,12 +188,9 @@ struct PdfDocument::Impl {
             zip.avail_in = length;
             status = deflate(&zip, i + 1 == buffers ? Z_FINISH : Z_NO_FLUSH);
         }
-        const std::size_t size = packed.size() - zip.avail_out;
+        out.resize(out.size() - zip.avail_out);
         deflateEnd(&zip);
-        if (status != Z_STREAM_END) failHere("compressing");
-        HPDF_MemStream_FreeData(stream);
-        HPDF_Stream_Write(stream, reinterpret_cast<const HPDF_BYTE*>(packed.data()), static_cast<HPDF_UINT>(size));
-        dict->write_fn = writeFlateFilter;
+        return status == Z_STREAM_END;
     }
 
     [[noreturn]] void failHere(std::string_view what) const {
@@ -400,9 +436,10 @@ double PdfDocument::textWidth(std::string_view utf8, double size, bool bold) con
 
 std::string PdfDocument::finish() {
     if (impl_->errors.first != HPDF_OK) impl_->failHere("drawing");
-    for (HPDF_Page page : impl_->pages) impl_->compressContents(page);
-    impl_->compressFont(impl_->regular);
-    impl_->compressFont(impl_->bold);
+    for (HPDF_Page page : impl_->pages) impl_->closeContents(page);
+    impl_->closeFont(impl_->regular);
+    impl_->closeFont(impl_->bold);
+    impl_->compressStreams();
     if (impl_->errors.first != HPDF_OK) impl_->failHere("drawing");
     if (HPDF_SaveToStream(impl_->doc) != HPDF_OK) impl_->failHere("saving");
     std::string bytes(HPDF_GetStreamSize(impl_->doc), '\0');

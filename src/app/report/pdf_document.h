@@ -14,7 +14,9 @@
 // through a graphics state of that opacity.
 //
 // One thread uses a document and its canvases at a time; documents are
-// independent of one another.
+// independent of one another. finish() compresses the pages' and the
+// fonts' streams on a few threads of its own, which only read those
+// streams' bytes and are joined before it goes on.
 #pragma once
 
 #include <cstddef>
