@@ -7,7 +7,7 @@ ZET_RUNTIME_PACKAGES=(
   qt6-base-dev qt6-translations-l10n libgl-dev
   fonts-dejavu-core
   librsvg2-bin
-  libhpdf-dev libxlsxwriter-dev
+  libhpdf-dev libxlsxwriter-dev zlib1g-dev
 )
 ZET_TEST_PACKAGES=(
   "${ZET_RUNTIME_PACKAGES[@]}"

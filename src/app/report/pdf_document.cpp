@@ -169,6 +169,7 @@ struct PdfDocument::Impl {
             HPDF_Stream_Write(dicts[i]->stream, reinterpret_cast<const HPDF_BYTE*>(packed[i].data()),
                               static_cast<HPDF_UINT>(packed[i].size()));
             dicts[i]->write_fn = writeFlateFilter;
+            std::string().swap(packed[i]);
         }
     }
 
@@ -189,6 +190,7 @@ struct PdfDocument::Impl {
             status = deflate(&zip, i + 1 == buffers ? Z_FINISH : Z_NO_FLUSH);
         }
         out.resize(out.size() - zip.avail_out);
+        out.shrink_to_fit();  // the bound is about the raw size; the rest is given back
         deflateEnd(&zip);
         return status == Z_STREAM_END;
     }

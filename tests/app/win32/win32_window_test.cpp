@@ -7,7 +7,8 @@
 // files over; shutting down during a run; the focus around a run; the
 // current directory after the open dialog; the "Просмотр" window opened
 // from a row, a range selected on its chart and converted; the chart's
-// GDI+ canvas.
+// GDI+ canvas; the Excel workbook and the job report chosen in the "Ещё ▾"
+// menu.
 //
 // Arguments: the path of zetconv.exe, then of zet-converter.exe (Unix or
 // Windows form).
@@ -424,6 +425,48 @@ TEST_F(Win32WindowTest, ExcelFromTheMoreMenuWritesWhatZetconvWrites) {
     // Unchosen again, the next run writes no workbook.
     window.moreCommand(TfrmMain::MoreCommand(excel));
     EXPECT_EQ(itemState().second, false);
+}
+
+// "Отчёт (*.pdf)" ticked in the "Ещё ▾" menu: "Старт" with no box ticked
+// writes the job report beside the recording, the bytes zetconv.exe --pdf
+// writes, and the row names it; unticked, the next run writes none.
+TEST_F(Win32WindowTest, TheReportFromTheMoreMenuIsWrittenBesideTheRecording) {
+    _putenv_s("SOURCE_DATE_EPOCH", "1700000000");  // as main() sets it: a test before may have cleared it
+    const fs::path viaWindow = folder / L"отчёты";
+    const fs::path viaCli = folder / L"cli";
+    chosen.push_back(recording(viaWindow, L"работа.zet", 300));
+    const std::wstring cliInput = recording(viaCli, L"работа.zet", 300);
+    click(TfrmMain::btnAddId);
+    const UINT report = TfrmMain::kMenuOutputCommand + UINT(zet::outputIndex(zet::OutputKind::report));
+    const auto itemState = [&] {
+        HMENU menu = window.createMoreMenu();
+        const UINT state = GetMenuState(menu, report, MF_BYCOMMAND);
+        wchar_t caption[64] = {};
+        GetMenuStringW(menu, report, caption, 64, MF_BYCOMMAND);
+        DestroyMenu(menu);
+        return std::make_pair(std::wstring(caption), (state & MF_CHECKED) != 0);
+    };
+    EXPECT_EQ(itemState(), std::make_pair(std::wstring(L"Отчёт (*.pdf)"), false));
+    window.moreCommand(TfrmMain::MoreCommand(report));
+    EXPECT_EQ(itemState(), std::make_pair(std::wstring(L"Отчёт (*.pdf)"), true));
+    click(TfrmMain::Button2Id);
+    EXPECT_TRUE(errors.empty());
+    const fs::path pdf = fs::path(chosen[0]).replace_extension(L".pdf");
+    EXPECT_EQ(cell(list(), 0, 1), pdf.wstring());
+    const std::vector<char> written = contents(pdf);
+    ASSERT_GT(written.size(), 5u);
+    EXPECT_EQ(std::string(written.data(), 5), "%PDF-");
+    ASSERT_EQ(runZetconv(L"--pdf \"" + cliInput + L"\""), 0u);
+    EXPECT_EQ(written, contents(viaCli / L"работа.pdf"));
+    fs::remove(pdf);
+    // Unchosen again, the next run writes no report.
+    window.moreCommand(TfrmMain::MoreCommand(report));
+    EXPECT_EQ(itemState().second, false);
+    click(TfrmMain::cbCerberusId);
+    click(TfrmMain::Button2Id);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(fs::exists(pdf));
+    EXPECT_TRUE(fs::exists(fs::path(chosen[0]).replace_extension(L".log")));
 }
 
 TEST_F(Win32WindowTest, ACaptionEditedBeforeTheFirstRunNamesTheFileTheRunOpens) {
