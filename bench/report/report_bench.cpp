@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
                 static_cast<double>(reportBytes) / 1024.0);
     std::printf("six hours (one chart page): %.1f ms, %.1f KiB\n", median(onePage) * 1000.0,
                 static_cast<double>(onePageBytes) / 1024.0);
-    std::printf("peak memory:         %8.1f MiB = %.2f x the file (a conversion: about 1.09 x)\n",
+    std::printf("peak memory:         %8.1f MiB = %.2f x the file (zetconv --log of it: about 1.06 x)\n",
                 zet::bench::peakResidentMiB(), zet::bench::peakResidentMiB() / fileMiB);
     return 0;
 }
