@@ -161,6 +161,12 @@ bool isRemovableOrRemote(const std::string& path) noexcept;
 // open, and on Linux its lock, while the first is closed.
 FileHandle holdOpen(FileHandle file) noexcept;
 
+// Whether another program or library may open an unfinished file by its
+// name and write it while this run holds it: on Linux yes (the hold is a
+// lock, which an open ignores), on Windows no (the run's handles share no
+// writing).
+bool holdLetsOthersWrite() noexcept;
+
 // Moves the finished unfinished file `from`, held open by `hold` (holdOpen;
 // kNoFile when it is closed), into place over `to` as moveIntoPlace() does,
 // and closes `hold`, whether it worked or not. On Windows the file moves

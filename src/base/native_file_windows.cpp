@@ -532,6 +532,8 @@ FileHandle holdOpen(FileHandle file) noexcept {
     return fileOf(copy);
 }
 
+bool holdLetsOthersWrite() noexcept { return false; }
+
 bool moveHeldIntoPlace(FileHandle hold, const std::string& from, const std::string& to) noexcept {
     if (unfinishedRemoved.load()) {
         if (hold != kNoFile) ::CloseHandle(handleOf(hold));

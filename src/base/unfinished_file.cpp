@@ -222,6 +222,15 @@ bool UnfinishedFile::close() noexcept {
     return native::closeFile(file);
 }
 
+bool UnfinishedFile::openToOthers() noexcept {
+    const bool closed = close();
+    if (!native::holdLetsOthersWrite() && hold_ != native::kNoFile) {
+        native::unfinishedHandleEnds(slot_);
+        native::closeFile(std::exchange(hold_, native::kNoFile));
+    }
+    return closed;
+}
+
 bool UnfinishedFile::moveIntoPlace(const std::string& finalPath) noexcept {
     if (path_.empty()) {
         native::setLastFileError(native::notFoundError());

@@ -76,6 +76,15 @@ public:
     // Closes the writing handle (false, with lastFileError(), when the close
     // reports a failure); the file stays held as this run's own.
     bool close() noexcept;
+    // For a file that another library opens by its name and writes (the
+    // workbook's zip): closes the writing handle and, where a handle of
+    // this run's would keep that library out (Windows), the hold too. The
+    // file keeps its name and its place among this process's unfinished
+    // files: removeUnfinishedOutputs() and abandon() remove it by its path
+    // (on Windows not while the library holds it open: a run ended then
+    // leaves it to the next run, which removes it as an ended run's). On
+    // Linux its lock stays, so it is still marked as a live run's.
+    bool openToOthers() noexcept;
     // Makes it durable and moves it into place over `finalPath` (closing it
     // first if still open); false, with lastFileError(), on failure (the
     // unfinished file is then still there; abandon() removes it).

@@ -189,6 +189,8 @@ FileHandle holdOpen(FileHandle file) noexcept {
     return fd < 0 ? kNoFile : fd;
 }
 
+bool holdLetsOthersWrite() noexcept { return true; }
+
 int notFoundError() noexcept { return ENOENT; }
 
 int outOfMemoryError() noexcept { return ENOMEM; }

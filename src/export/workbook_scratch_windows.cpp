@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "base/wide_text.h"
@@ -40,7 +42,7 @@ std::optional<WorkbookScratch> workbookScratch(const std::string& outputPath) {
     // A root keeps its separator ("C:\"); any other folder loses it.
     if (folder.size() > 1 && isSeparator(folder.back()) && !(folder.size() == 3 && folder[1] == ':'))
         folder.pop_back();
-    if (isAscii(outputPath)) return WorkbookScratch{outputPath + ".partial-zip", folder};
+    if (isAscii(outputPath)) return WorkbookScratch{outputPath + ".zip", folder};
     std::string narrowFolder = isAscii(folder) ? folder : shortFolder(folder);
     if (narrowFolder.empty() || !isAscii(narrowFolder)) return std::nullopt;
     // The name's letters beyond ASCII as '_': the zip is only a step on the way.
@@ -50,8 +52,13 @@ std::optional<WorkbookScratch> workbookScratch(const std::string& outputPath) {
         if (byte < 0x80) narrowName += c;
         else if ((byte & 0xC0) != 0x80) narrowName += '_';
     }
+    std::uint32_t digest = 2166136261u;  // FNV-1a
+    for (const char c : name) digest = (digest ^ static_cast<unsigned char>(c)) * 16777619u;
+    char digestText[10];
+    std::snprintf(digestText, sizeof digestText, "~%08x", static_cast<unsigned>(digest));
+    narrowName += digestText;
     const bool rooted = isSeparator(narrowFolder.back());
-    return WorkbookScratch{narrowFolder + (rooted ? "" : "\\") + narrowName + ".partial-zip", narrowFolder};
+    return WorkbookScratch{narrowFolder + (rooted ? "" : "\\") + narrowName + ".zip", narrowFolder};
 }
 
 }  // namespace zet

@@ -23,6 +23,7 @@
 #include "base/local_time.h"
 #include "base/native_file.h"
 #include "base/translation.h"
+#include "base/unfinished_file.h"
 #include "catalogue/channel_catalogue.h"
 #include "catalogue/curve_table.h"
 #include "export/job_summary.h"
@@ -202,7 +203,18 @@ public:
         if (!scratch)
             fail(out.path(), {}, std::string(tr("the workbook cannot be written into a folder of this name: "
                                                 "give an output folder whose name is in Latin letters")));
-        zipPath_ = scratch->zipPath;
+        // The zip is an unfinished file of the run's own: named per run, made
+        // new, removed on a stop, a failure or a signal like every output's.
+        switch (zip_.start(scratch->zipPath)) {
+        case UnfinishedFile::Start::created:
+            break;
+        case UnfinishedFile::Start::writtenByAnother:
+            throw WrittenByAnotherConversion(out.path());
+        case UnfinishedFile::Start::failed:
+            fail(out.path(), {},
+                 trf("the workbook could not be written: %1", {systemErrorText(native::lastFileError())}));
+        }
+        zipPath_ = zip_.path();
         tmpDir_ = scratch->tmpDir;
         lxw_workbook_options settings{};
         settings.constant_memory = LXW_TRUE;
@@ -224,7 +236,7 @@ public:
     }
     ~Workbook() {
         if (book_ != nullptr) lxw_workbook_free(book_);
-        native::removeFile(zipPath_);
+        // zip_ goes after it, and its file with it.
     }
     Workbook(const Workbook&) = delete;
     Workbook& operator=(const Workbook&) = delete;
@@ -273,6 +285,9 @@ public:
         if (sheets_.empty()) addDataSheet();
         finishDataSheets();
         writeSummary();
+        // libxlsxwriter opens the zip by its name now.
+        if (!zip_.openToOthers())
+            fail(out_.path(), {}, trf("the workbook could not be written: %1", {systemErrorText(native::lastFileError())}));
         lxw_workbook* book = book_;
         book_ = nullptr;  // workbook_close frees it, whatever it returns
         std::future<lxw_error> closed = std::async(std::launch::async, [book] { return workbook_close(book); });
@@ -488,6 +503,7 @@ private:
     const RecordingStore& store_;
     OutputFile& out_;
     const WorkbookOptions& options_;
+    UnfinishedFile zip_;
     std::string zipPath_;
     std::string tmpDir_;
     std::vector<std::int32_t> leftOut_;  // before columns_, which fills it

@@ -16,10 +16,11 @@
 // the period, the sheets, each curve's minimum, maximum and mean, the
 // deepest point, the phases and the sensors' health spans.
 //
-// libxlsxwriter writes the workbook to a named file when it is closed; it is
-// made beside the output as "<path>.partial-zip" (the sheets' rows wait in
-// temporary files in the same folder meanwhile), then copied into `out` and
-// removed. Written on whatever thread runs the writer: each record's row,
+// libxlsxwriter writes the workbook to a named file when it is closed: an
+// unfinished file beside the output ("<path>.zip.~TAG.partial",
+// unfinished_file.h: the run's own, removed on a stop, a failure or a
+// signal; the sheets' rows wait in temporary files in the same folder
+// meanwhile), then copied into `out` and removed. Written on whatever thread runs the writer: each record's row,
 // then its points (kWorkbookRecordPoints: its progress, one yield point),
 // read only after the points of the record before it. Closing the workbook
 // (the zip's compression, about half the writer's time) passes no point; it

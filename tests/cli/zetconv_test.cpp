@@ -471,6 +471,35 @@ TEST_F(ZetconvTest, StopSignalsLeaveNothingUnfinished) {
     }
 }
 
+// The workbook's zip goes with the unfinished outputs: a second signal
+// while the workbook is written leaves neither its unfinished file nor its
+// zip (nor an earlier workbook touched).
+TEST_F(ZetconvTest, SignalsLeaveNoWorkbookZipBehind) {
+    const std::string input = (folder / "long.zet").string();
+    zet::testing::writeFile(input, zet::testing::makeLargeRecording(200000, 16));
+    const fs::path workbook = folder / "long.xlsx";
+    { std::ofstream(workbook, std::ios::binary) << "earlier"; }
+    const std::vector<std::string> kept = {"long.zet", "long.xlsx"};
+    const fs::path transcript = fs::temp_directory_path() / ("zetconv-zip-" + std::to_string(::getpid()));
+    const Started started = startZetconv({"--xlsx", input}, transcript);
+    ASSERT_GT(started.pid, 0);
+    bool writing = false;  // the output's unfinished file and the zip's
+    for (int wait = 0; wait < 20000 && !writing; ++wait) {
+        writing = namesBesides(folder, kept).size() == 2;
+        if (!writing) ::usleep(500);
+    }
+    ASSERT_TRUE(writing) << "no unfinished workbook seen";
+    ::kill(started.pid, SIGINT);
+    ::kill(started.pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(started.pid, &status, 0), started.pid);
+    fs::remove(transcript);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(namesBesides(folder, kept), std::vector<std::string>{});
+    std::ifstream earlier(workbook, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(earlier)), std::istreambuf_iterator<char>()), "earlier");
+}
+
 // zetconv printing into a pipe whose reader goes early (`zetconv ... | head
 // -1`): the run stops as after Ctrl-C (exit status 1, the files not started
 // named on stderr), never killed by the closed pipe, and leaves nothing

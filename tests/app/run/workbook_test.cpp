@@ -6,10 +6,13 @@
 // a recording fault.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -18,6 +21,7 @@
 #include "app/run/conversion_run.h"
 #include "base/error.h"
 #include "base/output_file.h"
+#include "base/unfinished_file.h"
 #include "export/job_summary.h"
 #include "export/xlsx_writer.h"
 #include "recording/recording_reader.h"
@@ -328,7 +332,6 @@ TEST_F(WorkbookTest, AStopLeavesNothing) {
         EXPECT_TRUE(run.context.stopRequested());
     }
     EXPECT_FALSE(fs::exists(path));
-    EXPECT_FALSE(fs::exists(path + ".partial-zip"));
     EXPECT_TRUE(testing::partialFilesIn(folder).empty());
 }
 
@@ -364,8 +367,99 @@ TEST_F(WorkbookTest, TheZipIsMadeWhileTheRunWaitsAndAStopThenKeepsNothing) {
         ASSERT_GT(run.waits, 0u) << "the zip was made within one slice";
     }
     EXPECT_FALSE(fs::exists(path));
-    EXPECT_FALSE(fs::exists(path + ".partial-zip"));
     EXPECT_TRUE(testing::partialFilesIn(folder).empty());
+}
+
+// The names in the test's folder, sorted.
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string contentOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The zip libxlsxwriter writes is an unfinished file like every output's
+// (NAME.xlsx.zip.~TAG.partial): there while the rows are written, gone
+// after a stop; never one of another run's (a live run's zip of the same
+// name refuses the workbook and stays; a link at the name it would take
+// is left alone, a leftover of an ended run removed); and an output name
+// of 255 bytes has a zip whose name fits too.
+TEST_F(WorkbookTest, TheZipIsAnUnfinishedFileOfTheRunsOwn) {
+    enum class Case { stopped, anotherRunsZip, linkAtItsName, leftover, longName };
+    const struct {
+        const char* name;
+        Case what;
+    } cases[] = {
+        {"stopped while the rows are written", Case::stopped},
+        {"another run writing a zip of that name", Case::anotherRunsZip},
+        {"a link at the name it takes first", Case::linkAtItsName},
+        {"a leftover of an ended run", Case::leftover},
+        {"an output name of 255 bytes", Case::longName},
+    };
+    const RecordingStore store = load(job());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : namesIn(folder))
+            if (name != "job.zet") fs::remove(folder / name);
+        const std::string outputName = c.what == Case::longName ? std::string(250, 'x') + ".xlsx" : "job.xlsx";
+        const std::string path = (folder / outputName).string();
+        std::vector<std::string> staying = {"job.zet"};  // besides the workbook
+        UnfinishedFile another;
+        if (c.what == Case::anotherRunsZip) {
+            ASSERT_EQ(another.start(path + ".zip"), UnfinishedFile::Start::created);
+            staying.push_back(fs::path(another.path()).filename().string());
+        } else if (c.what == Case::linkAtItsName) {
+            // The output's unfinished file takes the first tag, the zip the second.
+            UnfinishedFile::useTagsNext({"00000000000a", "00000000000b"});
+            const std::string link = UnfinishedFile::unfinishedName(outputName + ".zip", "00000000000b");
+            { std::ofstream(folder / "target", std::ios::binary) << "target"; }
+            fs::create_symlink("target", folder / link);
+            staying.insert(staying.end(), {link, "target"});
+        } else if (c.what == Case::leftover) {
+            std::ofstream(folder / UnfinishedFile::unfinishedName(outputName + ".zip", "0123456789ab"), std::ios::binary)
+                << "an ended run's";
+        }
+        std::vector<std::string> unfinishedSeen;  // the output's and the zip's
+        {
+            testing::TestRun run;
+            run.host.onYield = [&](testing::TestHost& host) {
+                if (host.yields != 50) return;
+                for (const std::string& name : namesIn(folder))
+                    if (name.size() > 8 && name.substr(name.size() - 8) == ".partial" && !fs::is_symlink(folder / name))
+                        unfinishedSeen.push_back(name);
+            };
+            if (c.what == Case::stopped) run.host.stopAtYield = 100;
+            OutputFile out(path);
+            try {
+                writeWorkbook(store, run.context, out);
+                EXPECT_NE(c.what, Case::anotherRunsZip);
+                if (c.what != Case::stopped) out.commit();
+            } catch (const WrittenByAnotherConversion& refused) {
+                EXPECT_EQ(c.what, Case::anotherRunsZip);
+                EXPECT_EQ(std::string(refused.what()), path + ": not written: it is being written by another conversion");
+            }
+        }
+        if (c.what != Case::anotherRunsZip) {
+            EXPECT_EQ(unfinishedSeen.size(), 2u) << "the output and its zip, while the rows are written";
+            for (const std::string& name : unfinishedSeen) EXPECT_LE(name.size(), 255u);
+        }
+        const bool written = c.what != Case::stopped && c.what != Case::anotherRunsZip;
+        if (written) {
+            staying.push_back(outputName);
+            EXPECT_EQ(readBack(path)["sheets"][0]["rows"].size(), store.recordCount() + 1);
+        }
+        std::sort(staying.begin(), staying.end());
+        EXPECT_EQ(namesIn(folder), staying);
+        if (c.what == Case::linkAtItsName) {
+            EXPECT_EQ(contentOf(folder / "target"), "target");
+        }
+        another.abandon();
+    }
 }
 
 TEST_F(WorkbookTest, ARecordingFaultKeepsTheRecordsBeforeIt) {
@@ -385,7 +479,7 @@ TEST_F(WorkbookTest, ARecordingFaultKeepsTheRecordsBeforeIt) {
         }
         out.commit();
     }
-    EXPECT_FALSE(fs::exists(path + ".partial-zip"));
+    EXPECT_TRUE(testing::partialFilesIn(folder).empty());
     const json book = readBack(path);
     EXPECT_EQ(book["sheets"][0]["rows"].size(), 701u);
 }
