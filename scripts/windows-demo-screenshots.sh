@@ -14,23 +14,12 @@
 # and the Windows build (scripts/build-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-wine=/usr/lib/wine/wine64
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+source scripts/windows-screenshot-common.sh
+on_virtual_display demo 1280x800x24 "$0" "$@"
 
-if [ -z "${ZET_ON_VIRTUAL_DISPLAY:-}" ]; then
-  WINEPREFIX="$(mktemp -d /tmp/zet-wine-demo.XXXXXX)"
-  export WINEPREFIX
-  work="$(mktemp -d /tmp/zet-demo.XXXXXX)"
-  export ZET_DEMO_FOLDER="$work"
-  trap '/usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX" "$work"' EXIT
-  ZET_ON_VIRTUAL_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
-  exit
-fi
-
-windows_path() { echo "Z:$(echo "$1" | tr / '\\')"; }
 converter="$(windows_path "$PWD/build-windows/src/app/win32/zet-converter.exe")"
 zetconv="$(windows_path "$PWD/build-windows/src/cli/zetconv.exe")"
-folder="$ZET_DEMO_FOLDER/флешка/записи"
+folder="$ZET_SHOT_FOLDER/флешка/записи"
 mkdir -p "$folder"
 build/tests/zet_make_recording "$folder/скважина 12.zet" 3000 16 >/dev/null
 build/tests/zet_make_recording "$folder/скважина 14.zet" 2000 16 >/dev/null
@@ -38,8 +27,7 @@ build/tests/zet_make_recording "$folder/скважина 14.zet" 2000 16 >/dev/n
 
 # 1. The window with one recording, then a second start with another.
 "$wine" "$converter" "$(windows_path "$folder/скважина 12.zet")" >/dev/null 2>&1 &
-window="$(timeout 60 xdotool search --sync --name 'ЗЕТ Конвертер' | head -1)"
-sleep 1
+find_main_window
 "$wine" "$converter" "$(windows_path "$folder/скважина 14.zet")" >/dev/null 2>&1
 sleep 1
 echo "windows open: $(xdotool search --name 'ЗЕТ Конвертер' | wc -l)"
@@ -47,13 +35,7 @@ import -window root build-windows/demo-hand-over.png
 
 # 3. Convert from the folder (Cerberus log), then rename the folder with the
 # window still open.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-border=$(( (WIDTH - 839) / 2 ))
-caption=$(( HEIGHT - 541 - 2 * border ))
-click() {
-  xdotool mousemove $(( X + border + $1 )) $(( Y + border + caption + $2 )) click 1
-  sleep 0.3
-}
+measure_main_window
 click 726 20   # "Cerberus (*.log)"
 click 148 20   # "Старт"
 for _ in $(seq 1 60); do
@@ -61,12 +43,12 @@ for _ in $(seq 1 60); do
   sleep 0.5
 done
 sleep 1
-renamed="$ZET_DEMO_FOLDER/флешка/записи переименованы"
+renamed="$ZET_SHOT_FOLDER/флешка/записи переименованы"
 mv "$folder" "$renamed"
-echo "renamed: $(ls "$ZET_DEMO_FOLDER/флешка")"
+echo "renamed: $(ls "$ZET_SHOT_FOLDER/флешка")"
 # Wine lets a Linux rename through anyway; ask Windows' own rename as well.
-"$wine" cmd /c ren "$(windows_path "$renamed")" "записи снова" && echo "renamed by cmd: $(ls "$ZET_DEMO_FOLDER/флешка")"
-again="$ZET_DEMO_FOLDER/флешка/записи снова"
+"$wine" cmd /c ren "$(windows_path "$renamed")" "записи снова" && echo "renamed by cmd: $(ls "$ZET_SHOT_FOLDER/флешка")"
+again="$ZET_SHOT_FOLDER/флешка/записи снова"
 [ -d "$again" ] || again="$renamed"
 xdotool windowactivate "$window" 2>/dev/null || true
 sleep 0.5
@@ -78,18 +60,18 @@ sleep 1
 # (the pattern reaches the program unexpanded). Wine's console window draws
 # no text here (no Windows console font), so the transcript, captured as
 # the program wrote it (UTF-8 to a file), is drawn into the picture instead.
-console_folder="$ZET_DEMO_FOLDER/консоль"
+console_folder="$ZET_SHOT_FOLDER/консоль"
 mkdir -p "$console_folder"
 cp "$again"/*.zet "$console_folder/"
-transcript="$ZET_DEMO_FOLDER/transcript.txt"
+transcript="$ZET_SHOT_FOLDER/transcript.txt"
 {
   echo "$(windows_path "$console_folder")> dir /b"
   (cd "$console_folder" && ls -1)
   echo
   echo "$(windows_path "$console_folder")> zetconv.exe --log \"*.zet\" \"nomatch*.zet\""
-  (cd "$console_folder" && "$wine" "$zetconv" --log "*.zet" "nomatch*.zet") >"$ZET_DEMO_FOLDER/out.txt" 2>&1 \
-    || echo "(exit status $?)" >>"$ZET_DEMO_FOLDER/out.txt"
-  tr -d '\r' <"$ZET_DEMO_FOLDER/out.txt"
+  (cd "$console_folder" && "$wine" "$zetconv" --log "*.zet" "nomatch*.zet") >"$ZET_SHOT_FOLDER/out.txt" 2>&1 \
+    || echo "(exit status $?)" >>"$ZET_SHOT_FOLDER/out.txt"
+  tr -d '\r' <"$ZET_SHOT_FOLDER/out.txt"
   echo
   echo "$(windows_path "$console_folder")> dir /b"
   (cd "$console_folder" && ls -1)

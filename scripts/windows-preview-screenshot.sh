@@ -16,21 +16,12 @@
 # the drag, a zoom key and the pointer's moves were answered.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-wine=/usr/lib/wine/wine64
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+source scripts/windows-screenshot-common.sh
 dpi="${1:-96}"
 picture="${2:-build-windows/preview-win32.png}"
 [ -n "${2:-}" ] || [ "$dpi" = 96 ] || picture="build-windows/preview-win32-dpi$dpi.png"
 
-if [ -z "${ZET_ON_VIRTUAL_DISPLAY:-}" ]; then
-  WINEPREFIX="$(mktemp -d /tmp/zet-wine-preview.XXXXXX)"
-  export WINEPREFIX
-  work="$(mktemp -d /tmp/zet-preview.XXXXXX)"
-  export ZET_SHOT_FOLDER="$work"
-  trap '/usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX" "$work"' EXIT
-  ZET_ON_VIRTUAL_DISPLAY=1 xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
-  exit
-fi
+on_virtual_display preview 1600x1000x24 "$0" "$@"
 
 folder="$ZET_SHOT_FOLDER/записи"
 mkdir -p "$folder"
@@ -41,19 +32,14 @@ else
   build/tests/app/preview/zet_make_job "$folder/скважина 12.zet"
 fi
 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
-windows_folder="Z:$(echo "$folder" | tr / '\\')"
+windows_folder="$(windows_path "$folder")"
 "$wine" build-windows/src/app/win32/zet-converter.exe "$windows_folder\\скважина 12.zet" &
 program=$!
 
-window="$(timeout 60 xdotool search --sync --name 'ЗЕТ Конвертер' | head -1)"
-sleep 1
-# The X window holds the frame: border on three sides, caption on top.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-border=$(( (WIDTH - 839 * dpi / 96) / 2 ))
-caption=$(( HEIGHT - 541 * dpi / 96 - 2 * border ))
+find_main_window "$dpi"
 # The first row of the list, at 100 %: the list's top is 39, its header
 # about 20 high.
-xdotool mousemove $(( X + border + 100 * dpi / 96 )) $(( Y + border + caption + 68 * dpi / 96 ))
+point_main_window 100 68
 xdotool click --repeat 2 --delay 80 1
 
 preview="$(timeout 60 xdotool search --sync --name 'Просмотр' | head -1)"

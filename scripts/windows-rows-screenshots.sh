@@ -15,26 +15,17 @@
 # and the Windows build (scripts/build-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-wine=/usr/lib/wine/wine64
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+source scripts/windows-screenshot-common.sh
 scenario="${1:?stop, failure or range}"
 picture="build-windows/rows-after-a-stop.png"
 [ "$scenario" = failure ] && picture="build-windows/rows-past-a-failure.png"
 [ "$scenario" = range ] && picture="build-windows/rows-of-a-range.png"
 
-if [ -z "${ZET_ON_VIRTUAL_DISPLAY:-}" ]; then
-  WINEPREFIX="$(mktemp -d /tmp/zet-wine-rows.XXXXXX)"
-  export WINEPREFIX
-  work="$(mktemp -d /tmp/zet-rows.XXXXXX)"
-  export ZET_SHOT_FOLDER="$work"
-  trap '/usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX" "$work"' EXIT
-  ZET_ON_VIRTUAL_DISPLAY=1 xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
-  exit
-fi
+on_virtual_display rows 1600x1000x24 "$0" "$@"
 
 folder="$ZET_SHOT_FOLDER/записи"
 mkdir -p "$folder"
-windows_folder="Z:$(echo "$folder" | tr / '\\')"
+windows_folder="$(windows_path "$folder")"
 files=()
 case "$scenario" in
   stop)
@@ -62,23 +53,7 @@ esac
 "$wine" build-windows/src/app/win32/zet-converter.exe "${files[@]}" &
 program=$!
 
-window="$(timeout 60 xdotool search --sync --name 'ЗЕТ Конвертер' | head -1)"
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$window")"
-wx=$X wy=$Y
-border=$(( (WIDTH - 839) / 2 ))
-caption=$(( HEIGHT - 541 - 2 * border ))
-click() {  # the main window's client coordinates
-  xdotool mousemove $(( wx + border + $1 )) $(( wy + border + caption + $2 )) click 1
-  sleep 0.3
-}
-wait_for() {
-  for _ in $(seq 1 240); do
-    [ -e "$1" ] && return 0
-    sleep 0.25
-  done
-  echo "no $1" >&2
-}
+find_main_window
 case "$scenario" in
   stop)
     click 395 20; click 566 20; click 726 20   # all three outputs
@@ -87,7 +62,7 @@ case "$scenario" in
     sleep 1
     click 566 20                               # .mdb no longer
     click 148 20                               # "Старт" again
-    wait_for "$folder/part4.6110.partial"
+    wait_for "$folder/part4.6110.~*.partial"
     sleep 0.3
     click 244 20                               # "Стоп"
     sleep 3 ;;
@@ -97,7 +72,7 @@ case "$scenario" in
     wait_for "$folder/запись 5.log"
     sleep 3 ;;
   range)
-    xdotool mousemove $(( wx + border + 100 )) $(( wy + border + caption + 68 ))
+    point_main_window 100 68
     xdotool click --repeat 2 --delay 80 1
     preview="$(timeout 60 xdotool search --sync --name 'Просмотр' | head -1)"
     sleep 1
