@@ -62,15 +62,7 @@ constexpr PanelPlan kPanelPlans[] = {
     {"Вес", 0.75},
 };
 
-// "1 запись", "3 записи", "12 записей".
-std::string recordsText(std::size_t count) {
-    const std::size_t tens = count % 100;
-    const std::size_t ones = count % 10;
-    const char* word = (ones == 1 && tens != 11)                          ? " запись"
-                       : (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14)) ? " записи"
-                                                                               : " записей";
-    return std::to_string(count) + word;
-}
+std::string recordsText(std::size_t count) { return russianCountText(count, "запись", "записи", "записей"); }
 
 // Steps beyond 24 days are taken as 24 days: half the room of 64-bit ones.
 std::int32_t stepAt(std::span<const TTimeStamp> times, std::size_t i) {

@@ -68,4 +68,13 @@ void setDecimalSeparator(char chosen) noexcept { separator.store(chosen, std::me
 
 char decimalSeparator() noexcept { return separator.load(std::memory_order_relaxed); }
 
+std::string russianCountText(std::size_t count, std::string_view one, std::string_view few, std::string_view many) {
+    const std::size_t tens = count % 100;
+    const std::size_t ones = count % 10;
+    const std::string_view noun = (ones == 1 && tens != 11)                              ? one
+                                  : (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14)) ? few
+                                                                                          : many;
+    return std::to_string(count) + " " + std::string(noun);
+}
+
 }  // namespace zet::preview

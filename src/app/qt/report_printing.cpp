@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/qt/qt_canvas.h"
+#include "app/report/printed_pages.h"
 #include "app/window/preview_model.h"
 
 namespace zet::gui {
@@ -22,31 +23,9 @@ namespace {
 // scaled from the printer's resolution), measured in the font the QtCanvas
 // draws with: DejaVu Sans, the PDF's font, at the whole pixel sizes the
 // canvas rounds to.
-class PrinterPages final : public report::ReportPages {
+class PrinterPages final : public report::PrintedPages {
 public:
     explicit PrinterPages(QPrinter& printer) : printer_(printer), font_(QStringLiteral("DejaVu Sans")) {}
-
-    bool failed() const noexcept { return failed_; }
-
-    preview::Canvas& newPage() override {
-        if (!painter_) {
-            painter_ = std::make_unique<QPainter>();
-            if (!painter_->begin(&printer_)) {
-                failed_ = true;
-                return none_;
-            }
-        } else if (!failed_ && !printer_.newPage()) {
-            failed_ = true;
-        }
-        if (failed_) return none_;
-        // The report's page fitted into the printable area, keeping its shape.
-        const QRectF area = printer_.pageLayout().paintRectPixels(printer_.resolution());
-        const double scale = std::min(area.width() / report::kReportPageWidth, area.height() / report::kReportPageHeight);
-        painter_->resetTransform();
-        painter_->scale(scale, scale);
-        canvas_ = std::make_unique<QtCanvas>(*painter_, font_);
-        return *canvas_;
-    }
 
     double textWidth(std::string_view utf8, double size, bool bold) const override {
         QFont font = font_;
@@ -61,25 +40,29 @@ public:
     }
 
 private:
-    // Draws nothing: once the printer has failed, the rest of the report is
-    // laid out on it and dropped.
-    class NoCanvas final : public preview::Canvas {
-    public:
-        void fillRect(const preview::Rect&, preview::Color) override {}
-        void strokeRect(const preview::Rect&, preview::Color, double) override {}
-        void line(preview::Point, preview::Point, preview::Color, double) override {}
-        void polyline(std::span<const preview::Point>, preview::Color, double) override {}
-        void text(preview::Point, std::string_view, const preview::TextStyle&) override {}
-        void pushClip(const preview::Rect&) override {}
-        void popClip() override {}
-    };
+    preview::Canvas* startDevicePage() override {
+        if (!painter_) {
+            painter_ = std::make_unique<QPainter>();
+            if (!painter_->begin(&printer_)) return nullptr;
+        } else if (!printer_.newPage()) {
+            return nullptr;
+        }
+        // The report's page fitted into the printable area, keeping its shape.
+        const QRectF area = printer_.pageLayout().paintRectPixels(printer_.resolution());
+        const double scale = report::reportPageScale(area.width(), area.height());
+        painter_->resetTransform();
+        painter_->scale(scale, scale);
+        canvas_ = std::make_unique<QtCanvas>(*painter_, font_);
+        return canvas_.get();
+    }
+
+    // The page goes out with the next one or at the painter's end.
+    bool endDevicePage() override { return true; }
 
     QPrinter& printer_;
     QFont font_;
     std::unique_ptr<QPainter> painter_;
     std::unique_ptr<QtCanvas> canvas_;
-    NoCanvas none_;
-    bool failed_ = false;
 };
 
 }  // namespace
@@ -93,11 +76,9 @@ void prepareReportPrinter(QPrinter& printer, const PreviewModel& preview) {
 
 std::string printReport(QPrinter& printer, const PreviewModel& preview, const std::string& program) {
     PrinterPages pages(printer);
-    const std::string refused = preview.printReport(pages, program);
+    const std::string result = pages.finish(preview.printReport(pages, program));
     pages.end();
-    if (!refused.empty()) return refused;
-    if (pages.failed()) return "Не удалось напечатать отчёт: принтер не принял страницу.";
-    return {};
+    return result;
 }
 
 }  // namespace zet::gui

@@ -14,6 +14,7 @@
 #include "app/preview/chart_axes.h"
 #include "app/preview/chart_frame.h"
 #include "app/preview/chart_painter.h"
+#include "app/preview/number_text.h"
 #include "app/report/pdf_document.h"
 #include "app/report/report_fonts.h"
 
@@ -58,14 +59,8 @@ std::string number(double value) {
 
 std::string dateTime(std::int64_t at) { return preview::formatDateTime(at); }
 
-// 1 интервал, 2 интервала, 5 интервалов.
 std::string spansText(std::size_t count) {
-    const std::size_t tens = count % 100;
-    const std::size_t ones = count % 10;
-    const char* word = (ones == 1 && tens != 11)                              ? " интервал"
-                       : (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14)) ? " интервала"
-                                                                               : " интервалов";
-    return std::to_string(count) + word;
+    return preview::russianCountText(count, "интервал", "интервала", "интервалов");
 }
 
 std::string intervalText(std::int64_t ms) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/report/printed_pages.h"
 #include "app/win32/gdiplus_canvas.h"
 #include "app/window/control_layout.h"
 #include "app/window/preview_model.h"
@@ -25,45 +26,15 @@ namespace {
 constexpr int kPageDotsPerInch = 150;
 constexpr double kDotsPerPoint = kPageDotsPerInch / 72.0;
 
-// Draws nothing: what is laid out after the printer failed is dropped.
-class NoCanvas final : public preview::Canvas {
-public:
-    void fillRect(const preview::Rect&, preview::Color) override {}
-    void strokeRect(const preview::Rect&, preview::Color, double) override {}
-    void line(preview::Point, preview::Point, preview::Color, double) override {}
-    void polyline(std::span<const preview::Point>, preview::Color, double) override {}
-    void text(preview::Point, std::string_view, const preview::TextStyle&) override {}
-    void pushClip(const preview::Rect&) override {}
-    void popClip() override {}
-};
-
 // The printer's pages: the canvas works in points (its "DPI" makes one
 // device-independent pixel a point at kPageDotsPerInch), texts measured in
 // the GDI font the canvas draws with.
-class PrinterPages final : public report::ReportPages {
+class PrinterPages final : public report::PrintedPages {
 public:
     explicit PrinterPages(HDC printer) : printer_(printer), measure_(CreateCompatibleDC(nullptr)) {}
     ~PrinterPages() override {
         for (const auto& [key, font] : fonts_) DeleteObject(font);
         if (measure_ != nullptr) DeleteDC(measure_);
-    }
-
-    bool failed() const noexcept { return failed_; }
-
-    preview::Canvas& newPage() override {
-        finishPage();
-        if (failed_ || StartPage(printer_) <= 0) {
-            failed_ = true;
-            return none_;
-        }
-        pageOpen_ = true;
-        if (!canvas_.begin(int(std::lround(report::kReportPageWidth * kDotsPerPoint)),
-                           int(std::lround(report::kReportPageHeight * kDotsPerPoint)),
-                           UINT(std::lround(96.0 * kDotsPerPoint)))) {
-            failed_ = true;
-            return none_;
-        }
-        return canvas_;
     }
 
     double textWidth(std::string_view utf8, double size, bool bold) const override {
@@ -78,23 +49,33 @@ public:
         return extent.cx / kDotsPerPoint;
     }
 
-    // Puts the last page on the printer.
-    void finishPage() {
-        if (!pageOpen_) return;
+private:
+    preview::Canvas* startDevicePage() override {
+        if (StartPage(printer_) <= 0) return nullptr;
+        pageOpen_ = true;
+        if (!canvas_.begin(int(std::lround(report::kReportPageWidth * kDotsPerPoint)),
+                           int(std::lround(report::kReportPageHeight * kDotsPerPoint)),
+                           UINT(std::lround(96.0 * kDotsPerPoint))))
+            return nullptr;
+        return &canvas_;
+    }
+
+    // Draws the page's picture onto the printer's page and ends it.
+    bool endDevicePage() override {
+        if (!pageOpen_) return true;
         pageOpen_ = false;
         canvas_.end();
         // The page fitted into the printable area, keeping its shape.
         const int width = GetDeviceCaps(printer_, HORZRES);
         const int height = GetDeviceCaps(printer_, VERTRES);
-        const double scale = std::min(width / report::kReportPageWidth, height / report::kReportPageHeight);
+        const double scale = report::reportPageScale(width, height);
         const int shownWidth = int(report::kReportPageWidth * scale);
         const int shownHeight = int(report::kReportPageHeight * scale);
-        if (!canvas_.stretchTo(printer_, (width - shownWidth) / 2, (height - shownHeight) / 2, shownWidth, shownHeight))
-            failed_ = true;
-        if (EndPage(printer_) <= 0) failed_ = true;
+        bool done = canvas_.stretchTo(printer_, (width - shownWidth) / 2, (height - shownHeight) / 2, shownWidth, shownHeight);
+        if (EndPage(printer_) <= 0) done = false;
+        return done;
     }
 
-private:
     HFONT fontOf(int pixels, bool bold) const {
         const auto key = std::make_pair(pixels, bold);
         if (const auto found = fonts_.find(key); found != fonts_.end()) return found->second;
@@ -110,9 +91,7 @@ private:
     HDC measure_;
     mutable std::map<std::pair<int, bool>, HFONT> fonts_;
     GdiplusCanvas canvas_;
-    NoCanvas none_;
     bool pageOpen_ = false;
-    bool failed_ = false;
 };
 
 }  // namespace
@@ -124,11 +103,10 @@ std::string printReportOn(HDC printer, const PreviewModel& preview, const std::s
     document.lpszDocName = name.c_str();
     if (StartDocW(printer, &document) <= 0) return "Не удалось начать печать отчёта.";
     PrinterPages pages(printer);
-    const std::string refused = preview.printReport(pages, program);
-    pages.finishPage();
-    if (!refused.empty() || pages.failed()) {
+    const std::string result = pages.finish(preview.printReport(pages, program));
+    if (!result.empty()) {
         AbortDoc(printer);
-        return refused.empty() ? "Не удалось напечатать отчёт: принтер не принял страницу." : refused;
+        return result;
     }
     EndDoc(printer);
     return {};

@@ -15,6 +15,7 @@
 
 #include "app/preview/chart_axes.h"
 #include "app/preview/chart_view.h"
+#include "app/preview/number_text.h"
 #include "app/run/recording_folders.h"
 #include "app/window/control_layout.h"
 #include "base/folders.h"
@@ -303,16 +304,7 @@ bool WindowModel::closeRequested() {
 
 namespace {
 
-// "1 файл", "2 файла", "5 файлов".
-std::string filesInWords(std::size_t count) {
-    const std::size_t lastTwo = count % 100;
-    const std::size_t last = count % 10;
-    const char* word = (lastTwo >= 11 && lastTwo <= 14) ? "файлов"
-                       : last == 1                       ? "файл"
-                       : (last >= 2 && last <= 4)        ? "файла"
-                                                         : "файлов";
-    return std::to_string(count) + " " + word;
-}
+std::string filesInWords(std::size_t count) { return preview::russianCountText(count, "файл", "файла", "файлов"); }
 
 }  // namespace
 

@@ -148,6 +148,20 @@ TEST(NumberTextTest, AnAxisOfExtremeValuesIsCompactThroughout) {
     EXPECT_NE(axis.labels.back().find("e42"), std::string::npos) << axis.labels.back();
 }
 
+// The noun after a count, as Russian has it: the last digit decides, but
+// 11 to 14 take the form of "many".
+TEST(NumberTextTest, ACountTakesItsNounsRussianForm) {
+    const struct {
+        std::size_t count;
+        const char* text;
+    } cases[] = {
+        {0, "0 записей"},    {1, "1 запись"},     {2, "2 записи"},     {4, "4 записи"},      {5, "5 записей"},
+        {11, "11 записей"},  {12, "12 записей"},  {14, "14 записей"},  {21, "21 запись"},    {22, "22 записи"},
+        {101, "101 запись"}, {111, "111 записей"}, {112, "112 записей"}, {1000000, "1000000 записей"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(russianCountText(c.count, "запись", "записи", "записей"), c.text);
+}
+
 struct ParseCase {
     std::string text;
     std::optional<SampleMs> expected;

@@ -19,6 +19,7 @@
 #include "app/preview/chart_axes.h"
 #include "app/preview/chart_model.h"
 #include "app/report/job_report.h"
+#include "app/report/printed_pages.h"
 #include "app/run/conversion_run.h"
 #include "app/run/output_kinds.h"
 #include "recording/recording_reader.h"
@@ -231,6 +232,97 @@ TEST(JobReport, PagesOfALongJobAndTheirFooters) {
             EXPECT_NE(text.find("График работы, часть " + last + " из " + last), std::string::npos);
         }
     }
+}
+
+// A printer whose device refuses its page `refusesPage` (to start, or to
+// put out; 0: none), counting what reaches it.
+class FakePrinter final : public PrintedPages {
+public:
+    enum class Refusal { none, start, end };
+    FakePrinter(int refusesPage, Refusal refusal) : refusesPage_(refusesPage), refusal_(refusal) {}
+
+    double textWidth(std::string_view utf8, double size, bool) const override {
+        return preview::estimatedTextWidth(utf8, size);
+    }
+
+    int started = 0;
+    int ended = 0;
+    std::size_t drawnOnDevice = 0;  // strokes the device's canvas took
+
+private:
+    class CountingCanvas final : public preview::Canvas {
+    public:
+        explicit CountingCanvas(std::size_t& count) : count_(count) {}
+        void fillRect(const preview::Rect&, preview::Color) override { ++count_; }
+        void strokeRect(const preview::Rect&, preview::Color, double) override { ++count_; }
+        void line(preview::Point, preview::Point, preview::Color, double) override { ++count_; }
+        void polyline(std::span<const preview::Point>, preview::Color, double) override { ++count_; }
+        void text(preview::Point, std::string_view, const preview::TextStyle&) override { ++count_; }
+        void pushClip(const preview::Rect&) override {}
+        void popClip() override {}
+
+    private:
+        std::size_t& count_;
+    };
+
+    preview::Canvas* startDevicePage() override {
+        if (refusal_ == Refusal::start && started + 1 == refusesPage_) return nullptr;
+        ++started;
+        open_ = true;
+        return &canvas_;
+    }
+    bool endDevicePage() override {
+        if (!open_) return true;
+        open_ = false;
+        ++ended;
+        return !(refusal_ == Refusal::end && ended == refusesPage_);
+    }
+
+    int refusesPage_;
+    Refusal refusal_;
+    bool open_ = false;
+    CountingCanvas canvas_{drawnOnDevice};
+};
+
+// The pages a printer is given: every one started is put out, the last
+// once the report is drawn; a page the device refuses (to start or to put
+// out) ends the printing with one message, the rest laid out and dropped;
+// the report's own refusal is said rather than the printer's.
+TEST(JobReport, APrintersPagesEndWithTheFirstItRefuses) {
+    testing::JobOptions job;
+    job.stepMs = 30'000;
+    job.minutes = 420.0;  // seven hours: five chart pages and the numbers
+    const RecordingStore store = loadJob(job);
+    const preview::ChartModel model(store);
+    const std::string refusedPage = "Не удалось напечатать отчёт: принтер не принял страницу.";
+    const struct {
+        const char* name;
+        int refusesPage;  // -1: the last
+        FakePrinter::Refusal refusal;
+        std::string reportRefused;  // what the report's drawing said
+        int started;                // -1: every page
+        std::string told;
+    } cases[] = {
+        {"every page printed", 0, FakePrinter::Refusal::none, "", -1, ""},
+        {"the third page not started", 3, FakePrinter::Refusal::start, "", 2, refusedPage},
+        {"the second page not put out", 2, FakePrinter::Refusal::end, "", 2, refusedPage},
+        {"the last page not put out (at the end)", -1, FakePrinter::Refusal::end, "", -1, refusedPage},
+        {"the report refused", 0, FakePrinter::Refusal::none, "job.zet: not enough memory", -1,
+         "job.zet: not enough memory"},
+    };
+    int allPages = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePrinter printer(c.refusesPage < 0 ? allPages : c.refusesPage, c.refusal);
+        drawJobReport(model, reportOptions(), printer);
+        const std::string told = printer.finish(c.reportRefused);
+        if (allPages == 0) allPages = printer.started;
+        EXPECT_EQ(printer.started, c.started < 0 ? allPages : c.started);
+        EXPECT_EQ(printer.ended, printer.started) << "every page started is put out";
+        EXPECT_EQ(told, c.told);
+        EXPECT_GT(printer.drawnOnDevice, 0u);
+    }
+    EXPECT_GE(allPages, 6);
 }
 
 TEST(JobReport, SameRecordingAndDateGiveTheSameBytes) {
