@@ -379,7 +379,10 @@ struct Started {
     fs::path output;
 };
 
-Started startZetconv(const std::vector<std::string>& arguments, const fs::path& output) {
+// With `stdoutPipe` (a pipe's two ends), stdout goes into the pipe and only
+// stderr to `output`.
+Started startZetconv(const std::vector<std::string>& arguments, const fs::path& output,
+                     const int* stdoutPipe = nullptr) {
     Started started{-1, output};
     std::vector<std::string> words = {ZETCONV_PATH};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -389,9 +392,16 @@ Started startZetconv(const std::vector<std::string>& arguments, const fs::path& 
     started.pid = ::fork();
     if (started.pid == 0) {
         const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, STDOUT_FILENO);
+        ::dup2(stdoutPipe != nullptr ? stdoutPipe[1] : fd, STDOUT_FILENO);
         ::dup2(fd, STDERR_FILENO);
+        if (stdoutPipe != nullptr) {
+            ::close(stdoutPipe[0]);
+            ::close(stdoutPipe[1]);
+        }
         ::setenv("LANGUAGE", "en", 1);
+        // The shell's habit: a program starts with SIGPIPE as the system
+        // leaves it, whatever this test's runner did.
+        ::signal(SIGPIPE, SIG_DFL);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -531,26 +541,10 @@ TEST_F(ZetconvTest, APipeClosedByItsReaderStopsTheRun) {
         const fs::path transcript = fs::temp_directory_path() / ("zetconv-pipe-" + std::to_string(::getpid()));
         int pipeEnds[2];
         ASSERT_EQ(::pipe(pipeEnds), 0);
-        std::vector<std::string> words = {ZETCONV_PATH, "--6110", "--mdb", "--log"};
-        words.insert(words.end(), inputs.begin(), inputs.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int fd = ::open(transcript.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(pipeEnds[1], STDOUT_FILENO);
-            ::dup2(fd, STDERR_FILENO);
-            ::close(pipeEnds[0]);
-            ::close(pipeEnds[1]);
-            ::setenv("LANGUAGE", "en", 1);
-            // The shell's habit: a pipeline's programs start with SIGPIPE
-            // as the system leaves it, whatever this test's runner did.
-            ::signal(SIGPIPE, SIG_DFL);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ASSERT_GT(pid, 0);
+        std::vector<std::string> arguments = {"--6110", "--mdb", "--log"};
+        arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+        const Started started = startZetconv(arguments, transcript, pipeEnds);
+        ASSERT_GT(started.pid, 0);
         ::close(pipeEnds[1]);
         std::string firstLine;
         if (c.readsFirstLine) {
@@ -559,7 +553,7 @@ TEST_F(ZetconvTest, APipeClosedByItsReaderStopsTheRun) {
         }
         ::close(pipeEnds[0]);
         int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_EQ(::waitpid(started.pid, &status, 0), started.pid);
         std::ifstream in(transcript);
         const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         fs::remove(transcript);
