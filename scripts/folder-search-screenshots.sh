@@ -15,16 +15,9 @@
 # picture is taken.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/windows-screenshot-common.sh
 wait_ms="${1:-150}"
-
-if [ -z "${ZET_ON_VIRTUAL_DISPLAY:-}" ]; then
-  work="$(mktemp -d /tmp/zet-folder-search.XXXXXX)"
-  WINEPREFIX="$(mktemp -d /tmp/zet-wine-search.XXXXXX)"
-  export ZET_SHOT_FOLDER="$work" WINEPREFIX
-  trap '/usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX" "$work"' EXIT
-  ZET_ON_VIRTUAL_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
-  exit
-fi
+on_virtual_display folder-search 1280x800x24 "$0" "$@"
 
 folder="$ZET_SHOT_FOLDER/Замеры 2024"
 for i in $(seq 1 40); do
@@ -53,18 +46,11 @@ tick_and_shoot "$window" build/folder-search-qt.png 0 0
 kill "$program" 2>/dev/null || true
 
 if [ -x build-windows/src/app/win32/zet-converter.exe ]; then
-  wine=/usr/lib/wine/wine64
-  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   "$wine" cmd /c exit 0 >/dev/null 2>&1 || true
-  windows_folder="Z:$(echo "$folder" | tr / '\\')"
-  "$wine" build-windows/src/app/win32/zet-converter.exe "$windows_folder" &
+  "$wine" build-windows/src/app/win32/zet-converter.exe "$(windows_path "$folder")" &
   program=$!
-  window="$(timeout 60 xdotool search --sync --name 'ЗЕТ Конвертер' | head -1)"
-  sleep 2.5
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  # The X window holds the frame: border on three sides, caption on top.
-  border=$(( (WIDTH - 839) / 2 ))
-  caption=$(( HEIGHT - 541 - 2 * border ))
+  find_main_window
+  sleep 1.5
   tick_and_shoot "$window" build-windows/folder-search-win32.png "$border" "$(( border + caption ))"
   kill "$program" 2>/dev/null || true
 fi

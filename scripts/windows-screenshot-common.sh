@@ -2,9 +2,10 @@
 # Sourced by the scripts that take pictures of the Windows programs under
 # Wine on a virtual X display (windows-screenshot.sh,
 # windows-preview-screenshot.sh, windows-rows-screenshots.sh,
-# windows-demo-screenshots.sh): Wine's settings, the start of the calling
-# script again on a virtual display with a Wine prefix and a work folder of
-# its own, and the main window's place on the screen and clicks in it.
+# windows-demo-screenshots.sh, folder-search-screenshots.sh): Wine's
+# settings, the start of the calling script again on a virtual display
+# with a Wine prefix and a work folder of its own, and the main window's
+# place on the screen and clicks in it.
 #
 #   cd "$(dirname "$0")/.." && source scripts/windows-screenshot-common.sh
 #   on_virtual_display NAME SCREEN "$0" "$@"   # e.g. shot 1600x1000x24
