@@ -9,8 +9,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -153,16 +155,29 @@ struct PdfDocument::Impl {
         std::vector<std::string> packed(dicts.size());
         std::atomic<std::size_t> next{0};
         std::atomic<bool> failed{false};
+        std::atomic<bool> outOfMemory{false};
         const auto work = [&] {
-            for (std::size_t i = next++; i < dicts.size(); i = next++)
-                if (!deflateStream(dicts[i]->stream, packed[i])) failed = true;
+            for (std::size_t i = next++; i < dicts.size(); i = next++) {
+                try {
+                    if (!deflateStream(dicts[i]->stream, packed[i])) failed = true;
+                } catch (const std::bad_alloc&) {
+                    outOfMemory = true;  // thrown again on the calling thread
+                }
+            }
         };
         {
             std::vector<std::jthread> helpers;
             const std::size_t threads = std::min<std::size_t>(kCompressionThreads, dicts.size());
-            for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+            for (std::size_t t = 1; t < threads; ++t) {
+                try {
+                    helpers.emplace_back(work);
+                } catch (const std::system_error&) {
+                    break;  // fewer helpers, or none: the calling thread does the rest
+                }
+            }
             work();
         }
+        if (outOfMemory) throw std::bad_alloc();
         if (failed) failHere("compressing");
         for (std::size_t i = 0; i < dicts.size(); ++i) {
             HPDF_MemStream_FreeData(dicts[i]->stream);
