@@ -30,6 +30,35 @@ constexpr auto kGoverningInputs = [] {
     return inputs;
 }();
 
+// Record `record` of a curve, read while its governing input was invalid:
+// it lengthens the span that ends just before it, or starts one.
+void noteInvalid(std::vector<HealthSpan>& spans, const CurveRow& curve, std::int32_t input, std::size_t record,
+                 JobMs time) {
+    if (!spans.empty() && spans.back().lastRecord + 1 == record) {
+        spans.back().lastRecord = record;
+        spans.back().to = time;
+    } else {
+        spans.push_back({&curve, input, record, record, time, time});
+    }
+}
+
+// A finite reading taken into its curve's extremes and count (its sum is the
+// caller's); `timeOf` gives the record's time, asked only for a new extreme.
+template <class TimeOf>
+void takeReading(CurveStatistics& stats, double value, std::size_t record, const TimeOf& timeOf) {
+    if (stats.readings == 0 || value < stats.minimum) {
+        stats.minimum = value;
+        stats.minimumRecord = record;
+        stats.minimumTime = timeOf();
+    }
+    if (stats.readings == 0 || value > stats.maximum) {
+        stats.maximum = value;
+        stats.maximumRecord = record;
+        stats.maximumTime = timeOf();
+    }
+    ++stats.readings;
+}
+
 JobPhaseKind kindAt(double speed) noexcept {
     if (speed > kPhaseSpeedThreshold) return JobPhaseKind::runIn;
     if (speed < -kPhaseSpeedThreshold) return JobPhaseKind::pullOut;
@@ -66,28 +95,12 @@ void JobSummaryBuilder::add(JobMs time, const std::array<double, chartCurves.siz
         if (!stats.present) continue;
         const std::optional<std::int32_t>& input = kGoverningInputs[c];
         if (summary_.hasStateWord && input && !inputValid(stateWord, *input)) {
-            std::vector<HealthSpan>& spans = spans_[c];
-            if (!spans.empty() && spans.back().lastRecord + 1 == record) {
-                spans.back().lastRecord = record;
-                spans.back().to = time;
-            } else {
-                spans.push_back({&chartCurves[c], *input, record, record, time, time});
-            }
+            noteInvalid(spans_[c], chartCurves[c], *input, record, time);
             continue;
         }
         const double value = values[c];
         if (!std::isfinite(value)) continue;
-        if (stats.readings == 0 || value < stats.minimum) {
-            stats.minimum = value;
-            stats.minimumRecord = record;
-            stats.minimumTime = time;
-        }
-        if (stats.readings == 0 || value > stats.maximum) {
-            stats.maximum = value;
-            stats.maximumRecord = record;
-            stats.maximumTime = time;
-        }
-        ++stats.readings;
+        takeReading(stats, value, record, [time] { return time; });
         sums_[c] += value;
     }
     const double depth = summary_.curves[kDepth].present && std::isfinite(values[kDepth])
@@ -119,28 +132,12 @@ void JobSummaryBuilder::addRecords(const TTimeStamp* times,
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t record = first + i;
             if (gated && !inputValid(stateWords[i], *input)) {
-                const JobMs time = jobMs(times[i]);
-                if (!spans.empty() && spans.back().lastRecord + 1 == record) {
-                    spans.back().lastRecord = record;
-                    spans.back().to = time;
-                } else {
-                    spans.push_back({&chartCurves[c], *input, record, record, time, time});
-                }
+                noteInvalid(spans, chartCurves[c], *input, record, jobMs(times[i]));
                 continue;
             }
             const double value = values[i];
             if (!std::isfinite(value)) continue;
-            if (stats.readings == 0 || value < stats.minimum) {
-                stats.minimum = value;
-                stats.minimumRecord = record;
-                stats.minimumTime = jobMs(times[i]);
-            }
-            if (stats.readings == 0 || value > stats.maximum) {
-                stats.maximum = value;
-                stats.maximumRecord = record;
-                stats.maximumTime = jobMs(times[i]);
-            }
-            ++stats.readings;
+            takeReading(stats, value, record, [&] { return jobMs(times[i]); });
             sum += value;
         }
         sums_[c] = sum;
