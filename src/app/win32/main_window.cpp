@@ -555,21 +555,10 @@ void TfrmMain::showActions(const ActionStates& actions) {
 }
 
 void TfrmMain::showRows(const std::vector<Row>& rows) {
-    const HWND listView = list();
-    SendMessageW(listView, WM_SETREDRAW, FALSE, 0);
-    ListView_DeleteAllItems(listView);
-    for (std::size_t index = 0; index < rows.size(); ++index) {
-        std::wstring caption = windows::toWide(rows[index].path);
-        std::wstring result = windows::toWide(rows[index].result);
-        LVITEMW row{};
-        row.mask = LVIF_TEXT;
-        row.iItem = int(index);
-        row.pszText = caption.data();
-        const int inserted = ListView_InsertItem(listView, &row);
-        ListView_SetItemText(listView, inserted, 1, result.data());
-    }
-    SendMessageW(listView, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(listView, nullptr, TRUE);
+    // Not painted empty in between: showRowsAdded lets it paint again.
+    SendMessageW(list(), WM_SETREDRAW, FALSE, 0);
+    ListView_DeleteAllItems(list());
+    showRowsAdded(rows, 0);
 }
 
 void TfrmMain::makeListReadOnly() {
