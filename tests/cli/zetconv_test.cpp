@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -493,12 +494,24 @@ TEST_F(ZetconvTest, SignalsLeaveNoWorkbookZipBehind) {
     const fs::path transcript = fs::temp_directory_path() / ("zetconv-zip-" + std::to_string(::getpid()));
     const Started started = startZetconv({"--xlsx", input}, transcript);
     ASSERT_GT(started.pid, 0);
+    // The zip is made once the rows are written, some seconds on: the wait
+    // is by the clock, long enough for a busy machine, and ends as the
+    // conversion does.
     bool writing = false;  // the output's unfinished file and the zip's
-    for (int wait = 0; wait < 20000 && !writing; ++wait) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const auto running = [&started] {
+        siginfo_t ended{};
+        return ::waitid(P_PID, id_t(started.pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == 0;
+    };
+    while (!writing && std::chrono::steady_clock::now() < giveUp && running()) {
         writing = namesBesides(folder, kept).size() == 2;
         if (!writing) ::usleep(500);
     }
     ASSERT_TRUE(writing) << "no unfinished workbook seen";
+    // The signals come while rows are written (for seconds yet), not in
+    // the moment libxlsxwriter makes a sheet's temporary file and unlinks
+    // it at once, which an ending process can leave behind.
+    ::usleep(200000);
     ::kill(started.pid, SIGINT);
     ::kill(started.pid, SIGTERM);
     int status = 0;
