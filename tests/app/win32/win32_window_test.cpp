@@ -431,7 +431,6 @@ TEST_F(Win32WindowTest, ExcelFromTheMoreMenuWritesWhatZetconvWrites) {
 // writes the job report beside the recording, the bytes zetconv.exe --pdf
 // writes, and the row names it; unticked, the next run writes none.
 TEST_F(Win32WindowTest, TheReportFromTheMoreMenuIsWrittenBesideTheRecording) {
-    _putenv_s("SOURCE_DATE_EPOCH", "1700000000");  // as main() sets it: a test before may have cleared it
     const fs::path viaWindow = folder / L"отчёты";
     const fs::path viaCli = folder / L"cli";
     chosen.push_back(recording(viaWindow, L"работа.zet", 300));
@@ -952,8 +951,24 @@ TEST_F(Win32WindowTest, ARangeSelectedOnThePreviewIsWhatTheRunConverts) {
 // "Отчёт PDF…" of the whole recording writes what zetconv.exe --pdf writes,
 // byte for byte under one SOURCE_DATE_EPOCH (the font read beside each
 // program), and its report and print buttons are there for a loaded one.
+// SOURCE_DATE_EPOCH set for a scope, and given back its value after it
+// (also when an assertion ends the test early).
+class CreationTimeScope {
+public:
+    explicit CreationTimeScope(const std::wstring& seconds) {
+        if (const wchar_t* value = _wgetenv(L"SOURCE_DATE_EPOCH")) earlier_ = value;
+        _wputenv((L"SOURCE_DATE_EPOCH=" + seconds).c_str());
+    }
+    ~CreationTimeScope() { _wputenv((L"SOURCE_DATE_EPOCH=" + earlier_).c_str()); }
+    CreationTimeScope(const CreationTimeScope&) = delete;
+    CreationTimeScope& operator=(const CreationTimeScope&) = delete;
+
+private:
+    std::wstring earlier_;
+};
+
 TEST_F(Win32WindowTest, ThePreviewsReportIsZetconvsReport) {
-    _wputenv(L"SOURCE_DATE_EPOCH=1709280000");
+    const CreationTimeScope creationTime(L"1709280000");
     const fs::path viaCli = folder / L"cli";
     chosen = {recording(folder, L"отчёт.zet", 300)};
     const std::wstring cliInput = recording(viaCli, L"отчёт.zet", 300);
@@ -972,7 +987,6 @@ TEST_F(Win32WindowTest, ThePreviewsReportIsZetconvsReport) {
     const std::vector<char> fromWindow = contents(saved);
     EXPECT_FALSE(fromWindow.empty());
     EXPECT_EQ(fromWindow, contents(viaCli / L"отчёт.pdf"));
-    _wputenv(L"SOURCE_DATE_EPOCH=");
 }
 
 // "Копировать" and Ctrl+C put the chart as shown on the clipboard, as a
