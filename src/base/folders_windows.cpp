@@ -78,9 +78,12 @@ bool isFolder(const std::string& path) noexcept {
     }
 }
 
-int listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
-    if (faults::failsByRule(FileOperation::open, folder)) return lastFileError();
-    const std::wstring pattern = withSeparator(longPath(folder)) + L"*";
+namespace {
+
+// Calls `visit` with each entry FindFirstFileExW finds for `pattern`: 0
+// once all were found (none included), else the error that ended the search.
+template <class Visit>
+int findEach(const std::wstring& pattern, const Visit& visit) {
     WIN32_FIND_DATAW found{};
     const HANDLE search =
         ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
@@ -88,9 +91,24 @@ int listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
         const DWORD error = ::GetLastError();
         return error == ERROR_FILE_NOT_FOUND ? 0 : static_cast<int>(error);
     }
+    struct Closed {
+        HANDLE search;
+        ~Closed() { ::FindClose(search); }
+    } closed{search};
     do {
+        visit(found);
+    } while (::FindNextFileW(search, &found));
+    const DWORD error = ::GetLastError();
+    return error == ERROR_NO_MORE_FILES ? 0 : static_cast<int>(error);
+}
+
+}  // namespace
+
+int listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
+    if (faults::failsByRule(FileOperation::open, folder)) return lastFileError();
+    return findEach(withSeparator(longPath(folder)) + L"*", [&entries](const WIN32_FIND_DATAW& found) {
         const std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..") continue;
+        if (name == L"." || name == L"..") return;
         FolderEntry entry{windows::toUtf8(name), FolderEntry::Kind::file};
         const bool reparse = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -99,28 +117,13 @@ int listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
             entry.kind = FolderEntry::Kind::other;
         }
         entries.push_back(std::move(entry));
-    } while (::FindNextFileW(search, &found));
-    const DWORD error = ::GetLastError();
-    ::FindClose(search);
-    return error == ERROR_NO_MORE_FILES ? 0 : static_cast<int>(error);
+    });
 }
 
 int listNamesStartingWith(const std::string& folder, const std::string& prefix, std::vector<std::string>& names) {
     try {
-        const std::wstring pattern = withSeparator(longPath(folder)) + windows::toWide(prefix) + L"*";
-        WIN32_FIND_DATAW found{};
-        const HANDLE search =
-            ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-        if (search == INVALID_HANDLE_VALUE) {
-            const DWORD error = ::GetLastError();
-            return error == ERROR_FILE_NOT_FOUND ? 0 : static_cast<int>(error);
-        }
-        do {
-            names.push_back(windows::toUtf8(found.cFileName));
-        } while (::FindNextFileW(search, &found));
-        const DWORD error = ::GetLastError();
-        ::FindClose(search);
-        return error == ERROR_NO_MORE_FILES ? 0 : static_cast<int>(error);
+        return findEach(withSeparator(longPath(folder)) + windows::toWide(prefix) + L"*",
+                        [&names](const WIN32_FIND_DATAW& found) { names.push_back(windows::toUtf8(found.cFileName)); });
     } catch (...) {
         return ERROR_NOT_ENOUGH_MEMORY;
     }
