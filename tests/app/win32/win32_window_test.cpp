@@ -25,12 +25,12 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/run/recording_folders.h"
@@ -177,6 +177,16 @@ protected:
     HWND control(TfrmMain::ControlId id) const { return window.control(id); }
     HWND list() const { return control(TfrmMain::lvFilesId); }
     void click(TfrmMain::ControlId id) { SendMessageW(control(id), BM_CLICK, 0, 0); }
+    // The "Ещё ▾" menu's item of `command`, as the menu shows it now: its
+    // caption and whether it is ticked.
+    std::pair<std::wstring, bool> moreMenuItem(UINT command) {
+        HMENU menu = window.createMoreMenu();
+        const UINT state = GetMenuState(menu, command, MF_BYCOMMAND);
+        wchar_t caption[64] = {};
+        GetMenuStringW(menu, command, caption, 64, MF_BYCOMMAND);
+        DestroyMenu(menu);
+        return {std::wstring(caption), (state & MF_CHECKED) != 0};
+    }
 
     // "Старт", "Стоп", "Открыть..." enabled, as "101" and so on.
     std::string actionStates() const {
@@ -400,14 +410,7 @@ TEST_F(Win32WindowTest, ExcelFromTheMoreMenuWritesWhatZetconvWrites) {
     const std::wstring cliInput = recording(viaCli, L"работа.zet", 30);
     click(TfrmMain::btnAddId);
     const UINT excel = TfrmMain::kMenuOutputCommand + UINT(zet::outputIndex(zet::OutputKind::workbook));
-    const auto itemState = [&] {
-        HMENU menu = window.createMoreMenu();
-        const UINT state = GetMenuState(menu, excel, MF_BYCOMMAND);
-        wchar_t caption[64] = {};
-        GetMenuStringW(menu, excel, caption, 64, MF_BYCOMMAND);
-        DestroyMenu(menu);
-        return std::make_pair(std::wstring(caption), (state & MF_CHECKED) != 0);
-    };
+    const auto itemState = [&] { return moreMenuItem(excel); };
     EXPECT_EQ(itemState(), std::make_pair(std::wstring(L"Excel (*.xlsx)"), false));
     window.moreCommand(TfrmMain::MoreCommand(excel));
     EXPECT_EQ(itemState(), std::make_pair(std::wstring(L"Excel (*.xlsx)"), true));
@@ -437,14 +440,7 @@ TEST_F(Win32WindowTest, TheReportFromTheMoreMenuIsWrittenBesideTheRecording) {
     const std::wstring cliInput = recording(viaCli, L"работа.zet", 300);
     click(TfrmMain::btnAddId);
     const UINT report = TfrmMain::kMenuOutputCommand + UINT(zet::outputIndex(zet::OutputKind::report));
-    const auto itemState = [&] {
-        HMENU menu = window.createMoreMenu();
-        const UINT state = GetMenuState(menu, report, MF_BYCOMMAND);
-        wchar_t caption[64] = {};
-        GetMenuStringW(menu, report, caption, 64, MF_BYCOMMAND);
-        DestroyMenu(menu);
-        return std::make_pair(std::wstring(caption), (state & MF_CHECKED) != 0);
-    };
+    const auto itemState = [&] { return moreMenuItem(report); };
     EXPECT_EQ(itemState(), std::make_pair(std::wstring(L"Отчёт (*.pdf)"), false));
     window.moreCommand(TfrmMain::MoreCommand(report));
     EXPECT_EQ(itemState(), std::make_pair(std::wstring(L"Отчёт (*.pdf)"), true));
