@@ -50,13 +50,7 @@ pcaption=$(( HEIGHT - 600 * dpi / 96 - 2 * pborder ))
 at() {  # client coordinates at 100 % to the screen's
   echo $(( X + pborder + $1 * dpi / 96 )) $(( Y + pborder + pcaption + $2 * dpi / 96 ))
 }
-xdotool mousemove $(at 330 200)
-xdotool mousedown 1
-for x in 380 440 500 560; do
-  xdotool mousemove $(at $x 210)
-  sleep 0.1
-done
-xdotool mouseup 1
+select_on_chart
 sleep 0.3
 for x in 640 680 700; do
   xdotool mousemove $(at $x 265)

@@ -80,13 +80,7 @@ case "$scenario" in
     pborder=$(( (WIDTH - 1120) / 2 ))
     pcaption=$(( HEIGHT - 600 - 2 * pborder ))
     at() { echo $(( X + pborder + $1 )) $(( Y + pborder + pcaption + $2 )); }
-    xdotool mousemove $(at 330 200)
-    xdotool mousedown 1
-    for x in 380 440 500 560; do
-      xdotool mousemove $(at $x 210)
-      sleep 0.1
-    done
-    xdotool mouseup 1
+    select_on_chart
     sleep 0.5
     # "Конвертировать этот интервал": right-aligned with "Весь файл" and
     # "Закрыть" (200 + 80 + 80 wide, 6 apart, 8 from the edge).

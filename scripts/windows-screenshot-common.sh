@@ -68,6 +68,19 @@ click() {
   sleep 0.3
 }
 
+# Drags a selection across the preview's chart, from about a quarter of it
+# to about a half, through the caller's at(X, Y): the preview's client point
+# (at 100 %) on the screen.
+select_on_chart() {
+  xdotool mousemove $(at 330 200)
+  xdotool mousedown 1
+  for x in 380 440 500 560; do
+    xdotool mousemove $(at $x 210)
+    sleep 0.1
+  done
+  xdotool mouseup 1
+}
+
 # Waits for a file matching PATTERN (a shell pattern: an unfinished output
 # has a name of its run's own) for a minute at most.
 wait_for() {
